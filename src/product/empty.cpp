@@ -1,0 +1,1 @@
+// Keeps a program library buildable while its folder holds no program yet.
