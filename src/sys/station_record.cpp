@@ -1,0 +1,3 @@
+#include "sys/station_record.h"
+
+uint8_t g_station_record[STATION_RECORD_SIZE];
