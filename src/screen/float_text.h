@@ -1,0 +1,10 @@
+// The text of a double for the "e", "f" and "g" conversions of the formatter.
+#pragma once
+
+// Largest text float_text writes: sign, up to 309 integer digits, point, up to 255 more
+// digits, exponent, NUL.
+constexpr int FLOAT_TEXT_SIZE = 600;
+
+// Writes the NUL-terminated text of `value` with `precision` digits (0-255) in the form of
+// `conversion` ('e', 'f' or 'g') into `out`, which holds FLOAT_TEXT_SIZE bytes.
+void float_text(double value, int precision, char conversion, char* out);
