@@ -1,0 +1,418 @@
+// The terminal session behind console.h. Every host call of the console is here: opening the
+// controlling terminal, its modes, the signals that concern it, reading and writing it.
+#include "platform/console.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/cp437.h"
+#include "platform/key_decoder.h"
+#include "platform/render.h"
+#include "platform/video.h"
+
+namespace tmar {
+namespace {
+
+constexpr int DEFAULT_ESCAPE_DELAY_MS = 25;
+constexpr size_t OUTPUT_FLUSH_BYTES = 4096;
+constexpr char WAKE_RESIZE = 'W';
+constexpr char WAKE_CONTINUE = 'C';
+
+// What is sent to the terminal when the session ends: attributes back to normal, and on the
+// PC screen kind the cursor shown again and the terminal's own screen back.
+constexpr char LEAVE_TERMINAL[] = "\x1b[0m";
+constexpr char LEAVE_PC_SCREEN[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+constexpr char ENTER_PC_SCREEN[] = "\x1b[?1049h";
+
+struct Session {
+    bool open = false;
+    bool terminal = false;   // in_fd is a terminal whose modes we changed
+    bool own_fd = false;     // in_fd/out_fd is /dev/tty, opened by us
+    int in_fd = -1;
+    int out_fd = -1;
+    termios saved{};
+    bool utf8 = false;
+    bool colour = true;
+    int escape_delay_ms = DEFAULT_ESCAPE_DELAY_MS;
+    bool pc_screen = false;
+    bool end_of_input = false;
+    std::string output;      // bytes waiting to be sent
+    std::deque<uint8_t> keys;
+    KeyDecoder decoder;
+    timespec pending_since{};
+    ScreenRenderer renderer;
+    int rows = VIDEO_ROWS;
+    int columns = VIDEO_COLUMNS;
+};
+
+Session g_session;
+ConsoleScript* g_script = nullptr;
+bool g_once_done = false;
+int g_wake_pipe[2] = {-1, -1};
+
+// Read by the signal handlers: set up completely before g_signal_ready is raised.
+volatile sig_atomic_t g_signal_ready = 0;
+int g_signal_fd = -1;
+termios g_signal_modes{};
+const char* volatile g_signal_leave = LEAVE_TERMINAL;
+volatile size_t g_signal_leave_length = sizeof LEAVE_TERMINAL - 1;
+
+bool locale_is_utf8() {
+    const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0') continue;
+        return strcasestr(value, "utf-8") != nullptr || strcasestr(value, "utf8") != nullptr;
+    }
+    return false;
+}
+
+int escape_delay_setting() {
+    const char* value = std::getenv("ESCDELAY");
+    if (value == nullptr || *value == '\0') return DEFAULT_ESCAPE_DELAY_MS;
+    char* end = nullptr;
+    const long ms = std::strtol(value, &end, 10);
+    if (*end != '\0' || ms < 0 || ms > 10000) return DEFAULT_ESCAPE_DELAY_MS;
+    return static_cast<int>(ms);
+}
+
+void write_all(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t sent = write(fd, data, size);
+        if (sent < 0) {
+            if (errno == EINTR) continue;
+            return;  // the terminal is gone; nothing can be shown any more
+        }
+        data += sent;
+        size -= static_cast<size_t>(sent);
+    }
+}
+
+void send(const std::string& bytes) {
+    if (bytes.empty()) return;
+    if (g_script != nullptr) {
+        g_script->output += bytes;
+    } else {
+        write_all(g_session.out_fd, bytes.data(), bytes.size());
+    }
+}
+
+void on_wake_signal(int signal_number) {
+    // Only a pipe write here: the key wait notices it and does the work.
+    const int saved_errno = errno;
+    const char wake = signal_number == SIGCONT ? WAKE_CONTINUE : WAKE_RESIZE;
+    if (g_wake_pipe[1] >= 0) (void)!write(g_wake_pipe[1], &wake, 1);
+    errno = saved_errno;
+}
+
+// Once per process: the self-pipe and its signals, and the restore at exit.
+void set_up_process_once() {
+    if (g_once_done) return;
+    g_once_done = true;
+    if (pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        g_wake_pipe[0] = g_wake_pipe[1] = -1;  // no resize notices; everything else works
+    }
+    struct sigaction action{};
+    action.sa_handler = on_wake_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &action, nullptr);
+    sigaction(SIGCONT, &action, nullptr);
+    std::atexit(console_restore);
+}
+
+void read_size() {
+    winsize size{};
+    if (g_session.terminal && ioctl(g_session.out_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
+        size.ws_col > 0) {
+        g_session.rows = size.ws_row;
+        g_session.columns = size.ws_col;
+    } else {
+        g_session.rows = VIDEO_ROWS;
+        g_session.columns = VIDEO_COLUMNS;
+    }
+}
+
+termios raw_modes(const termios& found) {
+    termios raw = found;
+    // No break or parity handling, no CR/NL mapping, and no XON/XOFF: Ctrl-S and Ctrl-Q are
+    // keys too.
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    // Bytes go out as the program wrote them: it sends CR LF itself where it means a new line.
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    // No echo, no line editing, and Ctrl-C, Ctrl-Z, Ctrl-\ raise no signals.
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return raw;
+}
+
+void publish_for_signals() {
+    g_signal_leave = g_session.pc_screen ? LEAVE_PC_SCREEN : LEAVE_TERMINAL;
+    g_signal_leave_length = g_session.pc_screen ? sizeof LEAVE_PC_SCREEN - 1 : sizeof LEAVE_TERMINAL - 1;
+    g_signal_fd = g_session.out_fd;
+    g_signal_modes = g_session.saved;
+    g_signal_ready = g_session.terminal ? 1 : 0;
+}
+
+void open_session() {
+    Session& s = g_session;
+    if (s.open) return;
+    s.open = true;
+    s.end_of_input = false;
+    s.utf8 = locale_is_utf8();
+    s.colour = std::getenv("NO_COLOR") == nullptr;
+    s.escape_delay_ms = escape_delay_setting();
+    s.decoder = KeyDecoder(s.utf8);
+    s.renderer.set_options({.utf8 = s.utf8, .colour = s.colour,
+                            .monochrome = video_displayed_segment() == VIDEO_MONO_SEGMENT});
+    if (g_script != nullptr) return;
+    set_up_process_once();
+    // The controlling terminal, whatever standard input and output were redirected to.
+    // O_CLOEXEC: a program started from here gets no copy of it.
+    const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty >= 0) {
+        s.in_fd = s.out_fd = tty;
+        s.own_fd = true;
+    } else {
+        s.in_fd = STDIN_FILENO;
+        s.out_fd = STDOUT_FILENO;
+        s.own_fd = false;
+    }
+    s.terminal = tcgetattr(s.in_fd, &s.saved) == 0;
+    if (s.terminal) {
+        publish_for_signals();
+        const termios raw = raw_modes(s.saved);
+        tcsetattr(s.in_fd, TCSANOW, &raw);
+    }
+    read_size();
+    if (s.pc_screen && s.terminal) send(ENTER_PC_SCREEN);
+}
+
+void flush_output() {
+    Session& s = g_session;
+    if (s.pc_screen) {
+        int16_t row = 0;
+        int16_t column = 0;
+        bios_get_cursor(&row, &column);
+        const uint8_t* memory = video_memory(video_displayed_segment());
+        if (memory != nullptr) s.output += s.renderer.update(memory, row, column, s.rows, s.columns);
+    }
+    send(s.output);
+    s.output.clear();
+}
+
+long milliseconds_since(const timespec& then) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - then.tv_sec) * 1000L + (now.tv_nsec - then.tv_nsec) / 1000000L;
+}
+
+void accept_bytes(const uint8_t* bytes, size_t count) {
+    Session& s = g_session;
+    std::string decoded;
+    for (size_t i = 0; i < count; ++i) {
+        if (!s.pc_screen) {
+            decoded += static_cast<char>(bytes[i]);
+            continue;
+        }
+        const bool was_pending = s.decoder.pending();
+        s.decoder.feed(bytes[i], decoded);
+        if (s.decoder.pending() && !was_pending) clock_gettime(CLOCK_MONOTONIC, &s.pending_since);
+    }
+    s.keys.insert(s.keys.end(), decoded.begin(), decoded.end());
+}
+
+void expire_sequence() {
+    std::string decoded;
+    g_session.decoder.expire(decoded);
+    g_session.keys.insert(g_session.keys.end(), decoded.begin(), decoded.end());
+}
+
+void handle_wake() {
+    Session& s = g_session;
+    char wakes[16];
+    ssize_t count = 0;
+    while ((count = read(g_wake_pipe[0], wakes, sizeof wakes)) > 0) {
+        for (ssize_t i = 0; i < count; ++i) {
+            if (wakes[i] == WAKE_CONTINUE && s.terminal) {
+                // Back from a stop: whoever had the terminal meanwhile set their own modes.
+                const termios raw = raw_modes(s.saved);
+                tcsetattr(s.in_fd, TCSANOW, &raw);
+                if (s.pc_screen) send(ENTER_PC_SCREEN);
+            }
+        }
+        read_size();
+        s.renderer.invalidate();
+    }
+}
+
+// Reads what the terminal has into the key queue; with `wait`, until there is a key or no key
+// can come. Renders and flushes before every wait.
+void fill_keys(bool wait) {
+    Session& s = g_session;
+    open_session();
+    while (s.keys.empty() && !s.end_of_input) {
+        flush_output();
+        if (g_script != nullptr) {
+            if (g_script->consumed < g_script->input.size()) {
+                const auto byte = static_cast<uint8_t>(g_script->input[g_script->consumed++]);
+                accept_bytes(&byte, 1);
+            } else {
+                s.end_of_input = true;
+            }
+            continue;
+        }
+        int timeout = wait ? -1 : 0;
+        if (s.decoder.pending()) {
+            const long left = s.escape_delay_ms - milliseconds_since(s.pending_since);
+            if (left <= 0) {
+                expire_sequence();
+                continue;
+            }
+            if (wait) timeout = static_cast<int>(left);
+        }
+        pollfd watched[2] = {{s.in_fd, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
+        const int ready = poll(watched, g_wake_pipe[0] >= 0 ? 2 : 1, timeout);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            s.end_of_input = true;
+            break;
+        }
+        if (ready > 0 && (watched[1].revents & POLLIN)) {
+            handle_wake();
+            continue;
+        }
+        if (ready > 0 && watched[0].revents != 0) {
+            uint8_t bytes[256];
+            const ssize_t count = read(s.in_fd, bytes, sizeof bytes);
+            if (count > 0) {
+                accept_bytes(bytes, static_cast<size_t>(count));
+            } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+                s.end_of_input = true;  // hung up, or the end of redirected input
+            }
+            continue;
+        }
+        if (!wait) return;
+    }
+    if (s.end_of_input && s.decoder.pending()) expire_sequence();
+}
+
+}  // namespace
+
+void dos_console_output(uint8_t byte) {
+    Session& s = g_session;
+    open_session();
+    if (s.pc_screen) {
+        bios_teletype(byte);
+        return;
+    }
+    if (byte >= 0x80 && s.utf8) {
+        append_utf8(s.output, cp437_to_unicode(byte));
+    } else {
+        s.output += static_cast<char>(byte);
+    }
+    if (s.output.size() >= OUTPUT_FLUSH_BYTES) flush_output();
+}
+
+int16_t dos_read_key() {
+    fill_keys(true);
+    Session& s = g_session;
+    if (s.keys.empty()) return CONSOLE_END_OF_INPUT;
+    const uint8_t byte = s.keys.front();
+    s.keys.pop_front();
+    return byte;
+}
+
+bool dos_key_waiting() {
+    fill_keys(false);
+    return !g_session.keys.empty();
+}
+
+void console_flush() {
+    open_session();
+    flush_output();
+}
+
+void console_ring_bell() {
+    open_session();
+    g_session.output += '\a';
+}
+
+void console_restore() {
+    Session& s = g_session;
+    if (!s.open) return;
+    flush_output();
+    if (g_script == nullptr) {
+        if (s.terminal) {
+            g_signal_ready = 0;
+            send(s.pc_screen ? LEAVE_PC_SCREEN : LEAVE_TERMINAL);
+            // TCSAFLUSH also throws away the keys typed but never read: they must not reach
+            // the shell, or the next program, as commands.
+            tcsetattr(s.in_fd, TCSAFLUSH, &s.saved);
+        }
+        if (s.own_fd) close(s.in_fd);
+    }
+    s.in_fd = s.out_fd = -1;
+    s.terminal = s.own_fd = false;
+    s.keys.clear();
+    s.decoder = KeyDecoder(s.utf8);
+    s.renderer.invalidate();
+    s.open = false;
+}
+
+void console_restore_from_signal() {
+    if (!g_signal_ready) return;
+    g_signal_ready = 0;
+    (void)!write(g_signal_fd, g_signal_leave, g_signal_leave_length);
+    tcsetattr(g_signal_fd, TCSANOW, &g_signal_modes);
+    tcflush(g_signal_fd, TCIFLUSH);
+}
+
+void console_size(int* rows, int* columns) {
+    open_session();
+    *rows = g_session.rows;
+    *columns = g_session.columns;
+}
+
+bool console_is_terminal() {
+    open_session();
+    return g_session.terminal;
+}
+
+void console_use_pc_screen(bool on) {
+    Session& s = g_session;
+    open_session();
+    if (s.pc_screen == on) return;
+    flush_output();
+    s.pc_screen = on;
+    s.decoder = KeyDecoder(s.utf8);
+    s.renderer.set_options({.utf8 = s.utf8, .colour = s.colour,
+                            .monochrome = video_displayed_segment() == VIDEO_MONO_SEGMENT});
+    if (s.terminal) {
+        send(on ? ENTER_PC_SCREEN : LEAVE_PC_SCREEN);
+        publish_for_signals();
+    }
+}
+
+bool console_pc_screen() { return g_session.pc_screen; }
+
+void console_attach_script(ConsoleScript* script) {
+    console_restore();
+    g_script = script;
+    g_session.pc_screen = false;
+}
+
+}  // namespace tmar

@@ -1,0 +1,88 @@
+// The station's console: the host terminal the operator sits at, standing in for the DOS
+// console functions 06h (direct output), 07h (read without echo) and 0Bh (is a key waiting).
+//
+// The controlling terminal (/dev/tty) is put in raw mode the first time any function below is
+// used: no echo, no line editing, no output translation, and Ctrl-C, Ctrl-Z, Ctrl-S, Ctrl-Q
+// arrive as keys (they are keys of this system, not signals). One terminal session restores it
+// on every way out:
+//   - orderly end and fatal stop: console_restore() (also registered with atexit);
+//   - a caught signal: console_restore_from_signal(), safe inside a signal handler;
+//   - before the exec of another executable: console_restore(); the new program sets the
+//     terminal up again, and so does this one at its next console call if the exec failed.
+// Restoring sends what is still buffered (or renders the PC screen a last time), leaves the
+// PC screen, puts the terminal modes back as they were found and drains keys typed but not
+// read, so they do not reach the shell.
+//
+// Without any terminal (a test run with no tty) the console uses standard input and output
+// as they are.
+//
+// Two kinds of station (chosen by the station record's VideoMode, see video.h):
+//   - the terminal kind (the default): bytes written go to the terminal as they are, except
+//     that code page 437 bytes above 7Fh become UTF-8 when the host locale is UTF-8; key bytes
+//     are read as the terminal sends them;
+//   - the PC screen kind (after video_start): output is BIOS teletype into the emulated video
+//     memory, which is rendered to the terminal at every key read or peek, on console_flush()
+//     and at restore; the terminal's key sequences are decoded into PC key codes (NUL followed
+//     by the scan code, see key_decoder.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tmar {
+
+// What dos_read_key() returns once no key can ever come: the terminal hung up, or standard
+// input ended where there is no terminal. It lies outside the byte range on purpose: a
+// sign-extended FFh would be a key code.
+constexpr int16_t CONSOLE_END_OF_INPUT = -256;
+
+// DOS 06h with DL != FFh: one byte to the console. On the terminal kind bytes are buffered and
+// sent on console_flush(), when the buffer fills and before every key wait; on the PC screen
+// kind the byte is BIOS teletype output.
+void dos_console_output(uint8_t byte);
+
+// DOS 07h: waits for the next key byte and returns it (0-255) without echo, or
+// CONSOLE_END_OF_INPUT. A PC key with a scan code comes as two bytes: 0, then the scan code.
+int16_t dos_read_key();
+
+// DOS 0Bh: whether a key byte can be read at once. Never waits.
+bool dos_key_waiting();
+
+// Sends buffered terminal output; on the PC screen kind renders the changed cells.
+void console_flush();
+
+// Rings the terminal's bell (sent with the next flush).
+void console_ring_bell();
+
+// Orderly end, fatal stop, before exec: see the top of this file. Does nothing when the
+// terminal is not set up. The next console call sets it up again.
+void console_restore();
+
+// The same from a signal handler: only write() of a byte string prepared beforehand,
+// tcsetattr() and tcflush(). Buffered output is dropped.
+void console_restore_from_signal();
+
+// The size of the host terminal (25 x 80 when it cannot be known).
+void console_size(int* rows, int* columns);
+
+// Whether the console is a terminal (false: standard input and output without a tty).
+bool console_is_terminal();
+
+// Switches the station kind; video_start() calls this. The PC screen is drawn in full at the
+// next render; leaving it clears the terminal's screen back to the terminal kind.
+void console_use_pc_screen(bool on);
+bool console_pc_screen();
+
+// A scripted console for unit tests of the modules above this one: while attached, nothing
+// touches a terminal. Key reads take bytes from input (after `consumed` of them were taken;
+// the end of the script is the end of input), and everything the console would send to the
+// terminal is appended to output. Key decoding and rendering work as on a terminal; the
+// Escape delay is not waited for (a lone Escape at the end of the script is the Escape key).
+struct ConsoleScript {
+    std::string input;
+    std::string output;
+    size_t consumed = 0;
+};
+void console_attach_script(ConsoleScript* script);  // nullptr detaches
+
+}  // namespace tmar

@@ -1,0 +1,52 @@
+// Decoding of the keys a host terminal sends into what a PC keyboard gives DOS: characters as
+// their code page 437 bytes, the other keys as NUL followed by the scan code (F1 = 00h 3Bh,
+// Up = 00h 48h, ...). It knows the variants that xterm, VT220, rxvt, the Linux console,
+// PuTTY, the GNOME and KDE terminals and tmux send for the same key (ESC O P, ESC [ 1 1 ~ and
+// ESC [ [ A are all F1), the xterm and rxvt forms of Shift, Ctrl and Alt, and two of this
+// system's own: Escape followed by a digit is a function key (1 = F1 ... 0 = F10) for
+// terminals that keep F1 or F10 for themselves, and Escape followed by a letter is Alt with
+// that letter. Backspace (7Fh) becomes the PC's 08h.
+//
+// An Escape on its own cannot be told from the start of a sequence until the next byte is
+// late: the caller calls expire() when nothing followed within the Escape delay.
+//
+// Pure: bytes in, bytes out, no clock and no terminal.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tmar {
+
+class KeyDecoder {
+public:
+    // utf8: the terminal sends UTF-8 (typed characters are turned into code page 437);
+    // otherwise bytes from 80h up are passed on as they are.
+    explicit KeyDecoder(bool utf8 = true) : utf8_(utf8) {}
+
+    // Takes one byte from the terminal; appends the PC key bytes it completes to `keys`.
+    void feed(uint8_t byte, std::string& keys);
+
+    // Whether the bytes of an unfinished sequence are held.
+    bool pending() const { return state_ != State::GROUND; }
+
+    // Nothing more came in time: a lone Escape is the Escape key (1Bh); the start of a
+    // sequence that was never finished is delivered as the keys it was made of.
+    void expire(std::string& keys);
+
+private:
+    enum class State { GROUND, ESCAPE, CSI, SS3, LINUX_FUNCTION, UTF8 };
+
+    void ground(uint8_t byte, std::string& keys);
+    void finish_csi(uint8_t final_byte, std::string& keys);
+    void finish_ss3(uint8_t final_byte, std::string& keys);
+
+    bool utf8_;
+    State state_ = State::GROUND;
+    std::string held_;      // the bytes of the sequence so far, from the Escape on
+    std::string params_;    // parameter bytes of a CSI or SS3 sequence
+    char32_t code_point_ = 0;
+    int continuation_left_ = 0;
+};
+
+}  // namespace tmar
