@@ -1,0 +1,59 @@
+// The dictionary source of a company: every data file and key index file, its sections and
+// fields, as the administrator writes them (install/companies/NN/dictionary.txt).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "admin/source_reader.h"
+
+namespace admin {
+
+struct FieldSource {
+    uint16_t data_number = 0;
+    char type = 'T';
+    uint8_t length = 0;
+    char key = ' ';  // 'P' primary key part, 'S' secondary key part, ' ' none
+    std::string name;
+};
+
+struct SectionSource {
+    uint8_t number = 0;
+    std::vector<FieldSource> fields;
+    int length() const;  // bytes the section's fields take
+};
+
+struct IndexLinkSource {
+    uint8_t file_number = 0;
+    char mode = 'P';
+};
+
+struct FileSource {
+    uint8_t number = 0;
+    std::string name;
+    char kind = 'M';
+    uint16_t record_length = 0;
+    uint32_t capacity = 0;
+    uint8_t path = 0;
+    std::vector<IndexLinkSource> indexes;
+    std::vector<SectionSource> sections;
+    SourceLine origin;  // the file's line, for errors found later
+
+    bool is_index() const { return kind != 'M'; }
+    const SectionSource* section(uint8_t number) const;
+    const FieldSource* field(uint8_t section, uint16_t data_number) const;
+};
+
+struct DictionarySource {
+    std::vector<FileSource> files;  // in ascending file number
+    uint8_t work_file_path = 0;
+
+    const FileSource* file(uint8_t number) const;
+};
+
+// Parses and checks a dictionary source: file numbers ascending, fields that fit their
+// records, index links that name index files whose key fields are key parts of the data file.
+DictionarySource parse_dictionary(const std::vector<SourceLine>& lines);
+
+}  // namespace admin
