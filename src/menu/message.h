@@ -4,6 +4,23 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+
+// "UTMESSAG.DAT" (AFILES directory): record 0 holds the FileHeader, whose highest-used number
+// is the last message number; message n is the 68-byte record at n x 68.
+constexpr int MESSAGE_RECORD_SIZE = 68;
+constexpr int MR_TYPE = 0;          // 'F': fatal, the executable ends after showing it
+constexpr int MR_DISPLAY = 1;       // 'W': always in a message window
+constexpr int MR_LINE_COUNT = 2;    // 1-255, 0 counts as 1
+constexpr int MR_TEXT = 3;          // 61 bytes, terminated; a format for the argument in a window
+constexpr int MR_TEXT_SIZE = 61;
+constexpr int MR_NEXT = 64;         // big-endian number of the record of the next line, 0 = none
+constexpr char MESSAGE_FATAL = 'F';
+constexpr char MESSAGE_WINDOW = 'W';
+
+// Messages kept in memory from the first program start, so that they can be shown even when
+// the message file cannot be reached.
+constexpr int MESSAGE_CACHE_SIZE = 20;
 
 // The one argument a message record may refer to: usually a text, sometimes a number.
 struct MsgArg {
@@ -14,18 +31,31 @@ struct MsgArg {
     MsgArg(int32_t n) : number(n) {}
 };
 
-// Shows message `number` (0 shows nothing) and returns the number.
+// Set when a message has been shown; while set, further messages are held back. Cleared by
+// ut_msg_wait and by the field editor when the operator leaves a field.
+extern bool g_message_line;
+
+// Shows message `number` (0 shows nothing) and returns the number. A fatal record ends the
+// executable after it is shown.
 int16_t ut_msg_show(int16_t location, int16_t number, MsgArg argument = {});
+// Composes and shows one record: the message line on row 23, in a message window with its
+// continuation lines read through `handle` (-1: none), or as a plain text line and a key wait
+// before the station's screen is set up.
+void ut_msg_compose(int16_t location, int16_t number, const uint8_t* record, int16_t handle, MsgArg argument);
+// Loads the message cache from the file, once per executable run.
+void ut_msg_load_cache();
 // "Please Enter RTN To Continue:" and wait; 0.
 int16_t ut_msg_wait();
 // 1 for Y, 0 for N.
 int16_t ut_msg_confirm();
 
-// Every message shown is also handed to this observer (tests read what an operation reported
-// without a screen). None is set in the programs.
+// Every message shown is also handed to this observer, in place of the screen (tests read
+// what an operation reported without a screen). None is set in the programs. Setting an
+// observer (or none) starts with a clear message line.
 struct ShownMessage {
     int16_t location;
     int16_t number;
     MsgArg argument;
+    std::string line = {};  // the composed message line
 };
 void ut_msg_set_observer(std::function<void(const ShownMessage&)> observer);

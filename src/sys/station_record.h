@@ -46,3 +46,8 @@ constexpr int ST_DATE_SIZE = 9;
 
 // The station's record as loaded for this run (all zero until loaded).
 extern uint8_t g_station_record[STATION_RECORD_SIZE];
+
+// Set once the record is loaded and the display set up from it. Cleared at the start of each
+// executable and by ut_sys_release when the display must be set up again. While it is clear,
+// messages appear as plain text lines and the end of a program leaves the cursor alone.
+extern bool g_station_loaded;

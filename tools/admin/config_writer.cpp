@@ -1,0 +1,170 @@
+#include "config_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+#include "data/auth.h"
+#include "data/file_header.h"
+#include "menu/message.h"
+#include "platform/bytes.h"
+#include "sys/config.h"
+#include "sys/station_record.h"
+
+namespace admin {
+
+namespace {
+
+// Copies `text` into a fixed slot of `size` bytes, cut so that its terminator fits.
+void put_text(Bytes& record, int offset, int size, const std::string& text) {
+    size_t length = std::min(text.size(), static_cast<size_t>(size - 1));
+    std::memcpy(record.data() + offset, text.data(), length);
+    record[offset + length] = 0;
+}
+
+void put_slot(Bytes& record, int offset, const std::string& text) { put_text(record, offset, STATION_TEXT_SLOT, text); }
+
+// Record 0 of a table whose records 1 to `count` are all in use.
+void put_full_header(Bytes& record, uint32_t count) {
+    tmar::put_be32(record.data() + FH_NEXT_FREE, count + 1);
+    tmar::put_be32(record.data() + FH_IN_USE, count);
+    tmar::put_be32(record.data() + FH_CAPACITY, count);
+    tmar::put_be32(record.data() + FH_HIGHEST_USED, count);
+}
+
+void write_records(const std::string& path, const std::vector<Bytes>& records) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    for (const Bytes& record : records) file.write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
+    if (!file) throw std::runtime_error("cannot write " + path);
+}
+
+// The fields every terminal description has: its name, the station's dates, the video mode.
+Bytes station_record(const std::string& terminal_name, const std::string& working_date, uint8_t video_mode) {
+    Bytes record(STATION_RECORD_SIZE, 0);
+    put_slot(record, ST_TERMINAL_NAME, terminal_name);
+    put_text(record, ST_WORKING_DATE, ST_DATE_SIZE, working_date);
+    record[ST_VIDEO_MODE] = video_mode;
+    return record;
+}
+
+// The key sequences in the order of the record's slots: up, down, left, right, F1 (help),
+// F2-F5, F6 (look-up), F7 (clear to end), F8 (restore), insert, delete, backspace, escape.
+void put_keys(Bytes& record, const std::array<std::string, ST_KEY_SEQUENCE_COUNT>& keys) {
+    for (int i = 0; i < ST_KEY_SEQUENCE_COUNT; ++i) put_slot(record, ST_KEY_SEQUENCES + i * STATION_TEXT_SLOT, keys[i]);
+}
+
+void put_attributes(Bytes& record, const std::array<std::string, ST_ATTRIBUTE_COUNT>& attributes) {
+    for (int i = 0; i < ST_ATTRIBUTE_COUNT; ++i) put_slot(record, ST_ATTRIBUTE_STRINGS + i * STATION_TEXT_SLOT, attributes[i]);
+}
+
+void put_lines(Bytes& record, const std::string& characters) {
+    // fill, vertical, horizontal, top left, top right, bottom right, bottom left
+    std::memcpy(record.data() + ST_FILL_CHARACTER, characters.data(), 7);
+}
+
+}  // namespace
+
+Bytes ansi_terminal_record(const std::string& working_date) {
+    Bytes record = station_record("ANSI TERMINAL", working_date, 0);
+    put_slot(record, ST_CLEAR_SCREEN, "\x1b[H\x1b[2J");
+    // Attribute 0 and the message attribute reset first; the others add to them.
+    put_attributes(record, {"\x1b[0m", "\x1b[0;1m", "\x1b[1;31m", "\x1b[36m", "\x1b[7m", "\x1b[44m", "\x1b[42m"});
+    put_keys(record, {"\x1b[A", "\x1b[B", "\x1b[D", "\x1b[C", "\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS", "\x1b[15~", "\x1b[17~",
+                      "\x1b[18~", "\x1b[19~", "\x1b[2~", "\x1b[3~", "\x7f", "\x1b\x1b"});
+    put_lines(record, ".|-++++");
+    put_slot(record, ST_CURSOR_PREFIX, "\x1b[");
+    put_slot(record, ST_CURSOR_MIDDLE, ";");
+    put_slot(record, ST_CURSOR_SUFFIX, "H");
+    record[ST_CURSOR_ROW_OFFSET] = 1;
+    record[ST_CURSOR_COLUMN_OFFSET] = 1;
+    record[ST_CURSOR_ROW_FIRST] = 'Y';
+    record[ST_CURSOR_FORMAT] = 2;
+    return record;
+}
+
+Bytes pc_console_record(const std::string& working_date) {
+    Bytes record = station_record("PC CONSOLE", working_date, 2);
+    // The first byte of each attribute string is the PC's attribute byte for it.
+    put_attributes(record, {"\x07", "\x0f", "\x4f", "\x03", "\x70", "\x1f", "\x2f"});
+    // The PC sends a NUL and the scan code; the sequences write the NUL as 80h.
+    put_keys(record, {"\x80\x48", "\x80\x50", "\x80\x4b", "\x80\x4d", "\x80\x3b", "\x80\x3c", "\x80\x3d", "\x80\x3e",
+                      "\x80\x3f", "\x80\x40", "\x80\x41", "\x80\x42", "\x80\x52", "\x80\x53", "\x08", "\x1b"});
+    put_lines(record, "\xfa\xb3\xc4\xda\xbf\xd9\xc0");
+    return record;
+}
+
+Bytes undefined_station_record() { return station_record("UNDEFINED", "", 0); }
+
+void write_station_config(const std::string& path, const std::vector<StationEntry>& stations) {
+    std::vector<Bytes> records(STATION_COUNT + 1, undefined_station_record());
+    records[0] = Bytes(STATION_RECORD_SIZE, 0);
+    for (const StationEntry& entry : stations) {
+        if (entry.station < 0 || entry.station >= STATION_COUNT || entry.record.size() != STATION_RECORD_SIZE)
+            throw std::invalid_argument("station record out of range");
+        records[entry.station + 1] = entry.record;
+    }
+    write_records(path, records);
+}
+
+void write_application_table(const std::string& path, const std::vector<ApplicationEntry>& applications) {
+    std::vector<Bytes> records(1, Bytes(APPL_RECORD_SIZE, 0));
+    put_full_header(records[0], static_cast<uint32_t>(applications.size()));
+    for (const ApplicationEntry& entry : applications) {
+        Bytes record(APPL_RECORD_SIZE, 0);
+        put_text(record, APPL_CODE, APPL_CODE_SIZE, entry.application);
+        for (int station = 0; station < STATION_COUNT; ++station)
+            put_text(record, APPL_COMPANIES + APPL_COMPANY_SIZE * station, APPL_COMPANY_SIZE, entry.companies[station]);
+        records.push_back(record);
+    }
+    write_records(path, records);
+}
+
+void write_path_table(const std::string& path, const std::vector<std::string>& directories) {
+    std::vector<Bytes> records(1, Bytes(PATH_RECORD_SIZE, 0));
+    put_full_header(records[0], static_cast<uint32_t>(directories.size()));
+    for (const std::string& directory : directories) {
+        Bytes record(PATH_RECORD_SIZE, 0);
+        put_text(record, 0, PATH_RECORD_SIZE, directory);
+        records.push_back(record);
+    }
+    write_records(path, records);
+}
+
+void write_message_file(const std::string& path, const std::vector<MessageEntry>& messages) {
+    int highest = 0;
+    for (const MessageEntry& message : messages) highest = std::max(highest, message.number);
+    std::vector<Bytes> records(static_cast<size_t>(highest) + 1, Bytes(MESSAGE_RECORD_SIZE, 0));
+    put_full_header(records[0], static_cast<uint32_t>(highest));
+    for (const MessageEntry& message : messages) {
+        if (message.number < 1 || message.lines.empty() || message.lines.size() > 255)
+            throw std::invalid_argument("message without a number or lines");
+        size_t at = static_cast<size_t>(message.number);
+        for (size_t line = 0; line < message.lines.size(); ++line) {
+            Bytes& record = records[at];
+            record[MR_TYPE] = static_cast<uint8_t>(message.type);
+            record[MR_DISPLAY] = static_cast<uint8_t>(message.display);
+            record[MR_LINE_COUNT] = static_cast<uint8_t>(message.lines.size());
+            put_text(record, MR_TEXT, MR_TEXT_SIZE, message.lines[line]);
+            if (line + 1 == message.lines.size()) break;
+            at = records.size();
+            tmar::put_be32(record.data() + MR_NEXT, static_cast<uint32_t>(at));
+            records.emplace_back(MESSAGE_RECORD_SIZE, 0);
+        }
+    }
+    write_records(path, records);
+}
+
+void write_company_file(const std::string& path, const CompanyEntry& company) {
+    Bytes record(COMPANY_RECORD_SIZE, 0);
+    put_text(record, CR_COMPANY_CODE, CR_NAME - CR_COMPANY_CODE, company.code);
+    put_text(record, CR_NAME, CR_EDITION - CR_NAME, company.name);
+    put_text(record, CR_EDITION, COMPANY_RECORD_SIZE - CR_EDITION, company.edition.substr(0, CR_EDITION_SIZE));
+    Bytes paths(COMPANY_RECORD_SIZE, 0);
+    std::copy(company.program_paths.begin(), company.program_paths.end(), paths.begin());
+    Bytes codes(COMPANY_RECORD_SIZE, 0);
+    for (int n = 0; n < AUTH_CODE_COUNT; ++n) tmar::put_be16(codes.data() + 2 * n, company.codes[n]);
+    write_records(path, {record, paths, codes});
+}
+
+}  // namespace admin

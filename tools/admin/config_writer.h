@@ -1,0 +1,63 @@
+// Writers of the installation-wide files in their stored forms: the station configuration
+// "UTCONFIG.DAT", the application table "UTAPPLTB.DAT", the path table "UTPATHTB.DAT", the
+// message file "UTMESSAG.DAT" and a company file "%4s%2sDS.DAT". The installation builder
+// and the tests build installations with them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace admin {
+
+using Bytes = std::vector<uint8_t>;
+
+// A station configuration record (810 bytes) with a complete terminal description.
+// "ANSI TERMINAL": VideoMode 0, VT100/xterm control sequences and keys.
+Bytes ansi_terminal_record(const std::string& working_date);
+// "PC CONSOLE": VideoMode 2, the PC's attribute bytes, line characters and NUL-prefixed keys.
+Bytes pc_console_record(const std::string& working_date);
+// A record whose terminal name is "UNDEFINED": a station not set up yet.
+Bytes undefined_station_record();
+
+// Station s's record becomes record s + 1; stations not named get an undefined record.
+// Printer records (33 + n) are not written.
+struct StationEntry {
+    int station;
+    Bytes record;
+};
+void write_station_config(const std::string& path, const std::vector<StationEntry>& stations);
+
+// One application's row: its code and the company each station works with ("" = none).
+struct ApplicationEntry {
+    std::string application;
+    std::array<std::string, 32> companies;
+};
+void write_application_table(const std::string& path, const std::vector<ApplicationEntry>& applications);
+
+// Directory prefixes, path index 1 first.
+void write_path_table(const std::string& path, const std::vector<std::string>& directories);
+
+// A message: its number, type character ('F' fatal), display mode ('W' window) and its lines.
+// Lines after the first go to continuation records numbered after the highest message.
+struct MessageEntry {
+    int number;
+    char type;
+    char display;
+    std::vector<std::string> lines;
+};
+void write_message_file(const std::string& path, const std::vector<MessageEntry>& messages);
+
+// A company file: the company record (name, edition), the path-table index of each program
+// and the authorization codes (programs 0-99, functions 100-107).
+struct CompanyEntry {
+    std::string code;
+    std::string name;
+    std::string edition;
+    std::array<uint8_t, 100> program_paths{};
+    std::array<uint16_t, 108> codes{};
+};
+void write_company_file(const std::string& path, const CompanyEntry& company);
+
+}  // namespace admin
