@@ -55,7 +55,7 @@ enum FailureKind : int16_t {
 struct WorkingEntry {
     FileHandleRow row;
     uint8_t path_index;
-    char directory[PATH_DIRECTORY_SIZE];
+    char directory[PATH_RECORD_SIZE];
     uint32_t buffer;  // pool reference of the record buffer; 0 none
 };
 #pragma pack(pop)
@@ -244,7 +244,7 @@ int16_t Loader::fetch_directories() {
         }
         const int16_t result = ut_cfg_path(entry.path_index, entry.directory);
         if (result != 0) return open_error(requests_[i].file_number, FAIL_DESCRIPTORS, result, i);
-        entry.directory[PATH_DIRECTORY_SIZE - 1] = '\0';
+        entry.directory[PATH_RECORD_SIZE - 1] = '\0';
     }
     return 0;
 }
@@ -252,7 +252,7 @@ int16_t Loader::fetch_directories() {
 int16_t Loader::open_files() {
     for (size_t i = 0; i < entries_.size(); ++i) {
         const WorkingEntry& entry = *entries_[i];
-        char name[PATH_DIRECTORY_SIZE + 16];
+        char name[PATH_RECORD_SIZE + 16];
         std::snprintf(name, sizeof name, "%s%.4s%.2s%02d.DAT", entry.directory, entry.row.application,
                       entry.row.company, entry.row.file_number);
         int16_t handle = -1;

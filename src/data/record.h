@@ -1,0 +1,53 @@
+// Record access: whole records of the files opened by the dictionary are read, written, added
+// and deleted here, one operation letter per call, keeping each file's header counts and its
+// key index files in step with the data. Several stations work on the same files: adds and
+// deletes serialise on the lock of record 0, and a reader waits while a writer holds its record.
+#pragma once
+
+#include <cstdint>
+
+#include "data/dictionary.h"
+
+// The data layer's own error numbers.
+constexpr int16_t ERR_INDEX_NOT_OPEN = 12;
+constexpr int16_t ERR_FILE_FULL = 31;
+constexpr int16_t ERR_BAD_RECORD_NUMBER = 34;
+constexpr int16_t ERR_FIELD_NOT_IN_DICTIONARY = 35;
+constexpr int16_t ERR_SECTION_WITHOUT_FIELDS = 36;
+constexpr int16_t ERR_FILE_NOT_IN_DICTIONARY = 37;
+
+// Operation letters of ut_rec_access.
+constexpr char REC_READ_WAIT = 'G';    // read; wait while another station holds the record
+constexpr char REC_READ = 'g';         // read; 6 at once when another station holds it
+constexpr char REC_WRITE = 'P';        // write; re-key the indexes whose key fields changed
+constexpr char REC_WRITE_KEYS = 'p';   // write; add the record's keys to every linked index
+constexpr char REC_ADD = 'A';          // add in a free place; the number is returned in *record
+constexpr char REC_DELETE = 'D';       // delete
+
+// Directions of ut_rec_update_indexes.
+constexpr int16_t KEYS_REMOVE_OLD = -1;  // the key as last read (from the saved copies)
+constexpr int16_t KEYS_REMOVE = 0;       // the current key
+constexpr int16_t KEYS_ADD = 1;          // the current key
+constexpr int16_t ALL_LINKS = -1;
+
+// 0 or an error number; any other letter does nothing and returns 0.
+int16_t ut_rec_access(int16_t section, int32_t* record, int16_t handle, char letter);
+// The SVC_LOCK result: 0, or 6 when another station holds the record.
+int16_t ut_rec_lock(int32_t record, int16_t handle);
+// Locks, waiting for as long as another station holds the record; 0 or another result.
+int16_t ut_rec_lock_wait(int32_t record, int16_t handle);
+// Returns once no other station holds the record (the wait of a reader; nothing is locked).
+void ut_rec_wait_while_held(int32_t record, int16_t handle);
+// 0 (the unlock's own result is not passed on).
+int16_t ut_rec_unlock(int32_t record, int16_t handle);
+// Writes the header to the start of record 0, then unlocks record 0 (also after a failure).
+int16_t ut_rec_write_header(const FileHeader* header, int16_t handle);
+// A free record number, locked for the caller, or minus an error number.
+int32_t ut_rec_find_free(const FileHeader* header, int16_t handle);
+// Adds or removes the record's keys in its key index files: link k only, or ALL_LINKS (those
+// whose mode letter is P or S). 0 or an error number.
+int16_t ut_rec_update_indexes(int32_t record, int16_t handle, int16_t link, int16_t direction);
+// Reports the error at location 58 with the file's name; returns it.
+int16_t ut_rec_error(int16_t error, int16_t handle);
+// capacity - in_use into *count; 0 or the result of ut_rec_read_header.
+int16_t ut_rec_free_count(int32_t* count, int16_t handle);
