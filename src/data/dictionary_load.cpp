@@ -107,9 +107,10 @@ int16_t Loader::run() {
 }
 
 int16_t Loader::sweep_dictionary() {
-    char name[96];
-    const char* user = std::getenv("AUSER");
-    std::snprintf(name, sizeof name, "%s%.4s%.2sFR.DAT", user ? user : "", application_, company_);
+    char file[16];
+    std::snprintf(file, sizeof file, "%.4s%.2sFR.DAT", application_, company_);
+    char name[FILE_PATH_SIZE];
+    ut_cfg_file_path(name, "AUSER", file);
     int16_t dictionary = -1;
     int16_t result = ut_service(SVC_OPEN, {.name = name, .mode = 0, .handle_out = &dictionary});
     if (result != SR_OK) return open_error(requests_[0].file_number, FAIL_OPEN_DICTIONARY, result);

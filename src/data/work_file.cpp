@@ -3,7 +3,6 @@
 #include "data/work_file.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "data/dictionary.h"
@@ -38,10 +37,10 @@ int16_t ut_work_error(int16_t which, int16_t result) {
 }
 
 int16_t ut_work_name(char* name) {
-    char dictionary_name[96];
-    const char* user = std::getenv("AUSER");
-    std::snprintf(dictionary_name, sizeof dictionary_name, "%s%.4s%.2sFR.DAT", user ? user : "",
-                  g_program.application, g_program.company);
+    char file[16];
+    std::snprintf(file, sizeof file, "%.4s%.2sFR.DAT", g_program.application, g_program.company);
+    char dictionary_name[FILE_PATH_SIZE];
+    ut_cfg_file_path(dictionary_name, "AUSER", file);
     int16_t dictionary = -1;
     int16_t result = ut_service(SVC_OPEN, {.name = dictionary_name, .mode = 0, .handle_out = &dictionary});
     if (result != SR_OK) {
