@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "data/file_header.h"
+
 constexpr int16_t FILE_HANDLE_ROWS = 20;
 constexpr int16_t INDEX_LINK_COUNT = 7;
 constexpr int16_t DICT_RECORD_LENGTH = 148;
@@ -87,21 +89,6 @@ struct FileRequest {
     uint8_t mode;     // passed to SVC_OPEN
     int16_t* handle;  // receives the handle; -1 while the file is not open
 };
-
-// The first 16 bytes of record 0 of every record file, in machine order.
-struct FileHeader {
-    int32_t next_free;
-    int32_t in_use;
-    int32_t capacity;
-    int32_t highest_used;
-};
-constexpr int16_t FILE_HEADER_SIZE = 16;
-constexpr int16_t FH_NEXT_FREE = 0;
-constexpr int16_t FH_IN_USE = 4;
-constexpr int16_t FH_CAPACITY = 8;
-constexpr int16_t FH_HIGHEST_USED = 12;
-void ut_rec_header_to_bytes(const FileHeader& header, uint8_t* bytes);
-FileHeader ut_rec_header_from_bytes(const uint8_t* bytes);
 
 // A free record begins with this many bytes of 0xFF.
 constexpr int16_t DELETED_MARKER_LENGTH = 6;
