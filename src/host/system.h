@@ -14,11 +14,36 @@ enum SystemKind : int16_t {
     SYSTEM_CONCURRENT_DOS = 23,
 };
 
-extern int16_t g_system_kind;
+// The library version shown by the calculator.
+constexpr char LIBRARY_VERSION[] = "02.09";
 
+// Set by the start-up checks (5 until then).
+extern int16_t g_system_kind;
+// The highest printer number SVC_PRINTER_OPEN accepts: 31 until the start-up checks set it.
+extern int16_t g_highest_printer;
+
+// Runs the start-up checks once: DOS version, system kind (OSTYPE overrides), handle 3 freed,
+// printer limit, and the directory variables AUSER, APROGS and AFILES. A failed check prints
+// its lines and ends the executable with status 0.
 void ut_sys_init();
+// Checks that a directory variable names a directory a file can be created in; returns only
+// when it is acceptable.
 void ut_sys_check_env(const char* variable);
+// The system kind found on this machine; on this platform always 5 (no network interface is
+// probed: OSTYPE names any other kind).
 int16_t ut_sys_detect();
+// The station number: established on the first call after start or after ut_sys_release
+// (from TERMNO, or the machine name for kind 9, modulo 32) together with the signal handling;
+// cached afterwards.
 int16_t ut_sys_station();
 void ut_sys_release();
+// Ends the executable in order: printer released, locks released, handles closed, terminal
+// restored; status 0, or -1 after a caught signal (whose number is then printed).
 [[noreturn]] void ut_sys_terminate(int16_t signal_number);
+
+// Prints a text at the cursor as the DOS console does ("\n" goes out as CR LF).
+void ut_sys_print(const char* text);
+
+// Back to the state of a fresh start (not initialised, no station): for tests that exercise
+// the start-up checks one after another in one process.
+void ut_sys_reset_for_test();

@@ -13,3 +13,10 @@ int16_t ut_kbd_get(int16_t) {
 }
 
 void ut_scr_goto(int16_t, int16_t) {}
+
+// Until the character writer and the windows land there is no output buffer, no shadow
+// buffer and no window to reset: these have nothing to do.
+int16_t ut_scr_flush() { return 0; }
+void ut_scr_clear_shadow() {}
+void ut_win_reset() {}
+void ut_win_release() {}

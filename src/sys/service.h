@@ -54,6 +54,10 @@ struct SvcArgs {
     int16_t printer = 0;           // SVC_PRINTER_OPEN: printer number, 0 = default
     char* date_out = nullptr;      // SVC_DATE_TIME: 9 bytes, "MM/DD/YY"
     char* time_out = nullptr;      // SVC_DATE_TIME: 6 bytes, "HH:MM"
+    // SVC_READ, SVC_WRITE: skip the check for region locks of other handles. Only for callers
+    // that hold a lock guarding the whole file while they transfer (a key index file under
+    // the lock of its record 0), for whom the check can never find anything.
+    bool unchecked = false;
 };
 
 // Runs the start-up checks first when they have not run yet. A code outside 0-14 gives -1.
@@ -68,3 +72,12 @@ int16_t ut_svc_region_lock(int16_t handle, int32_t offset, int16_t length, int16
 
 // Unlocks every region in the LockTable and empties it (program end, termination).
 void ut_svc_release_locks();
+
+// The LockTable names each lock after the data file open on the handle: application code,
+// company code and file number from the handle's FileHandleTable row. The data layer, which
+// owns that table, supplies them; until it does they are empty and 0.
+using LockNameSource = void (*)(int16_t handle, char application[5], char company[3], int16_t* file_number);
+void ut_svc_set_lock_name_source(LockNameSource source);
+
+// Number of locks the LockTable holds now.
+int ut_svc_lock_count();

@@ -1,0 +1,187 @@
+#include "host/system.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/dos_file.h"
+#include "platform/dos_process.h"
+#include "platform/settings.h"
+#include "screen/screen.h"
+#include "sys/service.h"
+
+int16_t g_system_kind = SYSTEM_MSDOS;
+int16_t g_highest_printer = 31;
+
+namespace {
+
+constexpr int ENV_VALUE_LIMIT = 80;
+constexpr int16_t STATION_MODULO = 32;
+
+// Putting the terminal back as it was found belongs to the console, which owns the terminal
+// session; these two are where termination hands over to it.
+void restore_terminal() {}
+void restore_terminal_from_signal() {}
+
+bool g_initialised = false;
+bool g_station_established = false;
+int16_t g_station = 0;
+
+// The decimal value of a variable as the C library's atoi reads it (leading blanks, a sign,
+// digits up to the first other character; 0 when there are none).
+int16_t decimal_value(const char* text) { return static_cast<int16_t>(std::atoi(text)); }
+
+void refuse_start(const char* const lines[]) {
+    for (int i = 0; lines[i] != nullptr; ++i) ut_sys_print(lines[i]);
+    ut_sys_terminate(0);
+}
+
+void on_signal(int dos_signal) { ut_sys_terminate(static_cast<int16_t>(dos_signal)); }
+
+void install_signal_handling() {
+    for (int n = dos::SIGNAL_FIRST; n <= dos::SIGNAL_LAST; ++n) {
+        // Ctrl-C and Ctrl-Break (2) are keys of this system, not a way out; 18 and 20 are
+        // notices that end nothing.
+        if (n == 2 || n == 18 || n == 20) {
+            dos::ignore_signal(n);
+        } else {
+            dos::catch_signal(n, on_signal);
+        }
+    }
+}
+
+// The way out after a caught signal, from inside the handler: only what is safe there. The
+// message is assembled without the C library, and the kernel itself releases the region and
+// share locks and closes every file when the process ends, which is what the orderly steps
+// would do; a printer command sees the end of its input and finishes on its own.
+[[noreturn]] void terminate_from_signal(int16_t signal_number) {
+    char text[40] = "\r\n  SIGNAL ";
+    size_t length = std::strlen(text);
+    char digits[8];
+    int count = 0;
+    unsigned value = static_cast<unsigned>(signal_number < 0 ? -signal_number : signal_number);
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0 && count < 7);
+    if (signal_number < 0) text[length++] = '-';
+    while (count > 0) text[length++] = digits[--count];
+    const char tail[] = " CAUGHT!\r\n";
+    std::memcpy(text + length, tail, sizeof tail - 1);
+    length += sizeof tail - 1;
+    dos::write_at(dos::STDOUT_HANDLE, text, static_cast<uint16_t>(length), dos::AT_CURRENT_POSITION);
+    restore_terminal_from_signal();
+    std::_Exit(-1 & 0xFF);
+}
+
+}  // namespace
+
+void ut_sys_print(const char* text) {
+    // DOS console output in text mode sends a line feed as CR LF.
+    std::string line;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p == '\n') line += '\r';
+        line += *p;
+    }
+    dos::write_at(dos::STDOUT_HANDLE, line.data(), static_cast<uint16_t>(line.size()), dos::AT_CURRENT_POSITION);
+}
+
+int16_t ut_sys_detect() {
+    // No NetWare shell, no network interrupts and no Concurrent DOS answer on this platform:
+    // every probe fails, which is plain MS-DOS.
+    return SYSTEM_MSDOS;
+}
+
+void ut_sys_init() {
+    if (g_initialised) return;
+    g_initialised = true;
+
+    const dos::Version version = dos::version();
+    if (version.major < 3 || (version.major == 3 && version.minor < 10)) {
+        static const char* const lines[] = {"\nMSDOS Version must be 3.10 or greater.\n",
+                                            "Exiting to Operating System.\n", nullptr};
+        refuse_start(lines);
+    }
+    ut_scr_clear_shadow();
+
+    g_system_kind = ut_sys_detect();
+    if (const char* ostype = dos::environment("OSTYPE")) g_system_kind = decimal_value(ostype);
+
+    // The auxiliary device's slot is given to data files.
+    if (dos::is_open(dos::AUX_HANDLE)) dos::close_handle(dos::AUX_HANDLE);
+
+    g_highest_printer = 5;
+    if (g_system_kind == SYSTEM_NETWARE) g_highest_printer = 3;
+    if (g_system_kind == SYSTEM_NET_INTERRUPT) g_highest_printer = 7;
+
+    ut_sys_check_env("AUSER");
+    ut_sys_check_env("APROGS");
+    ut_sys_check_env("AFILES");
+}
+
+void ut_sys_check_env(const char* variable) {
+    const char* value = dos::environment(variable);
+    if (value == nullptr) return;
+    char directory[ENV_VALUE_LIMIT + 1] = {};
+    std::strncpy(directory, value, ENV_VALUE_LIMIT);
+    // The test file carries the station number, so stations starting at the same moment do
+    // not test with the same file (one would find the other's open and refuse to start).
+    char test_name[ENV_VALUE_LIMIT + 20];
+    std::snprintf(test_name, sizeof test_name, "%sQ2YXTF%2d.TMP", directory, ut_sys_station());
+    int16_t handle = -1;
+    if (ut_service(SVC_CREATE, {.name = test_name, .mode = 1, .handle_out = &handle}) == SR_OK) {
+        ut_service(SVC_CLOSE, {.handle = handle});
+        ut_service(SVC_DELETE, {.name = test_name});
+        return;
+    }
+    ut_service(SVC_DELETE, {.name = test_name});
+    char first[ENV_VALUE_LIMIT + 40];
+    std::snprintf(first, sizeof first, "\n\nInvalid Environment Variable \"%s\".", variable);
+    const char* const lines[] = {first, "\nPlease correct and re-try.", "\nExiting to Operating System.\n", nullptr};
+    refuse_start(lines);
+}
+
+int16_t ut_sys_station() {
+    if (!g_initialised) ut_sys_init();
+    if (g_station_established) return g_station;
+    g_station_established = true;
+    ut_win_reset();
+
+    int number = 0;
+    if (g_system_kind == SYSTEM_DOS_NET_9) {
+        const std::string name = dos::machine_name();
+        number = name.empty() ? 0 : static_cast<signed char>(name[0]);
+    }
+    if (const char* termno = dos::environment("TERMNO")) number = decimal_value(termno);
+    // The remainder keeps the sign of the dividend, as the C operator does.
+    g_station = static_cast<int16_t>(number % STATION_MODULO);
+
+    install_signal_handling();
+    return g_station;
+}
+
+void ut_sys_release() {
+    if (g_station_established) ut_win_release();
+    g_station_established = false;
+}
+
+void ut_sys_terminate(int16_t signal_number) {
+    if (signal_number != 0) terminate_from_signal(signal_number);
+    ut_service(SVC_PRINTER_CLOSE, {});
+    ut_svc_release_locks();
+    ut_scr_flush();
+    for (int16_t handle = 0; handle < dos::HANDLE_COUNT; ++handle) ut_service(SVC_CLOSE, {.handle = handle});
+    ut_sys_release();
+    for (int n = dos::SIGNAL_FIRST; n <= dos::SIGNAL_LAST; ++n) dos::default_signal(n);
+    restore_terminal();
+    std::exit(0);
+}
+
+void ut_sys_reset_for_test() {
+    g_initialised = false;
+    g_station_established = false;
+    g_station = 0;
+    g_system_kind = SYSTEM_MSDOS;
+    g_highest_printer = 31;
+}

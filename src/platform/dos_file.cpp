@@ -1,0 +1,315 @@
+#include "platform/dos_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/dos_error.h"
+#include "platform/dos_name.h"
+#include "platform/dos_printer.h"
+
+namespace dos {
+namespace {
+
+struct HandleSlot {
+    bool in_use = false;
+    int descriptor = -1;    // -1: a device with no host counterpart (auxiliary, printer)
+    bool seekable = false;  // regular files: transfers use pread/pwrite at `position`
+    int64_t position = 0;   // the DOS file pointer; the host's own offset is never used
+    int child = 0;          // printer command reading a pipe, waited for at close
+};
+
+HandleSlot g_handles[HANDLE_COUNT];
+bool g_handles_ready = false;
+
+void set_standard_devices() {
+    for (auto& slot : g_handles) slot = HandleSlot{};
+    for (int16_t h = STDIN_HANDLE; h <= STDERR_HANDLE; ++h) g_handles[h] = {true, h, false, 0, 0};
+    // The PC's auxiliary and printer ports have no host device: the slots are taken, as under
+    // DOS, and transfers on them fail. Start-up closes the auxiliary one for data files.
+    g_handles[AUX_HANDLE] = {true, -1, false, 0, 0};
+    g_handles[PRINTER_HANDLE] = {true, -1, false, 0, 0};
+    g_handles_ready = true;
+}
+
+HandleSlot* slot_of(int16_t handle) {
+    if (!g_handles_ready) set_standard_devices();
+    if (handle < 0 || handle >= HANDLE_COUNT || !g_handles[handle].in_use) {
+        set_error(E_BADF, DE_INVALID_HANDLE);
+        return nullptr;
+    }
+    return &g_handles[handle];
+}
+
+// A slot with a host descriptor to transfer on.
+HandleSlot* transfer_slot(int16_t handle) {
+    HandleSlot* slot = slot_of(handle);
+    if (slot != nullptr && slot->descriptor < 0) {
+        set_error(E_BADF, DE_INVALID_HANDLE);
+        return nullptr;
+    }
+    return slot;
+}
+
+int16_t lowest_free_handle() {
+    if (!g_handles_ready) set_standard_devices();
+    for (int16_t h = 0; h < HANDLE_COUNT; ++h) {
+        if (!g_handles[h].in_use) return h;
+    }
+    set_error(E_MFILE, DE_TOO_MANY_OPEN_FILES);
+    return -1;
+}
+
+// The share lock of an open: never waits; a conflict is DOS's sharing violation.
+bool take_share_lock(int descriptor, Share share) {
+    struct flock lock = {};
+    lock.l_type = (share == Share::SHARED) ? F_RDLCK : F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = SHARE_LOCK_OFFSET;
+    lock.l_len = 1;
+    if (::fcntl(descriptor, F_OFD_SETLK, &lock) == 0) return true;
+    if (errno == EAGAIN || errno == EACCES) {
+        set_error(E_ACCES, DE_SHARING_VIOLATION);
+    } else {
+        set_error_from_host(errno);
+    }
+    return false;
+}
+
+// Whether another handle holds a region lock over [position, position + length). Asking
+// whether a read lock could be placed finds every write lock of another open file
+// description there, and region locks are write locks; this handle's own locks never count.
+bool region_free(int descriptor, int64_t position, uint16_t length) {
+    struct flock probe = {};
+    probe.l_type = F_RDLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = position;
+    probe.l_len = length;
+    if (::fcntl(descriptor, F_OFD_GETLK, &probe) != 0) {
+        set_error_from_host(errno);
+        return false;
+    }
+    if (probe.l_type == F_UNLCK) return true;
+    set_error(E_ACCES, DE_LOCK_VIOLATION);
+    return false;
+}
+
+int open_host(const std::string& path, int flags) {
+    int descriptor;
+    do {
+        descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0) set_error_from_host(errno);
+    return descriptor;
+}
+
+// A write to a printer command that has ended would raise the broken-pipe signal, which the
+// station routes to termination. It is held back for the write and, when raised, taken away
+// again, so the write only fails (EPIPE) and the report goes on.
+ssize_t write_to_pipe(int descriptor, const uint8_t* bytes, size_t length) {
+    sigset_t broken_pipe, previous;
+    sigemptyset(&broken_pipe);
+    sigaddset(&broken_pipe, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &broken_pipe, &previous);
+    const ssize_t count = ::write(descriptor, bytes, length);
+    const int saved = errno;
+    if (count < 0 && saved == EPIPE) {
+        const struct timespec no_wait = {0, 0};
+        while (::sigtimedwait(&broken_pipe, nullptr, &no_wait) == SIGPIPE) {
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = saved;
+    return count;
+}
+
+void close_host(int descriptor) {
+    // Linux releases the descriptor even when close reports EINTR: never retry.
+    ::close(descriptor);
+}
+
+}  // namespace
+
+int16_t install_handle(int descriptor, bool seekable, int child) {
+    const int16_t handle = lowest_free_handle();
+    if (handle < 0) return -1;
+    g_handles[handle] = {true, descriptor, seekable, 0, child};
+    return handle;
+}
+
+int16_t open_file(const char* dos_name, Share share) {
+    // The handle is chosen first: with none free, DOS fails before touching the file.
+    if (lowest_free_handle() < 0) return -1;
+    std::string setting;
+    if (printer_setting_name(dos_name, setting)) return open_printer(setting);
+    std::string path;
+    if (!host_path(dos_name, NameUse::EXISTING, path)) return -1;
+    const int descriptor = open_host(path, O_RDWR);
+    if (descriptor < 0) return -1;
+    if (!take_share_lock(descriptor, share)) {
+        close_host(descriptor);
+        return -1;
+    }
+    return install_handle(descriptor, true, 0);
+}
+
+int16_t create_file(const char* dos_name) {
+    if (lowest_free_handle() < 0) return -1;
+    std::string path;
+    if (!host_path(dos_name, NameUse::CREATE, path)) return -1;
+    // No O_TRUNC: the file is truncated only once this handle holds it exclusively.
+    const int descriptor = open_host(path, O_RDWR | O_CREAT);
+    if (descriptor < 0) return -1;
+    if (!take_share_lock(descriptor, Share::EXCLUSIVE)) {
+        close_host(descriptor);
+        return -1;
+    }
+    if (::ftruncate(descriptor, 0) != 0) {
+        set_error_from_host(errno);
+        close_host(descriptor);
+        return -1;
+    }
+    return install_handle(descriptor, true, 0);
+}
+
+int delete_file(const char* dos_name) {
+    std::string path;
+    if (!host_path(dos_name, NameUse::EXISTING, path)) return -1;
+    // Held exclusively while it is unlinked, so a file open on any other handle stays.
+    const int descriptor = open_host(path, O_RDWR);
+    if (descriptor < 0) return -1;
+    int result = 0;
+    if (!take_share_lock(descriptor, Share::EXCLUSIVE)) {
+        result = -1;
+    } else if (::unlink(path.c_str()) != 0) {
+        set_error_from_host(errno);
+        result = -1;
+    }
+    close_host(descriptor);
+    return result;
+}
+
+int close_handle(int16_t handle) {
+    HandleSlot* slot = slot_of(handle);
+    if (slot == nullptr) return -1;
+    const HandleSlot closing = *slot;
+    *slot = HandleSlot{};
+    if (closing.descriptor < 0) return 0;
+    int result = 0;
+    if (::close(closing.descriptor) != 0 && errno != EINTR) {
+        set_error_from_host(errno);
+        result = -1;
+    }
+    if (closing.child > 0) {
+        // The printer command ends when it reads the end of its input.
+        int status;
+        while (::waitpid(closing.child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    return result;
+}
+
+int32_t read_at(int16_t handle, void* buffer, uint16_t length, int64_t position, LockCheck check) {
+    HandleSlot* slot = transfer_slot(handle);
+    if (slot == nullptr) return -1;
+    if (!slot->seekable) {
+        ssize_t count;
+        do {
+            count = ::read(slot->descriptor, buffer, length);
+        } while (count < 0 && errno == EINTR);
+        if (count < 0) set_error_from_host(errno);
+        return static_cast<int32_t>(count);
+    }
+    if (position == AT_CURRENT_POSITION) position = slot->position;
+    if (check == LockCheck::CHECKED && length > 0 && !region_free(slot->descriptor, position, length)) return -1;
+    ssize_t count;
+    do {
+        count = ::pread(slot->descriptor, buffer, length, position);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) {
+        set_error_from_host(errno);
+        return -1;
+    }
+    slot->position = position + count;
+    return static_cast<int32_t>(count);
+}
+
+int32_t write_at(int16_t handle, const void* buffer, uint16_t length, int64_t position, LockCheck check) {
+    HandleSlot* slot = transfer_slot(handle);
+    if (slot == nullptr) return -1;
+    if (slot->seekable) {
+        if (position == AT_CURRENT_POSITION) position = slot->position;
+        if (check == LockCheck::CHECKED && length > 0 && !region_free(slot->descriptor, position, length)) return -1;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    int32_t done = 0;
+    while (done < length) {
+        ssize_t count;
+        if (slot->seekable) {
+            count = ::pwrite(slot->descriptor, bytes + done, length - done, position + done);
+        } else if (slot->child > 0) {
+            count = write_to_pipe(slot->descriptor, bytes + done, length - done);
+        } else {
+            count = ::write(slot->descriptor, bytes + done, length - done);
+        }
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            if (done == 0) {
+                set_error_from_host(count < 0 ? errno : ENOSPC);
+                return -1;
+            }
+            break;  // part written: the caller sees the short count
+        }
+        done += static_cast<int32_t>(count);
+    }
+    if (slot->seekable) slot->position = position + done;
+    return done;
+}
+
+int64_t seek(int16_t handle, int64_t offset, Whence whence) {
+    HandleSlot* slot = transfer_slot(handle);
+    if (slot == nullptr) return -1;
+    if (!slot->seekable) return 0;
+    int64_t base = 0;
+    if (whence == Whence::CURRENT) base = slot->position;
+    if (whence == Whence::END) {
+        struct stat st;
+        if (::fstat(slot->descriptor, &st) != 0) {
+            set_error_from_host(errno);
+            return -1;
+        }
+        base = st.st_size;
+    }
+    if (base + offset < 0) {
+        set_error(E_INVAL, DE_INVALID_FUNCTION);
+        return -1;
+    }
+    slot->position = base + offset;
+    return slot->position;
+}
+
+bool is_open(int16_t handle) {
+    if (!g_handles_ready) set_standard_devices();
+    return handle >= 0 && handle < HANDLE_COUNT && g_handles[handle].in_use;
+}
+
+int host_descriptor(int16_t handle) {
+    const HandleSlot* slot = slot_of(handle);
+    return slot == nullptr ? -1 : slot->descriptor;
+}
+
+void reset_handles() {
+    if (g_handles_ready) {
+        for (int16_t h = 0; h < HANDLE_COUNT; ++h) {
+            if (g_handles[h].in_use && g_handles[h].descriptor > STDERR_HANDLE) close_host(g_handles[h].descriptor);
+        }
+    }
+    set_standard_devices();
+}
+
+}  // namespace dos

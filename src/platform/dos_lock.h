@@ -1,0 +1,23 @@
+// DOS region locks (DOS calls 5C00h and 5C01h) on open-file-description write locks. A lock
+// never waits; a range held through another handle, in this process or another, is errno 13
+// / doserrno 33. Re-locking a range this handle holds succeeds, and one unlock releases it.
+// Unlocking a range that is not locked is not an error. The operating system drops every lock
+// of a process that dies, so a killed station never leaves a record locked.
+#pragma once
+
+#include <cstdint>
+
+namespace dos {
+
+// 0 or -1. A length of 0 locks nothing and succeeds: the kernel would read 0 as "to the end
+// of the file".
+int lock_region(int16_t handle, int64_t offset, uint16_t length);
+int unlock_region(int16_t handle, int64_t offset, uint16_t length);
+
+// For callers that must wait for a region: a few quick attempts that yield the processor in
+// between (locks are held for the moments of one update), then a wait in the kernel until
+// the region is free. Note that the kernel does not detect deadlocks between such waits:
+// callers take their locks in one fixed order. 0, or -1 for a failure other than the wait.
+int lock_region_wait(int16_t handle, int64_t offset, uint16_t length);
+
+}  // namespace dos
