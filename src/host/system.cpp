@@ -5,11 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/dos_process.h"
 #include "platform/settings.h"
 #include "screen/screen.h"
 #include "sys/service.h"
+#include "sys/station_record.h"
 
 int16_t g_system_kind = SYSTEM_MSDOS;
 int16_t g_highest_printer = 31;
@@ -18,11 +20,6 @@ namespace {
 
 constexpr int ENV_VALUE_LIMIT = 80;
 constexpr int16_t STATION_MODULO = 32;
-
-// Putting the terminal back as it was found belongs to the console, which owns the terminal
-// session; these two are where termination hands over to it.
-void restore_terminal() {}
-void restore_terminal_from_signal() {}
 
 bool g_initialised = false;
 bool g_station_established = false;
@@ -71,20 +68,19 @@ void install_signal_handling() {
     std::memcpy(text + length, tail, sizeof tail - 1);
     length += sizeof tail - 1;
     dos::write_at(dos::STDOUT_HANDLE, text, static_cast<uint16_t>(length), dos::AT_CURRENT_POSITION);
-    restore_terminal_from_signal();
+    tmar::console_restore_from_signal();
     std::_Exit(-1 & 0xFF);
 }
 
 }  // namespace
 
 void ut_sys_print(const char* text) {
-    // DOS console output in text mode sends a line feed as CR LF.
-    std::string line;
+    // Standard output is the console, and in text mode a line feed goes out as CR LF.
     for (const char* p = text; *p != '\0'; ++p) {
-        if (*p == '\n') line += '\r';
-        line += *p;
+        if (*p == '\n') tmar::dos_console_output('\r');
+        tmar::dos_console_output(static_cast<uint8_t>(*p));
     }
-    dos::write_at(dos::STDOUT_HANDLE, line.data(), static_cast<uint16_t>(line.size()), dos::AT_CURRENT_POSITION);
+    tmar::console_flush();
 }
 
 int16_t ut_sys_detect() {
@@ -164,6 +160,8 @@ int16_t ut_sys_station() {
 void ut_sys_release() {
     if (g_station_established) ut_win_release();
     g_station_established = false;
+    // A PC-screen station sets its display up again at the next program start.
+    if (g_station_loaded && g_station_record[ST_VIDEO_MODE] != 0) g_station_loaded = false;
 }
 
 void ut_sys_terminate(int16_t signal_number) {
@@ -174,7 +172,7 @@ void ut_sys_terminate(int16_t signal_number) {
     for (int16_t handle = 0; handle < dos::HANDLE_COUNT; ++handle) ut_service(SVC_CLOSE, {.handle = handle});
     ut_sys_release();
     for (int n = dos::SIGNAL_FIRST; n <= dos::SIGNAL_LAST; ++n) dos::default_signal(n);
-    restore_terminal();
+    tmar::console_restore();
     std::exit(0);
 }
 

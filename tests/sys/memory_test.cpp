@@ -1,8 +1,8 @@
 #include "sys/memory.h"
 
-#include <gtest/gtest.h>
+#include "sys/service_support.h"
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 
@@ -103,10 +103,9 @@ TEST_F(MemoryPoolDeathTest, FreeingABlockTwiceIsAnAllocationError) {
     void* block = ut_mem_alloc(10);
     ut_mem_alloc(10);
     ut_mem_free(block);
-    // The report goes to standard output; the death test reads standard error.
     EXPECT_EXIT(
         {
-            ::dup2(2, 1);
+            tmar_test::console_to_stderr_at_exit();
             ut_mem_free(block);
         },
         ::testing::ExitedWithCode(0), "Allocation Error. 0006");
@@ -116,7 +115,7 @@ TEST_F(MemoryPoolDeathTest, FreeingAnAddressThePoolNeverGaveIsAnAllocationError)
     uint8_t* block = at(ut_mem_alloc(60));
     EXPECT_EXIT(
         {
-            ::dup2(2, 1);
+            tmar_test::console_to_stderr_at_exit();
             ut_mem_free(block + 6);
         },
         ::testing::ExitedWithCode(0), "Allocation Error. 000c");

@@ -1,12 +1,21 @@
 #include "sys/service_support.h"
 
+#include <cstdio>
 #include <cstdlib>
+
+#include "platform/console.h"
 
 #include "host/system.h"
 #include "platform/dos_file.h"
 #include "sys/memory.h"
 
 namespace tmar_test {
+
+void console_to_stderr_at_exit() {
+    static tmar::ConsoleScript script;
+    tmar::console_attach_script(&script);
+    std::atexit([] { std::fputs(script.output.c_str(), stderr); });
+}
 
 void ServiceTest::SetUp() {
     for (const char* variable : {"AUSER", "APROGS", "AFILES", "OSTYPE", "TERMNO", "TMAR_TODAY"}) ::unsetenv(variable);

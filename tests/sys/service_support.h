@@ -11,6 +11,10 @@
 
 namespace tmar_test {
 
+// For a death test: the console writes into memory, and what it wrote goes to standard
+// error when the process exits, where the death test reads it.
+void console_to_stderr_at_exit();
+
 class ServiceTest : public ::testing::Test {
 protected:
     void SetUp() override;

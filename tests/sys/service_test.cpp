@@ -75,7 +75,8 @@ TEST_F(Service, ShortReadsAndReadsBeyondTheEndAreShort) {
     EXPECT_EQ(read(handle, 1, bytes, 4), SR_OK);
     EXPECT_EQ(read(handle, 2, bytes, 4), SR_SHORT);  // two bytes left
     EXPECT_EQ(read(handle, 5, bytes, 4), SR_SHORT);  // nothing there
-    EXPECT_EQ(read(handle, 0, bytes, -4), SR_SHORT);
+    char buffer[4];
+    EXPECT_EQ(ut_service(SVC_READ, {.buffer = buffer, .record = 0, .length = -4, .handle = handle}), SR_SHORT);
 }
 
 TEST_F(Service, OpenWithModeBitTwoPositionsAtTheEnd) {

@@ -1,0 +1,157 @@
+// Stations sharing files: each test runs a second station in a child process and checks
+// what the share modes and region locks of one allow the other.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "sys/service.h"
+#include "sys/service_support.h"
+
+namespace {
+
+using tmar_test::ChildProcess;
+using tmar_test::read_file;
+using tmar_test::write_file;
+
+class Stations : public tmar_test::ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        write_file(directory.file("SHARED.DAT"), std::string(100, 'r'));
+    }
+};
+
+TEST_F(Stations, ARegionLockedByOneStationIsLockedForTheOther) {
+    ChildProcess other([&](ChildProcess& self) {
+        int16_t handle = -1;
+        if (open("SHARED.DAT", 0, &handle) != SR_OK || lock(handle, 3, 10) != SR_OK) return 1;
+        self.tell_parent();
+        self.wait_for_parent();
+        return 0;
+    });
+    ASSERT_TRUE(other.wait_for_child());
+
+    int16_t handle = -1;
+    ASSERT_EQ(open("SHARED.DAT", 0, &handle), SR_OK);
+    std::string bytes;
+    EXPECT_EQ(lock(handle, 3, 10), SR_LOCKED);
+    EXPECT_EQ(read(handle, 3, bytes, 10), SR_LOCKED);
+    EXPECT_EQ(write(handle, 3, "0123456789"), SR_LOCKED);
+    EXPECT_EQ(read(handle, 0, bytes, 35), SR_LOCKED);  // overlaps the locked record
+    // The neighbours are free.
+    EXPECT_EQ(read(handle, 2, bytes, 10), SR_OK);
+    EXPECT_EQ(lock(handle, 4, 10), SR_OK);
+    // A reader that holds a guard over the whole file may skip the check.
+    EXPECT_EQ(ut_service(SVC_READ, {.buffer = bytes.data(), .record = 3, .length = 10, .handle = handle, .unchecked = true}),
+              SR_OK);
+
+    other.tell_child();
+    EXPECT_EQ(other.wait_for_exit(), 0);
+    // The other station's end released its lock.
+    EXPECT_EQ(lock(handle, 3, 10), SR_OK);
+    EXPECT_EQ(read(handle, 3, bytes, 10), SR_OK);
+}
+
+TEST_F(Stations, ALockThroughAnotherHandleOfTheSameStationAlsoBlocks) {
+    int16_t first = -1;
+    int16_t second = -1;
+    ASSERT_EQ(open("SHARED.DAT", 0, &first), SR_OK);
+    ASSERT_EQ(open("SHARED.DAT", 0, &second), SR_OK);
+    ASSERT_EQ(lock(first, 1, 10), SR_OK);
+    std::string bytes;
+    EXPECT_EQ(lock(second, 1, 10), SR_LOCKED);
+    EXPECT_EQ(read(second, 1, bytes, 10), SR_LOCKED);
+    // Closing the second handle leaves the first handle's lock in place.
+    EXPECT_EQ(ut_service(SVC_CLOSE, {.handle = second}), SR_OK);
+    ASSERT_EQ(open("SHARED.DAT", 0, &second), SR_OK);
+    EXPECT_EQ(lock(second, 1, 10), SR_LOCKED);
+}
+
+TEST_F(Stations, AnExclusiveOpenRefusesEveryOtherOpen) {
+    ChildProcess other([&](ChildProcess& self) {
+        int16_t handle = -1;
+        if (open("SHARED.DAT", 1, &handle) != SR_OK) return 1;
+        self.tell_parent();
+        self.wait_for_parent();
+        return 0;
+    });
+    ASSERT_TRUE(other.wait_for_child());
+    int16_t handle = 55;
+    EXPECT_EQ(open("SHARED.DAT", 0, &handle), SR_DENIED);
+    EXPECT_EQ(handle, -1);
+    EXPECT_EQ(open("SHARED.DAT", 1, &handle), SR_DENIED);
+    other.tell_child();
+    EXPECT_EQ(other.wait_for_exit(), 0);
+    EXPECT_EQ(open("SHARED.DAT", 0, &handle), SR_OK);
+}
+
+TEST_F(Stations, AnExclusiveOpenRefusesASecondHandleOfTheSameStation) {
+    int16_t first = -1;
+    int16_t second = -1;
+    ASSERT_EQ(open("SHARED.DAT", 1, &first), SR_OK);
+    EXPECT_EQ(open("SHARED.DAT", 0, &second), SR_DENIED);
+    EXPECT_EQ(open("SHARED.DAT", 1, &second), SR_DENIED);
+    EXPECT_EQ(ut_service(SVC_CLOSE, {.handle = first}), SR_OK);
+    EXPECT_EQ(open("SHARED.DAT", 1, &second), SR_OK);
+}
+
+TEST_F(Stations, SharedOpensCoexistAndRefuseAnExclusiveOne) {
+    ChildProcess other([&](ChildProcess& self) {
+        int16_t handle = -1;
+        if (open("SHARED.DAT", 0, &handle) != SR_OK) return 1;
+        self.tell_parent();
+        self.wait_for_parent();
+        return 0;
+    });
+    ASSERT_TRUE(other.wait_for_child());
+    int16_t handle = -1;
+    EXPECT_EQ(open("SHARED.DAT", 0, &handle), SR_OK);
+    int16_t exclusive = -1;
+    EXPECT_EQ(open("SHARED.DAT", 1, &exclusive), SR_DENIED);
+    other.tell_child();
+    EXPECT_EQ(other.wait_for_exit(), 0);
+    // This station's own shared open still refuses it.
+    EXPECT_EQ(open("SHARED.DAT", 1, &exclusive), SR_DENIED);
+}
+
+TEST_F(Stations, AFileOpenElsewhereIsNeitherTruncatedNorDeleted) {
+    ChildProcess other([&](ChildProcess& self) {
+        int16_t handle = -1;
+        if (open("SHARED.DAT", 0, &handle) != SR_OK) return 1;
+        self.tell_parent();
+        self.wait_for_parent();
+        return 0;
+    });
+    ASSERT_TRUE(other.wait_for_child());
+    int16_t handle = 55;
+    EXPECT_EQ(create("SHARED.DAT", 1, &handle), SR_DENIED);
+    EXPECT_EQ(handle, -1);
+    EXPECT_EQ(create("SHARED.DAT", 0, &handle), SR_DENIED);
+    EXPECT_EQ(read_file(directory.file("SHARED.DAT")), std::string(100, 'r'));
+    EXPECT_EQ(ut_service(SVC_DELETE, {.name = name("SHARED.DAT")}), SR_NOT_FOUND);
+    EXPECT_TRUE(tmar_test::file_exists(directory.file("SHARED.DAT")));
+    other.tell_child();
+    EXPECT_EQ(other.wait_for_exit(), 0);
+    EXPECT_EQ(create("SHARED.DAT", 1, &handle), SR_OK);
+    EXPECT_EQ(read_file(directory.file("SHARED.DAT")), "");
+}
+
+TEST_F(Stations, AKilledStationLeavesNoLockBehind) {
+    ChildProcess other([&](ChildProcess& self) {
+        int16_t handle = -1;
+        if (open("SHARED.DAT", 1, &handle) != SR_OK || lock(handle, 0, 10) != SR_OK) return 1;
+        self.tell_parent();
+        self.wait_for_parent();
+        return 0;
+    });
+    ASSERT_TRUE(other.wait_for_child());
+    int16_t handle = -1;
+    EXPECT_EQ(open("SHARED.DAT", 0, &handle), SR_DENIED);
+    ::kill(other.pid(), SIGKILL);
+    EXPECT_EQ(other.wait_for_exit(), 128 + SIGKILL);
+    ASSERT_EQ(open("SHARED.DAT", 0, &handle), SR_OK);
+    EXPECT_EQ(lock(handle, 0, 10), SR_OK);
+}
+
+}  // namespace
