@@ -31,12 +31,9 @@ struct MsgArg {
     MsgArg(int32_t n) : number(n) {}
 };
 
-// Set when a message has been shown; while set, further messages are held back. Cleared by
-// ut_msg_wait and by the field editor when the operator leaves a field.
-extern bool g_message_line;
-
 // Shows message `number` (0 shows nothing) and returns the number. A fatal record ends the
-// executable after it is shown.
+// executable after it is shown. Once a message is shown, further ones are held back until the
+// message-line flag of the screen is cleared (ut_msg_wait, or the operator leaving a field).
 int16_t ut_msg_show(int16_t location, int16_t number, MsgArg argument = {});
 // Composes and shows one record: the message line on row 23, in a message window with its
 // continuation lines read through `handle` (-1: none), or as a plain text line and a key wait

@@ -44,3 +44,114 @@ inline std::vector<uint8_t> read_file(const std::string& path) {
 }
 
 }  // namespace fixture
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+
+#include "host/program.h"
+#include "menu/message.h"
+
+namespace fixture {
+
+// Runs `body` in a child process and returns its exit status; a child that ends by a signal
+// gives 1000 + the signal number. The body's return value is the child's exit status; a
+// program end (the host's return point) inside it exits with PROGRAM_ENDED.
+constexpr int PROGRAM_ENDED = 77;
+inline int run_in_child(const std::function<int()>& body) {
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        int status = 0;
+        try {
+            status = body();
+        } catch (const ProgramEnd&) {
+            status = PROGRAM_ENDED;
+        }
+        fflush(nullptr);
+        _exit(status);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+inline void write_file(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::string read_text(const std::string& path) {
+    std::vector<uint8_t> bytes = read_file(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+// Collects every message shown, in place of the screen.
+struct MessageLog {
+    std::vector<ShownMessage> shown;
+    std::vector<std::string> texts;  // the arguments' texts ("" when none)
+    MessageLog() {
+        ut_msg_set_observer([this](const ShownMessage& message) {
+            shown.push_back(message);
+            texts.emplace_back(message.argument.text ? message.argument.text : "");
+        });
+    }
+    ~MessageLog() { ut_msg_set_observer(nullptr); }
+    MessageLog(const MessageLog&) = delete;
+    MessageLog& operator=(const MessageLog&) = delete;
+};
+
+// The messages of the tests' installations.
+inline std::vector<admin::MessageEntry> standard_messages() {
+    return {
+        {1, 'E', '-', {"File or directory not found %s"}},
+        {5, 'E', '-', {"Record not found"}},
+        {7, 'E', '-', {"Access denied %s"}},
+        {22, 'E', '-', {"Authorization refused"}},
+        {25, 'E', '-', {"No company has been selected for this station"}},
+        {31, 'E', 'W', {"File is full: %s", "No record can be added.", "Make room in the file first."}},
+        {34, 'E', '-', {"Invalid record number %s"}},
+        {62, 'E', '-', {"Invalid entry, please try again"}},
+        {66, 'E', '-', {"Company file not found"}},
+        {90, 'F', '-', {"Installation damaged"}},
+        {413, 'E', '-', {"That program cannot be started from this menu"}},
+    };
+}
+
+// A whole installation in `dir`: stations 0-3 and 5 configured (ANSI terminal; station 2 a PC
+// console), the others undefined; application TMAR with company 01 at every station and UTIL
+// with 00; one path; company 01 with program 17 protected by code 123; the messages above.
+// AUSER and AFILES name the directory.
+inline void write_installation(const TempDir& dir, const std::string& working_date = "03/15/91") {
+    std::vector<admin::StationEntry> stations;
+    for (int station : {0, 1, 3, 5}) stations.push_back({station, admin::ansi_terminal_record(working_date)});
+    stations.push_back({2, admin::pc_console_record(working_date)});
+    admin::write_station_config(dir.file("UTCONFIG.DAT"), stations);
+    admin::ApplicationEntry tmar{"TMAR", {}};
+    admin::ApplicationEntry util{"UTIL", {}};
+    for (int s = 0; s < 32; ++s) {
+        tmar.companies[s] = "01";
+        util.companies[s] = "00";
+    }
+    admin::write_application_table(dir.file("UTAPPLTB.DAT"), {util, tmar});
+    admin::write_path_table(dir.file("UTPATHTB.DAT"), {dir.prefix()});
+    admin::CompanyEntry company{"01", "Harbor Point Distributing Co.", "Receivables 2", {}, {}};
+    company.program_paths.fill(1);
+    company.codes[17] = 123;
+    admin::write_company_file(dir.file("TMAR01DS.DAT"), company);
+    admin::write_message_file(dir.file("UTMESSAG.DAT"), standard_messages());
+    setenv("AUSER", dir.prefix().c_str(), 1);
+    setenv("AFILES", dir.prefix().c_str(), 1);
+}
+
+// The running program's identity as program 17 of the receivables application.
+inline void be_program(uint8_t program, const char* title = "Post Charges", const char* application = "TMAR") {
+    std::strcpy(g_program.application, application);
+    std::strcpy(g_program.company, "01");
+    std::strcpy(g_program.version, "02.02");
+    g_program.program = program;
+    std::strcpy(g_program.title, title);
+}
+
+}  // namespace fixture
