@@ -1,0 +1,172 @@
+// The console of a running program, seen through a pseudo-terminal: both kinds of station draw
+// and read keys, and the terminal is back in its normal mode however the program ends.
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/pty_harness.h"
+
+namespace {
+
+struct TempDirectory {
+    TempDirectory() {
+        char pattern[] = "/tmp/tmar-console-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~TempDirectory() { std::filesystem::remove_all(path); }
+    std::string path;
+};
+
+pty::PtyOptions demo(const std::string& kind, const std::string& directory,
+                     std::vector<std::string> environment = {}) {
+    return {.arguments = {TMAR_PROGRAMS_DIR "/console_demo", kind},
+            .environment = std::move(environment),
+            .directory = directory};
+}
+
+class ConsolePtyTest : public ::testing::Test {
+protected:
+    TempDirectory directory_;
+};
+
+TEST_F(ConsolePtyTest, TerminalKindDrawsLineCharactersAsBoxes) {
+    pty::PtySession session(demo("terminal", directory_.path));
+    ASSERT_TRUE(session.wait_for_text("Ready"));
+    EXPECT_EQ(session.row_text(0), "Console demo terminal");
+    EXPECT_TRUE(session.screen().cell(0, 0).attributes.bold);
+    EXPECT_EQ(session.row_text(2), "  \u250C\u2500\u2500\u2500\u2510");
+    EXPECT_EQ(session.row_text(3), "  \u2502   \u2502");
+    EXPECT_EQ(session.row_text(4), "  \u2514\u2500\u2500\u2500\u2518");
+    EXPECT_TRUE(session.terminal_in_raw_mode());
+    session.type("q");
+    ASSERT_TRUE(session.wait_exit());
+    EXPECT_EQ(session.exit_status(), 0);
+    EXPECT_TRUE(session.terminal_modes_restored());
+}
+
+TEST_F(ConsolePtyTest, TerminalKindReadsKeyBytesAsSent) {
+    pty::PtySession session(demo("terminal", directory_.path));
+    ASSERT_TRUE(session.wait_for_text("Ready"));
+    struct Case {
+        const char* key;
+        const char* shown;  // the last byte of what the key sends
+    };
+    const Case cases[] = {{"Ctrl-C", "key 03"}, {"Ctrl-Z", "key 1A"}, {"Up", "key 41"},
+                          {"Backspace", "key 7F"}, {"Enter", "key 0D"}};
+    for (const Case& c : cases) {
+        session.press(c.key);
+        EXPECT_TRUE(session.wait_for_text(c.shown)) << c.key;
+    }
+    EXPECT_TRUE(session.screen().cell(10, 0).attributes.reverse);
+    session.type("q");
+    ASSERT_TRUE(session.wait_exit());
+    EXPECT_TRUE(session.terminal_modes_restored());
+}
+
+TEST_F(ConsolePtyTest, PcScreenShowsColoursFromAttributeBytes) {
+    pty::PtySession session(demo("video", directory_.path));
+    ASSERT_TRUE(session.wait_for_text("Ready"));
+    EXPECT_TRUE(session.screen().alternate_screen());
+    EXPECT_EQ(session.row_text(0), "Console demo video");
+    EXPECT_EQ(session.screen().cell(0, 0).pc_attribute(), 0x1F);
+    EXPECT_EQ(session.screen().cell(2, 2).pc_attribute(), 0x0E);
+    EXPECT_EQ(session.screen().cell(6, 0).pc_attribute(), 0x07);
+    EXPECT_EQ(session.row_text(2), "  \u250C\u2500\u2500\u2500\u2510");
+    EXPECT_EQ(session.row_text(20), "Teletype line");
+    // The cursor stands where the BIOS cursor is: after the teletype's CR LF.
+    EXPECT_EQ(session.screen().cursor_row(), 21);
+    EXPECT_EQ(session.screen().cursor_column(), 0);
+    session.type("q");
+    ASSERT_TRUE(session.wait_exit());
+    EXPECT_EQ(session.exit_status(), 0);
+    EXPECT_FALSE(session.screen().alternate_screen()) << "the terminal's own screen is back";
+    EXPECT_TRUE(session.screen().cursor_visible());
+    EXPECT_TRUE(session.terminal_modes_restored());
+}
+
+TEST_F(ConsolePtyTest, PcScreenDecodesKeysIntoPcCodes) {
+    pty::PtySession session(demo("video", directory_.path));
+    ASSERT_TRUE(session.wait_for_text("Ready"));
+    struct Case {
+        const char* key;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"F1", "key 00 3B"},     {"F6", "key 00 40"},     {"F10", "key 00 44"}, {"Up", "key 00 48"},
+        {"Down", "key 00 50"},   {"Left", "key 00 4B"},   {"Right", "key 00 4D"}, {"Insert", "key 00 52"},
+        {"Delete", "key 00 53"}, {"Home", "key 00 47"},   {"End", "key 00 4F"}, {"PgUp", "key 00 49"},
+        {"PgDn", "key 00 51"},   {"Backspace", "key 08"}, {"Esc", "key 1B"},    {"Ctrl-C", "key 03"},
+        {"Ctrl-Z", "key 1A"},    {"Tab", "key 09"},       {"Enter", "key 0D"},
+    };
+    for (const Case& c : cases) {
+        session.press(c.key);
+        EXPECT_TRUE(session.wait_for([&](const pty::TerminalScreen& screen) { return screen.row_text(10) == c.shown; },
+                                     c.shown))
+            << c.key;
+        EXPECT_EQ(session.screen().cell(10, 0).pc_attribute(), 0x70);
+    }
+    // Escape with a digit in one go (Alt-2 on most terminals) is F2.
+    session.type("\x1b" "2");
+    EXPECT_TRUE(session.wait_for_text("key 00 3C"));
+    session.type("q");
+    ASSERT_TRUE(session.wait_exit());
+}
+
+TEST_F(ConsolePtyTest, PcScreenIsDrawnAgainInFullAfterResize) {
+    pty::PtySession session(demo("video", directory_.path));
+    ASSERT_TRUE(session.wait_for_text("Ready"));
+    session.pump(100);
+    const size_t before = session.output().size();
+    session.resize(43, 132);
+    session.press("F1");  // the program is waiting for a key: the resize wakes it first
+    ASSERT_TRUE(session.wait_for_text("key 00 3B"));
+    const std::string after = session.output().substr(before);
+    EXPECT_NE(after.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(after.find("Console demo video"), std::string::npos) << "the unchanged title was sent again";
+    session.type("q");
+    ASSERT_TRUE(session.wait_exit());
+}
+
+TEST_F(ConsolePtyTest, NoColorShowsAttributesAsBoldAndReverse) {
+    pty::PtySession session(demo("video", directory_.path, {"NO_COLOR=1"}));
+    ASSERT_TRUE(session.wait_for_text("Ready"));
+    const pty::Cell& title = session.screen().cell(0, 0);  // 1Fh: bright white on blue
+    EXPECT_EQ(title.attributes.foreground, pty::DEFAULT_COLOUR);
+    EXPECT_EQ(title.attributes.background, pty::DEFAULT_COLOUR);
+    EXPECT_TRUE(title.attributes.bold);
+    EXPECT_TRUE(title.attributes.reverse);
+    const pty::Cell& ready = session.screen().cell(6, 0);  // 07h: normal
+    EXPECT_FALSE(ready.attributes.bold);
+    EXPECT_FALSE(ready.attributes.reverse);
+    session.type("q");
+    ASSERT_TRUE(session.wait_exit());
+}
+
+TEST_F(ConsolePtyTest, TerminalIsRestoredAfterSigterm) {
+    for (const char* kind : {"terminal", "video"}) {
+        pty::PtySession session(demo(kind, directory_.path));
+        ASSERT_TRUE(session.wait_for_text("Ready")) << kind;
+        EXPECT_TRUE(session.terminal_in_raw_mode()) << kind;
+        session.send_signal(SIGTERM);
+        ASSERT_TRUE(session.wait_exit()) << kind;
+        EXPECT_EQ(session.exit_status(), 255) << kind;
+        EXPECT_TRUE(session.terminal_modes_restored()) << kind;
+        EXPECT_FALSE(session.screen().alternate_screen()) << kind;
+    }
+}
+
+TEST_F(ConsolePtyTest, KeysTypedButNotReadAreDrainedAtExit) {
+    pty::PtySession session(demo("terminal", directory_.path));
+    ASSERT_TRUE(session.wait_for_text("Ready"));
+    session.type("d");
+    ASSERT_TRUE(session.wait_for_text("Leaving"));
+    session.type("ls -l\r");
+    ASSERT_TRUE(session.wait_exit());
+    EXPECT_EQ(session.unread_input_bytes(), 0);
+    EXPECT_TRUE(session.terminal_modes_restored());
+}
+
+}  // namespace
