@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "host/system.h"
 #include "screen/format.h"
 #include "screen/screen.h"
 #include "screen/screen_state.h"
@@ -45,6 +46,9 @@ char shown_character(ShadowCell cell) {
 }  // namespace
 
 int16_t ut_win_open(int16_t top, int16_t left, int16_t rows, int16_t columns, int16_t bits) {
+    // Establishing the station empties the window stack; it must happen before this window
+    // exists, not at the first character of its frame.
+    ut_sys_station();
     if (g_screen.depth == WINDOW_MAX_DEPTH) return -1;
     rows = std::min<int16_t>(rows, static_cast<int16_t>(SCREEN_LAST_ROW - top));
     columns = std::min<int16_t>(columns, static_cast<int16_t>(SCREEN_LAST_COLUMN - left));

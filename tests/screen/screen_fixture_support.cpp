@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/system.h"
 #include "platform/video.h"
 #include "screen/screen.h"
 #include "screen/screen_state.h"
@@ -143,6 +144,7 @@ void ScreenTest::SetUp() {
     // Code page 437 bytes reach the script as they are, not as UTF-8.
     setenv("LC_ALL", "C", 1);
     tmar::console_attach_script(&script_);
+    ut_sys_station();  // once per process; it would empty the window stack at the first output
     ut_mem_reset();
     g_screen = ScreenState{};
     ut_win_reset();
