@@ -96,7 +96,8 @@ Bytes pc_console_record(const std::string& working_date) {
 
 Bytes undefined_station_record() { return station_record("UNDEFINED", "", 0); }
 
-void write_station_config(const std::string& path, const std::vector<StationEntry>& stations) {
+void write_station_config(const std::string& path, const std::vector<StationEntry>& stations,
+                          const std::vector<PrinterEntry>& printers) {
     std::vector<Bytes> records(STATION_COUNT + 1, undefined_station_record());
     records[0] = Bytes(STATION_RECORD_SIZE, 0);
     for (const StationEntry& entry : stations) {
@@ -104,7 +105,20 @@ void write_station_config(const std::string& path, const std::vector<StationEntr
             throw std::invalid_argument("station record out of range");
         records[entry.station + 1] = entry.record;
     }
+    for (const PrinterEntry& printer : printers) {
+        // Printer 99 uses record 33, the record of printer 0.
+        size_t number = PRINTER_RECORD_BASE + (printer.printer == 99 ? 0 : printer.printer);
+        if (records.size() <= number) records.resize(number + 1, Bytes(STATION_RECORD_SIZE, 0));
+        records[number] = printer.record;
+    }
     write_records(path, records);
+}
+
+void write_table(const std::string& path, const std::vector<Bytes>& records, size_t record_size) {
+    std::vector<Bytes> all(1, Bytes(record_size, 0));
+    put_full_header(all[0], static_cast<uint32_t>(records.size()));
+    all.insert(all.end(), records.begin(), records.end());
+    write_records(path, all);
 }
 
 void write_application_table(const std::string& path, const std::vector<ApplicationEntry>& applications) {

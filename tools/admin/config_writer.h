@@ -22,12 +22,21 @@ Bytes pc_console_record(const std::string& working_date);
 Bytes undefined_station_record();
 
 // Station s's record becomes record s + 1; stations not named get an undefined record.
-// Printer records (33 + n) are not written.
+// Printer n's definition becomes record 33 + n (printer 99: record 33).
 struct StationEntry {
     int station;
     Bytes record;
 };
-void write_station_config(const std::string& path, const std::vector<StationEntry>& stations);
+struct PrinterEntry {
+    int printer;
+    Bytes record;
+};
+void write_station_config(const std::string& path, const std::vector<StationEntry>& stations,
+                          const std::vector<PrinterEntry>& printers = {});
+
+// A table of fixed records: record 0 with the FileHeader of a table whose records are all in
+// use, then the records.
+void write_table(const std::string& path, const std::vector<Bytes>& records, size_t record_size);
 
 // One application's row: its code and the company each station works with ("" = none).
 struct ApplicationEntry {
