@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -21,10 +22,17 @@ bool exists(const std::string& path) {
 
 // The entry of `directory` whose name equals `component` apart from case. When several do
 // (the host file system tells "ab" from "AB"), the smallest name wins, so that every station
-// picks the same file.
-bool find_ignoring_case(const std::string& directory, const std::string& component, std::string& found) {
+// picks the same file. False with the error set when there is none.
+bool find_ignoring_case(const std::string& directory, const std::string& component, bool last, std::string& found) {
     DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-    if (dir == nullptr) return false;
+    if (dir == nullptr) {
+        if (errno == ENOTDIR) {
+            set_error(E_NOTDIR, DE_PATH_NOT_FOUND);
+        } else {
+            set_error(E_NOENT, last ? DE_FILE_NOT_FOUND : DE_PATH_NOT_FOUND);
+        }
+        return false;
+    }
     bool any = false;
     while (const dirent* entry = ::readdir(dir)) {
         if (::strcasecmp(entry->d_name, component.c_str()) != 0) continue;
@@ -32,6 +40,7 @@ bool find_ignoring_case(const std::string& directory, const std::string& compone
         any = true;
     }
     ::closedir(dir);
+    if (!any) set_error(E_NOENT, last ? DE_FILE_NOT_FOUND : DE_PATH_NOT_FOUND);
     return any;
 }
 
@@ -85,10 +94,13 @@ bool host_path(const char* dos_name, NameUse use, std::string& path) {
         std::string candidate = path + component;
         if (component != "." && component != ".." && !exists(candidate)) {
             std::string found;
-            if (find_ignoring_case(path, component, found)) {
+            const int errno_before = g_errno;
+            const int doserrno_before = g_doserrno;
+            if (find_ignoring_case(path, component, last, found)) {
                 candidate = path + found;
-            } else if (!(last && use == NameUse::CREATE)) {
-                set_error(E_NOENT, last ? DE_FILE_NOT_FOUND : DE_PATH_NOT_FOUND);
+            } else if (last && use == NameUse::CREATE && g_errno == E_NOENT) {
+                set_error(errno_before, doserrno_before);  // a new file: not a failure
+            } else {
                 return false;
             }
         }

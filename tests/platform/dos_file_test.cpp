@@ -1,0 +1,170 @@
+#include "platform/dos_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/dos_error.h"
+#include "platform/dos_lock.h"
+#include "platform/dos_name.h"
+#include "support/scratch.h"
+
+namespace {
+
+using tmar_test::ChildProcess;
+using tmar_test::read_file;
+using tmar_test::ScratchDirectory;
+using tmar_test::write_file;
+
+class DosFiles : public ::testing::Test {
+protected:
+    void SetUp() override { dos::reset_handles(); }
+    void TearDown() override { dos::reset_handles(); }
+    std::string name(const std::string& file) const { return directory.file(file); }
+    ScratchDirectory directory;
+};
+
+TEST_F(DosFiles, TheStandardDevicesTakeTheFirstFiveHandles) {
+    for (int16_t h = 0; h <= 4; ++h) EXPECT_TRUE(dos::is_open(h)) << h;
+    EXPECT_FALSE(dos::is_open(5));
+    write_file(name("A.DAT"), "a");
+    EXPECT_EQ(dos::open_file(name("A.DAT").c_str(), dos::Share::SHARED), 5);
+    EXPECT_EQ(dos::close_handle(dos::AUX_HANDLE), 0);
+    EXPECT_EQ(dos::open_file(name("A.DAT").c_str(), dos::Share::SHARED), 3);
+    // Transfers on the printer port fail: it has no host device.
+    EXPECT_EQ(dos::write_at(dos::PRINTER_HANDLE, "x", 1, dos::AT_CURRENT_POSITION), -1);
+    EXPECT_EQ(dos::g_errno, dos::E_BADF);
+}
+
+TEST_F(DosFiles, ErrorsAreInTheDosNumbering) {
+    struct Case {
+        const char* file;
+        int errno_value;
+        int doserrno_value;
+    };
+    ASSERT_EQ(::mkdir(name("dir").c_str(), 0700), 0);
+    write_file(name("plain"), "p");
+    const Case cases[] = {
+        {"missing.dat", dos::E_NOENT, dos::DE_FILE_NOT_FOUND},
+        {"nodir/missing.dat", dos::E_NOENT, dos::DE_PATH_NOT_FOUND},
+        {"dir", dos::E_ACCES, dos::DE_ACCESS_DENIED},
+        {"plain/below", dos::E_NOTDIR, dos::DE_PATH_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        dos::clear_error();
+        EXPECT_EQ(dos::open_file(name(c.file).c_str(), dos::Share::SHARED), -1) << c.file;
+        EXPECT_EQ(dos::g_errno, c.errno_value) << c.file;
+        EXPECT_EQ(dos::g_doserrno, c.doserrno_value) << c.file;
+    }
+    EXPECT_EQ(dos::close_handle(12), -1);
+    EXPECT_EQ(dos::g_errno, dos::E_BADF);
+    EXPECT_EQ(dos::g_doserrno, dos::DE_INVALID_HANDLE);
+}
+
+TEST_F(DosFiles, NamesAreMatchedIgnoringCaseExactNameFirst) {
+    ASSERT_EQ(::mkdir(name("Company").c_str(), 0700), 0);
+    write_file(name("Company/TmAr01.dat"), "one");
+    std::string path;
+    ASSERT_TRUE(dos::host_path((directory.path() + "COMPANY\\TMAR01.DAT").c_str(), dos::NameUse::EXISTING, path));
+    EXPECT_EQ(path, name("Company/TmAr01.dat"));
+    // A new file in an existing directory keeps the name given.
+    ASSERT_TRUE(dos::host_path((directory.path() + "company/NEW.DAT").c_str(), dos::NameUse::CREATE, path));
+    EXPECT_EQ(path, name("Company/NEW.DAT"));
+    // Where the host has both spellings, the exact one wins.
+    write_file(name("Company/TMAR01.DAT"), "upper");
+    ASSERT_TRUE(dos::host_path(name("Company/TMAR01.DAT").c_str(), dos::NameUse::EXISTING, path));
+    EXPECT_EQ(path, name("Company/TMAR01.DAT"));
+}
+
+TEST_F(DosFiles, DriveLettersMapThroughTheirSettings) {
+    write_file(name("ONC.DAT"), "c");
+    std::string path;
+    ::unsetenv("TMAR_DRIVE_C");
+    EXPECT_FALSE(dos::host_path("C:\\ONC.DAT", dos::NameUse::EXISTING, path));
+    EXPECT_EQ(dos::g_doserrno, dos::DE_INVALID_DRIVE);
+    ::setenv("TMAR_DRIVE_C", directory.path().c_str(), 1);
+    ASSERT_TRUE(dos::host_path("c:\\onc.dat", dos::NameUse::EXISTING, path));
+    EXPECT_EQ(path, name("ONC.DAT"));
+    ASSERT_TRUE(dos::host_path("C:ONC.DAT", dos::NameUse::EXISTING, path));
+    EXPECT_EQ(path, name("ONC.DAT"));
+    ::unsetenv("TMAR_DRIVE_C");
+}
+
+TEST_F(DosFiles, TheFilePointerMovesAsUnderDos) {
+    const int16_t h = dos::create_file(name("POS.DAT").c_str());
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(dos::write_at(h, "abcdef", 6, 0), 6);
+    EXPECT_EQ(dos::seek(h, 0, dos::Whence::CURRENT), 6);
+    char buffer[4] = {};
+    EXPECT_EQ(dos::read_at(h, buffer, 2, 1), 2);
+    EXPECT_EQ(dos::seek(h, 0, dos::Whence::CURRENT), 3);
+    EXPECT_EQ(dos::read_at(h, buffer, 4, dos::AT_CURRENT_POSITION), 3);  // "def", then the end
+    EXPECT_EQ(std::string(buffer, 3), "def");
+    EXPECT_EQ(dos::seek(h, -2, dos::Whence::END), 4);
+    EXPECT_EQ(dos::seek(h, -10, dos::Whence::CURRENT), -1);
+}
+
+TEST_F(DosFiles, CreateTakesTheFileExclusivelyBeforeTruncating) {
+    write_file(name("HELD.DAT"), "held");
+    const int16_t shared = dos::open_file(name("HELD.DAT").c_str(), dos::Share::SHARED);
+    ASSERT_GE(shared, 0);
+    EXPECT_EQ(dos::create_file(name("HELD.DAT").c_str()), -1);
+    EXPECT_EQ(dos::g_errno, dos::E_ACCES);
+    EXPECT_EQ(dos::g_doserrno, dos::DE_SHARING_VIOLATION);
+    EXPECT_EQ(dos::delete_file(name("HELD.DAT").c_str()), -1);
+    EXPECT_EQ(read_file(name("HELD.DAT")), "held");
+    dos::close_handle(shared);
+    const int16_t created = dos::create_file(name("HELD.DAT").c_str());
+    ASSERT_GE(created, 0);
+    EXPECT_EQ(read_file(name("HELD.DAT")), "");
+    // What create returns is held exclusively.
+    EXPECT_EQ(dos::open_file(name("HELD.DAT").c_str(), dos::Share::SHARED), -1);
+}
+
+TEST_F(DosFiles, RegionLockConflictsAreLockViolations) {
+    write_file(name("REGION.DAT"), std::string(64, 'x'));
+    const int16_t a = dos::open_file(name("REGION.DAT").c_str(), dos::Share::SHARED);
+    const int16_t b = dos::open_file(name("REGION.DAT").c_str(), dos::Share::SHARED);
+    ASSERT_EQ(dos::lock_region(a, 10, 5), 0);
+    EXPECT_EQ(dos::lock_region(b, 14, 5), -1);
+    EXPECT_EQ(dos::g_errno, dos::E_ACCES);
+    EXPECT_EQ(dos::g_doserrno, dos::DE_LOCK_VIOLATION);
+    char buffer[8];
+    EXPECT_EQ(dos::read_at(b, buffer, 8, 8), -1);
+    EXPECT_EQ(dos::g_doserrno, dos::DE_LOCK_VIOLATION);
+    EXPECT_EQ(dos::read_at(b, buffer, 8, 8, dos::LockCheck::UNCHECKED), 8);
+    EXPECT_EQ(dos::read_at(b, buffer, 8, 15), 8);
+    // A length of 0 locks nothing: it never reaches the kernel as "to the end of the file".
+    EXPECT_EQ(dos::lock_region(b, 30, 0), 0);
+    EXPECT_EQ(dos::lock_region(a, 40, 4), 0);
+    EXPECT_EQ(dos::unlock_region(a, 10, 5), 0);
+    EXPECT_EQ(dos::lock_region(b, 14, 5), 0);
+}
+
+TEST_F(DosFiles, AWaitingLockIsGrantedWhenTheHolderLetsGo) {
+    write_file(name("WAIT.DAT"), std::string(64, 'w'));
+    ChildProcess holder([&](ChildProcess& self) {
+        const int16_t h = dos::open_file(name("WAIT.DAT").c_str(), dos::Share::SHARED);
+        if (h < 0 || dos::lock_region(h, 0, 16) != 0) return 1;
+        self.tell_parent();
+        self.wait_for_parent();
+        // Holds on for a moment after the parent started waiting, then ends.
+        ::usleep(100 * 1000);
+        return 0;
+    });
+    ASSERT_TRUE(holder.wait_for_child());
+    const int16_t h = dos::open_file(name("WAIT.DAT").c_str(), dos::Share::SHARED);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(dos::lock_region(h, 0, 16), -1);
+    holder.tell_child();
+    EXPECT_EQ(dos::lock_region_wait(h, 0, 16), 0);
+    EXPECT_EQ(holder.wait_for_exit(), 0);
+    EXPECT_EQ(dos::lock_region_wait(h, 100, 0), 0);
+    EXPECT_EQ(dos::lock_region_wait(17, 0, 16), -1);
+    EXPECT_EQ(dos::g_errno, dos::E_BADF);
+}
+
+}  // namespace
