@@ -1,0 +1,51 @@
+#include "data/key_index_node.h"
+
+namespace tmar {
+
+int KeyNode::lower_bound(const uint8_t* search) const {
+    int low = 0;
+    int high = count();
+    while (low < high) {
+        int middle = (low + high) / 2;
+        if (ki_compare(key(middle), search, key_length) < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+int KeyNode::upper_bound(const uint8_t* search) const {
+    int low = 0;
+    int high = count();
+    while (low < high) {
+        int middle = (low + high) / 2;
+        if (ki_compare(key(middle), search, key_length) <= 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+void KeyNode::insert_entry(int e, const uint8_t* new_entry) {
+    int n = count();
+    int size = entry_size();
+    std::memmove(entry(e + 1), entry(e), static_cast<size_t>((n - e) * size));
+    std::memcpy(entry(e), new_entry, static_cast<size_t>(size));
+    set_count(n + 1);
+}
+
+void KeyNode::remove_entry(int e) {
+    int n = count();
+    std::memmove(entry(e), entry(e + 1), static_cast<size_t>((n - e - 1) * entry_size()));
+    set_count(n - 1);
+}
+
+void KeyNode::append_entries(const uint8_t* source, int n) {
+    int at = count();
+    std::memmove(entry(at), source, static_cast<size_t>(n * entry_size()));
+    set_count(at + n);
+}
+
+}  // namespace tmar
