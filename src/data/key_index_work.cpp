@@ -1,5 +1,8 @@
 // Locking, header and node transfer of the key index operations. Everything goes through the
-// service dispatcher, record number x node size being the position of a node.
+// service dispatcher, record number x node size being the position of a node. Transfers skip
+// the check for other stations' region locks: they happen under this handle's lock of
+// record 0, which guards the whole index, and no station locks a node, so the check could
+// never find anything and would cost a system call per node.
 #include "data/key_index_work.h"
 
 #include <cstring>
@@ -18,13 +21,7 @@ int buffer_size(const KeyWork& work) { return work.node_size + 2 * work.key_leng
 
 }  // namespace
 
-int16_t ki_wait_for_header(int16_t handle, int16_t node_size) {
-    int16_t result;
-    do {
-        result = ut_service(SVC_LOCK, {.record = 0, .length = node_size, .handle = handle});
-    } while (result == SR_LOCKED);
-    return result;
-}
+int16_t ki_wait_for_header(int16_t handle, int16_t node_size) { return ut_svc_lock_wait(0, node_size, handle); }
 
 void ki_unlock_header(int16_t handle, int16_t node_size) {
     ut_service(SVC_UNLOCK, {.record = 0, .length = node_size, .handle = handle});
@@ -38,7 +35,7 @@ int16_t ki_lock_header(KeyWork& work, int16_t handle, int16_t node_size) {
 
 int16_t ki_read_header(KeyWork& work) {
     uint8_t stored[KI_HEADER_SIZE];
-    int16_t result = ut_service(SVC_READ, {.buffer = stored, .record = 0, .length = KI_HEADER_SIZE, .handle = work.handle});
+    int16_t result = ut_service(SVC_READ, {.buffer = stored, .record = 0, .length = KI_HEADER_SIZE, .handle = work.handle, .unchecked = true});
     if (result != SR_OK) {
         unlock_header(work);
         return result;
@@ -51,7 +48,7 @@ int16_t ki_write_header_and_unlock(KeyWork& work, int16_t result) {
     if (work.header_changed) {
         ki_encode_header(work.header);
         int16_t written = ut_service(
-            SVC_WRITE, {.buffer = work.header.stored, .record = 0, .length = KI_HEADER_SIZE, .handle = work.handle});
+            SVC_WRITE, {.buffer = work.header.stored, .record = 0, .length = KI_HEADER_SIZE, .handle = work.handle, .unchecked = true});
         if (result == 0) result = written;
     }
     unlock_header(work);
@@ -76,7 +73,7 @@ void ki_take_storage(KeyWork& work, int16_t location) {
 
 int16_t ki_read_node(KeyWork& work, int32_t record, uint8_t* buffer) {
     if (record < 1 || record > work.header.capacity) return KEY_DAMAGED;
-    int16_t result = ut_service(SVC_READ, {.buffer = buffer, .record = record, .length = work.node_size, .handle = work.handle});
+    int16_t result = ut_service(SVC_READ, {.buffer = buffer, .record = record, .length = work.node_size, .handle = work.handle, .unchecked = true});
     if (result != SR_OK) return result;
     // A count above M would lead every later step past the node's entries (a free node, whose
     // count reads FFFFh, is caught here too).
@@ -90,12 +87,12 @@ int16_t ki_write_node(KeyWork& work, int32_t record, uint8_t* buffer) {
     KeyNode node{buffer, work.key_length()};
     int used = KN_ENTRIES + node.count() * node.entry_size();
     std::memset(buffer + used, 0, static_cast<size_t>(work.node_size - used));
-    return ut_service(SVC_WRITE, {.buffer = buffer, .record = record, .length = work.node_size, .handle = work.handle});
+    return ut_service(SVC_WRITE, {.buffer = buffer, .record = record, .length = work.node_size, .handle = work.handle, .unchecked = true});
 }
 
 int16_t ki_write_free_node(KeyWork& work, int32_t record, uint8_t* buffer) {
     std::memset(buffer, FREE_NODE_BYTE, static_cast<size_t>(work.node_size));
-    return ut_service(SVC_WRITE, {.buffer = buffer, .record = record, .length = work.node_size, .handle = work.handle});
+    return ut_service(SVC_WRITE, {.buffer = buffer, .record = record, .length = work.node_size, .handle = work.handle, .unchecked = true});
 }
 
 int32_t ki_find_free_node(KeyWork& work, uint8_t* scratch) {
@@ -108,7 +105,7 @@ int32_t ki_find_free_node(KeyWork& work, uint8_t* scratch) {
     for (int32_t step = 0; step < header.capacity; ++step) {
         int32_t record = start + step;
         if (record > header.capacity) record -= header.capacity;
-        int16_t result = ut_service(SVC_READ, {.buffer = scratch, .record = record, .length = work.node_size, .handle = work.handle});
+        int16_t result = ut_service(SVC_READ, {.buffer = scratch, .record = record, .length = work.node_size, .handle = work.handle, .unchecked = true});
         if (result == SR_SHORT) continue;  // beyond the end of the file: never free
         if (result != SR_OK) return -result;
         bool free = true;

@@ -23,7 +23,7 @@ struct Checker {
     void problem(std::string text) { check.problems.push_back(std::move(text)); }
 
     bool read(int32_t record, std::vector<uint8_t>& bytes) {
-        int16_t result = ut_service(SVC_READ, {.buffer = bytes.data(), .record = record, .length = node_size, .handle = handle});
+        int16_t result = ut_service(SVC_READ, {.buffer = bytes.data(), .record = record, .length = node_size, .handle = handle, .unchecked = true});
         if (result == SR_OK) return true;
         problem("node " + std::to_string(record) + ": cannot be read (result " + std::to_string(result) + ")");
         return false;
@@ -86,7 +86,7 @@ struct Checker {
     void check_free_records() {
         std::vector<uint8_t> bytes(static_cast<size_t>(node_size));
         for (int32_t record = 1; record <= header.capacity; ++record) {
-            int16_t result = ut_service(SVC_READ, {.buffer = bytes.data(), .record = record, .length = node_size, .handle = handle});
+            int16_t result = ut_service(SVC_READ, {.buffer = bytes.data(), .record = record, .length = node_size, .handle = handle, .unchecked = true});
             if (result != SR_OK) {
                 if (!in_tree[static_cast<size_t>(record)])
                     problem("node " + std::to_string(record) + ": cannot be read (result " + std::to_string(result) + ")");
@@ -103,7 +103,7 @@ struct Checker {
 
     void run() {
         uint8_t stored[KI_HEADER_SIZE];
-        int16_t result = ut_service(SVC_READ, {.buffer = stored, .record = 0, .length = KI_HEADER_SIZE, .handle = handle});
+        int16_t result = ut_service(SVC_READ, {.buffer = stored, .record = 0, .length = KI_HEADER_SIZE, .handle = handle, .unchecked = true});
         if (result != SR_OK) {
             problem("header: cannot be read (result " + std::to_string(result) + ")");
             return;

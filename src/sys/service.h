@@ -67,6 +67,10 @@ int16_t ut_service(int16_t code, const SvcArgs& args);
 // report (and wait for a key) for an error the tables do not list.
 int16_t ut_svc_translate(int16_t code, int errno_value, int doserrno_value);
 
+// SVC_LOCK that waits while another station holds the region, without spinning: 0 or the
+// service result of a failure other than the wait. Released with SVC_UNLOCK as usual.
+int16_t ut_svc_lock_wait(int32_t record, int16_t length, int16_t handle);
+
 // The LockTable path of SVC_LOCK and SVC_UNLOCK; 0 or -1.
 int16_t ut_svc_region_lock(int16_t handle, int32_t offset, int16_t length, int16_t unlock);
 

@@ -1,6 +1,5 @@
 #include "keyindex/index_support.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -33,10 +32,7 @@ void set_row(int16_t handle, int16_t node_size) {
 
 TempIndex::TempIndex(int16_t node_size, int16_t key_length, int16_t max_keys, int32_t capacity, int16_t max_height)
     : shape_{node_size, key_length, max_keys, max_height, capacity} {
-    char pattern[] = "/tmp/keyindex-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
-    directory_ = pattern;
-    path_ = directory_ + "/INDEX.DAT";
+    path_ = directory_.file("INDEX.DAT");
     std::string name = path_;
     if (ut_service(SVC_CREATE, {.name = name.data(), .mode = 0, .handle_out = &handle_}) != SR_OK)
         throw std::runtime_error("cannot create " + path_);
@@ -44,10 +40,7 @@ TempIndex::TempIndex(int16_t node_size, int16_t key_length, int16_t max_keys, in
     if (ut_key_format(handle_, shape_) != SR_OK) throw std::runtime_error("cannot format " + path_);
 }
 
-TempIndex::~TempIndex() {
-    ut_service(SVC_CLOSE, {.handle = handle_});
-    std::filesystem::remove_all(directory_);
-}
+TempIndex::~TempIndex() { ut_service(SVC_CLOSE, {.handle = handle_}); }
 
 int16_t TempIndex::add(uint32_t value) const { return ut_key_add(key(value).data(), handle_); }
 int16_t TempIndex::remove(uint32_t value) const { return ut_key_remove(key(value).data(), handle_); }

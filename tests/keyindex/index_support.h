@@ -1,4 +1,4 @@
-// A key index file in a fresh temporary directory, open on a handle whose FileHandleTable row
+// A key index file in a fresh scratch directory, open on a handle whose FileHandleTable row
 // gives its node size, and the helpers the key index tests share: keys made from numbers, the
 // tree written out as text, raw access to records for damaging a file on purpose.
 #pragma once
@@ -9,6 +9,7 @@
 
 #include "data/key_index_create.h"
 #include "data/verify_index.h"
+#include "support/scratch.h"
 
 namespace keytest {
 
@@ -55,7 +56,7 @@ public:
     int16_t open_again() const;
 
 private:
-    std::string directory_;
+    tmar_test::ScratchDirectory directory_;
     std::string path_;
     KeyIndexShape shape_;
     int16_t handle_ = -1;

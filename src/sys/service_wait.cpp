@@ -1,0 +1,21 @@
+// Waiting for a region lock. SVC_LOCK never waits: it answers SR_LOCKED while another station
+// holds the region. A caller that must have the region (the header of a key index, record 0
+// of a data file, a record read with waiting) could retry at once for as long as that lasts,
+// but sixteen stations spinning on two processors starve the one that holds the lock. So the
+// wait goes to the platform: a few attempts that yield the processor, then a sleep in the
+// kernel until the region is free, taken through the same handle. The service lock is then
+// taken once more, which finds the region already this handle's and records it wherever the
+// system kind records its locks (the LockTable), so unlocking works as for any other lock.
+#include "platform/dos_lock.h"
+#include "sys/service.h"
+
+int16_t ut_svc_lock_wait(int32_t record, int16_t length, int16_t handle) {
+    int16_t result = ut_service(SVC_LOCK, {.record = record, .length = length, .handle = handle});
+    while (result == SR_LOCKED) {
+        // A failure other than the wait shows itself again in the service lock below.
+        const int64_t position = int64_t{static_cast<uint32_t>(record) * static_cast<uint32_t>(static_cast<uint16_t>(length))};
+        dos::lock_region_wait(handle, position, static_cast<uint16_t>(length));
+        result = ut_service(SVC_LOCK, {.record = record, .length = length, .handle = handle});
+    }
+    return result;
+}
