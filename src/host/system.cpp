@@ -153,6 +153,7 @@ int16_t ut_sys_station() {
     // The remainder keeps the sign of the dividend, as the C operator does.
     g_station = static_cast<int16_t>(number % STATION_MODULO);
 
+    ut_scr_discard_output();
     install_signal_handling();
     return g_station;
 }

@@ -11,6 +11,7 @@
 #include "host/program.h"
 #include "host/system.h"
 #include "screen/screen.h"
+#include "sys/station_record.h"
 
 namespace {
 
@@ -139,11 +140,14 @@ void ut_mem_fail(int16_t location, int16_t size_needed) {
     char text[120];
     std::snprintf(text, sizeof text, "\a%4s%02d:%5s:%d/26R Out Of Memory. Size Needed - %d", g_program.application,
                   g_program.program, g_program.version, location, size_needed);
-    // The full-screen form on row 23 needs the station's display; until it is set up the
-    // text goes out as a line at the cursor.
-    char line[130];
-    std::snprintf(line, sizeof line, "\n%s\n", text);
-    ut_sys_print(line);
+    if (g_station_loaded) {
+        ut_scr_clear_line(SCREEN_MESSAGE_ROW);
+        ut_scr_printf_at(SCREEN_MESSAGE_ROW, 0, ATTR_MESSAGE, "%s", text);
+    } else {
+        char line[130];
+        std::snprintf(line, sizeof line, "\n%s\n", text);
+        ut_sys_print(line);
+    }
     ut_sys_terminate(0);
 }
 

@@ -77,11 +77,5 @@ int16_t ut_svc_region_lock(int16_t handle, int32_t offset, int16_t length, int16
 // Unlocks every region in the LockTable and empties it (program end, termination).
 void ut_svc_release_locks();
 
-// The LockTable names each lock after the data file open on the handle: application code,
-// company code and file number from the handle's FileHandleTable row. The data layer, which
-// owns that table, supplies them; until it does they are empty and 0.
-using LockNameSource = void (*)(int16_t handle, char application[5], char company[3], int16_t* file_number);
-void ut_svc_set_lock_name_source(LockNameSource source);
-
 // Number of locks the LockTable holds now.
 int ut_svc_lock_count();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/dictionary.h"
 #include "host/system.h"
 #include "platform/bytes.h"
 #include "platform/dos_error.h"
@@ -23,17 +24,17 @@ constexpr int DESCRIPTOR_NAME = 8;    // "%s%s%02d%010ld", NUL-padded to the end
 constexpr int DESCRIPTOR_NAME_SIZE = DESCRIPTOR_SIZE - DESCRIPTOR_NAME;
 
 void* g_lock_table[LOCK_SLOTS];
-LockNameSource g_name_source = nullptr;
 
 void build_descriptor(uint8_t* descriptor, int16_t handle, int32_t offset, int16_t length) {
     std::memset(descriptor, 0, DESCRIPTOR_SIZE);
     tmar::put_be16s(descriptor + DESCRIPTOR_HANDLE, handle);
     tmar::put_be32s(descriptor + DESCRIPTOR_OFFSET, offset);
     tmar::put_be16s(descriptor + DESCRIPTOR_LENGTH, length);
-    char application[5] = "";
-    char company[3] = "";
-    int16_t file_number = 0;
-    if (g_name_source != nullptr) g_name_source(handle, application, company, &file_number);
+    // The name is that of the data file open on the handle (its FileHandleTable row).
+    const FileHandleRow* row = ut_dict_row(handle);
+    const char* application = row != nullptr ? row->application : "";
+    const char* company = row != nullptr ? row->company : "";
+    const int file_number = row != nullptr ? row->file_number : 0;
     const long record = length != 0 ? static_cast<long>(offset) / length : 0;
     char name[DESCRIPTOR_NAME_SIZE + 1];
     std::snprintf(name, sizeof name, "%.4s%.2s%02d%010ld", application, company, file_number, record);
@@ -104,8 +105,6 @@ void ut_svc_release_locks() {
                            tmar::get_be16s(descriptor + DESCRIPTOR_LENGTH), 1);
     }
 }
-
-void ut_svc_set_lock_name_source(LockNameSource source) { g_name_source = source; }
 
 int ut_svc_lock_count() {
     int count = 0;

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+
+#include "host/program.h"
 
 namespace {
 
@@ -121,6 +124,22 @@ TEST_F(MemoryPoolDeathTest, FreeingAnAddressThePoolNeverGaveIsAnAllocationError)
         ::testing::ExitedWithCode(0), "Allocation Error. 000c");
     int outside = 0;
     EXPECT_EXIT(ut_mem_free(&outside), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MemoryPoolDeathTest, OutOfMemoryNamesTheProgramTheLocationAndTheSize) {
+    std::strcpy(g_program.application, "TMAR");
+    g_program.program = 17;
+    std::strcpy(g_program.version, "02.02");
+    EXPECT_EXIT(
+        {
+            tmar_test::console_to_stderr_at_exit();
+            ut_mem_fail(62, 500);
+        },
+        ::testing::ExitedWithCode(0), "\r\n\aTMAR17:02.02:62/26R Out Of Memory. Size Needed - 500\r\n");
 }
 
 }  // namespace
