@@ -122,6 +122,8 @@ int16_t ut_scr_redraw(int16_t top, int16_t left, int16_t bottom, int16_t right, 
 }
 
 int16_t ut_win_depth() { return g_screen.depth; }
+int16_t ut_win_last_row() { return g_screen.windows[g_screen.depth].last_row; }
+int16_t ut_win_last_column() { return g_screen.windows[g_screen.depth].last_column; }
 
 void ut_win_set_depth(int16_t depth) { g_screen.depth = std::clamp<int16_t>(depth, 0, WINDOW_MAX_DEPTH); }
 

@@ -20,3 +20,7 @@ int16_t ut_scr_redraw(int16_t top, int16_t left, int16_t bottom, int16_t right, 
 int16_t ut_win_depth();
 // The abort prompt draws on the whole screen over open windows and then restores the depth.
 void ut_win_set_depth(int16_t depth);
+
+// The current level's last row and last column (height - 1, width - 1).
+int16_t ut_win_last_row();
+int16_t ut_win_last_column();
