@@ -5,15 +5,28 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/dos_error.h"
 #include "platform/dos_name.h"
+#include "platform/settings.h"
 
 namespace dos {
 namespace {
 
-Version g_version = {5, 0};
+constexpr Version DEFAULT_VERSION = {5, 0};
+Version g_version = DEFAULT_VERSION;
+bool g_version_set = false;
+
+// "M.mm", the way DOS prints its version: two digits after the point.
+bool parse_version(const char* text, Version& version) {
+    int major, minor, point = 0, end = 0;
+    if (text == nullptr || std::sscanf(text, "%d.%n%d%n", &major, &point, &minor, &end) != 2) return false;
+    if (end - point != 2 || text[end] != '\0' || major < 0 || minor < 0) return false;
+    version = {major, minor};
+    return true;
+}
 
 constexpr int HOST_SIGNALS[SIGNAL_LAST + 1] = {
     0,       SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,  0,       SIGFPE, 0,      SIGBUS,  SIGSEGV,
@@ -45,8 +58,17 @@ bool ignored_by_default(int host) { return host == SIGCHLD || host == SIGWINCH |
 
 }  // namespace
 
-Version version() { return g_version; }
-void set_version(Version version) { g_version = version; }
+Version version() {
+    if (g_version_set) return g_version;
+    Version set_outside;
+    if (parse_version(environment("TMAR_DOS_VERSION"), set_outside)) return set_outside;
+    return DEFAULT_VERSION;
+}
+
+void set_version(Version version) {
+    g_version = version;
+    g_version_set = true;
+}
 
 std::string machine_name() {
     char name[256] = {};

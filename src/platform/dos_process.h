@@ -10,7 +10,8 @@ struct Version {
     int major;
     int minor;
 };
-// 5.00 unless a test sets another.
+// 5.00, unless a test sets another: in the process with set_version, or for a whole
+// executable with the setting TMAR_DOS_VERSION ("3.09"; two digits after the point).
 Version version();
 void set_version(Version version);
 

@@ -64,8 +64,22 @@ TEST(DosProcess, ACaughtSignalReachesTheHandlerWithItsDosNumber) {
 }
 
 TEST(DosProcess, TheDosVersionIsFiveUnlessSet) {
-    EXPECT_EQ(dos::version().major, 5);
-    EXPECT_EQ(dos::version().minor, 0);
+    struct Case {
+        const char* setting;
+        int major;
+        int minor;
+    };
+    const Case cases[] = {{nullptr, 5, 0}, {"3.09", 3, 9}, {"4.00", 4, 0}, {"3.1", 5, 0}, {"x", 5, 0}, {"6.22z", 5, 0}};
+    ChildProcess child([&](ChildProcess&) {
+        for (const auto& c : cases) {
+            c.setting ? ::setenv("TMAR_DOS_VERSION", c.setting, 1) : ::unsetenv("TMAR_DOS_VERSION");
+            if (dos::version().major != c.major || dos::version().minor != c.minor) return 1;
+        }
+        ::setenv("TMAR_DOS_VERSION", "3.09", 1);
+        dos::set_version({4, 10});  // the process's own setting wins
+        return dos::version().major == 4 && dos::version().minor == 10 ? 0 : 2;
+    });
+    EXPECT_EQ(child.wait_for_exit(), 0);
     dos::set_version({3, 10});
     EXPECT_EQ(dos::version().major, 3);
     EXPECT_EQ(dos::version().minor, 10);
