@@ -1,0 +1,246 @@
+// ut_rec_access: the six operation letters over one record of a file opened by the dictionary.
+#include <algorithm>
+#include <cstring>
+
+#include "data/field.h"
+#include "data/record.h"
+#include "sys/service.h"
+
+namespace {
+
+// The record buffer of a kind M file: the place of its first descriptor (every section's
+// places start there); nullptr for a file without one.
+uint8_t* record_buffer(int16_t handle) {
+    const FieldDescriptor* descriptors = ut_dict_descriptors(handle);
+    return descriptors == nullptr ? nullptr : ut_dict_place(descriptors[0]);
+}
+
+int16_t transfer(int16_t code, uint8_t* buffer, int32_t record, int16_t handle) {
+    const FileHandleRow* row = ut_dict_row(handle);
+    return ut_service(code, {.buffer = buffer,
+                             .record = record,
+                             .length = static_cast<int16_t>(row->record_length),
+                             .handle = handle});
+}
+
+// The saved copies describe the record as last read, written or added.
+void refresh_saved_copies(int16_t section, int16_t handle) {
+    for (FieldDescriptor* d = ut_dict_find(section, 0, handle); d != nullptr && d->section != DESCRIPTOR_END_SECTION;
+         ++d) {
+        if (d->section != section) continue;
+        if (d->key_mark != MARK_CHANGED && d->key_mark != MARK_UNCHANGED) continue;
+        d->key_mark = MARK_UNCHANGED;
+        if (uint8_t* saved = ut_dict_saved_place(*d)) std::memcpy(saved, ut_dict_place(*d), d->length);
+    }
+}
+
+// Writes the record as free: its first bytes 0xFF. The buffer keeps the record as it was, so
+// that its keys can still be built from it.
+int16_t write_deleted(uint8_t* buffer, int32_t record, int16_t handle) {
+    uint8_t kept[DELETED_MARKER_LENGTH];
+    std::memcpy(kept, buffer, sizeof kept);
+    std::memset(buffer, 0xFF, sizeof kept);
+    const int16_t result = transfer(SVC_WRITE, buffer, record, handle);
+    std::memcpy(buffer, kept, sizeof kept);
+    return result;
+}
+
+int16_t read_record(int16_t section, int32_t record, int16_t handle, bool wait) {
+    uint8_t* buffer = record_buffer(handle);
+    if (ut_dict_find(section, 0, handle) == nullptr || buffer == nullptr)
+        return ut_rec_error(ERR_SECTION_WITHOUT_FIELDS, handle);
+    int16_t result = transfer(SVC_READ, buffer, record, handle);
+    while (result == SR_LOCKED) {
+        if (!wait) return SR_LOCKED;
+        ut_rec_wait_while_held(record, handle);
+        result = transfer(SVC_READ, buffer, record, handle);
+    }
+    if (result != SR_OK) return ut_rec_error(result, handle);
+    refresh_saved_copies(section, handle);
+    return 0;
+}
+
+// Does any key field of this index differ from the record as read?
+int16_t index_key_changed(int16_t index, int16_t handle, bool* changed) {
+    *changed = false;
+    for (const FieldDescriptor* key = ut_dict_find(SECTION_CONTROL, 0, index);
+         key != nullptr && !(key->section == DESCRIPTOR_END_SECTION && key->data_number == DESCRIPTOR_END_DATA_NUMBER);
+         ++key) {
+        const FieldDescriptor* field = ut_dict_find(SECTION_DATA, key->data_number, handle);
+        if (field == nullptr) return ut_rec_error(ERR_FIELD_NOT_IN_DICTIONARY, handle);
+        if (field->key_mark == MARK_CHANGED) {
+            *changed = true;
+            return 0;
+        }
+    }
+    return 0;
+}
+
+int16_t write_record(int16_t section, int32_t record, int16_t handle, char letter) {
+    uint8_t* buffer = record_buffer(handle);
+    if (ut_dict_find(section, 0, handle) == nullptr || buffer == nullptr)
+        return ut_rec_error(ERR_SECTION_WITHOUT_FIELDS, handle);
+    const int16_t result = transfer(SVC_WRITE, buffer, record, handle);
+    if (result != SR_OK) return ut_rec_error(result, handle);
+    if (section != SECTION_DATA) return 0;
+    const FileHandleRow& row = *ut_dict_row(handle);
+    for (int16_t k = 0; k < INDEX_LINK_COUNT && row.links[k].file_number != 0; ++k) {
+        const int16_t index = ut_dict_find_handle(row.application, row.company, row.links[k].file_number);
+        if (index < 0) continue;
+        const FieldDescriptor* key_fields = ut_dict_descriptors(index);
+        if (key_fields == nullptr || key_fields[0].section == DESCRIPTOR_END_SECTION) continue;
+        bool changed = letter == REC_WRITE_KEYS;
+        if (!changed) {
+            const int16_t missing = index_key_changed(index, handle, &changed);
+            if (missing != 0) return missing;
+        }
+        if (!changed) continue;
+        // A failure inside the index update is reported there; the write itself succeeded.
+        if (letter == REC_WRITE) ut_rec_update_indexes(record, handle, k, KEYS_REMOVE_OLD);
+        ut_rec_update_indexes(record, handle, k, KEYS_ADD);
+    }
+    refresh_saved_copies(section, handle);
+    return 0;
+}
+
+// Adds the new record's keys to every kept index. When one index refuses, the keys already
+// added are taken out again, so the indexes agree with the records after the add fails.
+int16_t add_keys(int32_t record, int16_t handle) {
+    const FileHandleRow& row = *ut_dict_row(handle);
+    for (int16_t k = 0; k < INDEX_LINK_COUNT; ++k) {
+        const IndexLink& link = row.links[k];
+        if (link.file_number == 0 || link.file_number == 0xFF) break;
+        if (link.mode != 'P' && link.mode != 'S') continue;
+        const int16_t result = ut_rec_update_indexes(record, handle, k, KEYS_ADD);
+        if (result == 0) continue;
+        for (int16_t added = 0; added < k; ++added)
+            if (row.links[added].mode == 'P' || row.links[added].mode == 'S')
+                ut_rec_update_indexes(record, handle, added, KEYS_REMOVE);
+        return result;
+    }
+    return 0;
+}
+
+int16_t add_record(int16_t section, int32_t* record, int16_t handle) {
+    int16_t result = ut_rec_lock_wait(0, handle);
+    if (result != SR_OK) return ut_rec_error(result, handle);
+    FileHeader header{};
+    result = ut_rec_read_header(&header, handle);
+    if (result != SR_OK) {
+        ut_rec_unlock(0, handle);
+        return result;
+    }
+    if (header.in_use >= header.capacity) {
+        ut_rec_unlock(0, handle);
+        return ut_rec_error(ERR_FILE_FULL, handle);
+    }
+    const int32_t found = ut_rec_find_free(&header, handle);
+    if (found < 0) {
+        ut_rec_unlock(0, handle);
+        const auto error = static_cast<int16_t>(-found);
+        return error == ERR_FILE_FULL ? error : ut_rec_error(error, handle);
+    }
+    *record = found;
+    uint8_t* buffer = record_buffer(handle);
+    if (ut_dict_find(section, 0, handle) == nullptr || buffer == nullptr) {
+        ut_rec_unlock(found, handle);
+        ut_rec_unlock(0, handle);
+        return ut_rec_error(ERR_FIELD_NOT_IN_DICTIONARY, handle);
+    }
+    result = transfer(SVC_WRITE, buffer, found, handle);
+    if (result != SR_OK) {
+        ut_rec_unlock(found, handle);
+        ut_rec_unlock(0, handle);
+        return ut_rec_error(result, handle);
+    }
+    header.highest_used = std::max(header.highest_used, found);
+    header.in_use += 1;
+    header.next_free = found + 1;
+    result = add_keys(found, handle);
+    if (result != 0) {
+        // The record goes back to free: the header was not changed, so it must not stay in use.
+        write_deleted(buffer, found, handle);
+        ut_rec_unlock(found, handle);
+        ut_rec_unlock(0, handle);
+        return result;
+    }
+    result = ut_rec_write_header(&header, handle);
+    ut_rec_unlock(found, handle);
+    refresh_saved_copies(section, handle);
+    return result;
+}
+
+int16_t delete_record(int16_t section, int32_t record, int16_t handle) {
+    if (ut_rec_is_deleted(record, handle) == SR_OK) return 0;
+    int16_t result = ut_rec_lock_wait(0, handle);
+    if (result != SR_OK) return ut_rec_error(result, handle);
+    FileHeader header{};
+    result = ut_rec_read_header(&header, handle);
+    if (result != SR_OK) {
+        ut_rec_unlock(0, handle);
+        return result;
+    }
+    uint8_t* buffer = record_buffer(handle);
+    if (ut_dict_find(section, 0, handle) == nullptr || buffer == nullptr) {
+        ut_rec_unlock(0, handle);
+        return ut_rec_error(ERR_FIELD_NOT_IN_DICTIONARY, handle);
+    }
+    result = transfer(SVC_READ, buffer, record, handle);
+    if (result != SR_OK) {
+        ut_rec_unlock(record, handle);
+        ut_rec_unlock(0, handle);
+        return ut_rec_error(result, handle);
+    }
+    const FileHandleRow& row = *ut_dict_row(handle);
+    if (ut_rec_has_deleted_marker(buffer, static_cast<int16_t>(row.record_length))) {
+        // Another station deleted it between the first test and the header lock: counting it
+        // again would take one record too many off the header.
+        ut_rec_unlock(record, handle);
+        ut_rec_unlock(0, handle);
+        return 0;
+    }
+    result = write_deleted(buffer, record, handle);
+    if (result != SR_OK) {
+        ut_rec_unlock(0, handle);
+        return ut_rec_error(result, handle);
+    }
+    ut_rec_unlock(record, handle);
+    if (record == header.highest_used) {
+        while (header.highest_used > 0 && ut_rec_is_deleted(header.highest_used, handle) == SR_OK)
+            --header.highest_used;
+    }
+    if (record < header.next_free) header.next_free = record;
+    header.in_use -= 1;
+    // The keys go while record 0 is still held, so that no station can add into this record
+    // before its old keys are out of the indexes.
+    const int16_t keys = ut_rec_update_indexes(record, handle, ALL_LINKS, KEYS_REMOVE);
+    result = ut_rec_write_header(&header, handle);
+    if (result != SR_OK) return result;
+    return keys;
+}
+
+}  // namespace
+
+int16_t ut_rec_access(int16_t section, int32_t* record, int16_t handle, char letter) {
+    switch (letter) {
+    case REC_READ_WAIT:
+    case REC_READ:
+    case REC_WRITE:
+    case REC_WRITE_KEYS:
+    case REC_ADD:
+    case REC_DELETE:
+        break;
+    default:
+        return 0;
+    }
+    if (letter != REC_ADD && *record <= 0 && section != SECTION_CONTROL)
+        return ut_rec_error(ERR_BAD_RECORD_NUMBER, handle);
+    switch (letter) {
+    case REC_READ_WAIT: return read_record(section, *record, handle, true);
+    case REC_READ: return read_record(section, *record, handle, false);
+    case REC_WRITE:
+    case REC_WRITE_KEYS: return write_record(section, *record, handle, letter);
+    case REC_ADD: return add_record(section, record, handle);
+    default: return delete_record(section, *record, handle);
+    }
+}

@@ -1,0 +1,125 @@
+#include "data_fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "admin/config_writer.h"
+#include "data/key_index_create.h"
+#include "host/program.h"
+#include "menu/message.h"
+#include "sys/memory.h"
+#include "sys/service.h"
+
+namespace data_test {
+
+using data_files::FieldSpec;
+using data_files::FileSpec;
+using data_files::SectionSpec;
+
+FileSpec customer_file() {
+    FileSpec file;
+    file.number = CUSTOMER_FILE;
+    file.record_length = CUSTOMER_RECORD_LENGTH;
+    file.links = {{NUMBER_INDEX, 'P'}, {NAME_INDEX, 'S'}};
+    file.sections = {
+        {1, {{1, 'L', 4}, {2, 'L', 4}, {3, 'L', 4}, {4, 'L', 4}, {5, 'I', 2}, {6, 'F', 4}}},
+        {2,
+         {{1, 'T', 10, 'P'},
+          {2, 'T', 20, 'S'},
+          {3, 'F', 4},
+          {4, 'D', 8},
+          {5, 'I', 2},
+          {6, 'J', 4},
+          {7, 'L', 4},
+          {8, 'Y', 1},
+          {9, 'X', 3}}},
+    };
+    return file;
+}
+
+FileSpec number_index_file() {
+    FileSpec file;
+    file.number = NUMBER_INDEX;
+    file.kind = 'K';
+    file.record_length = 6 + 4 * (NUMBER_KEY_LENGTH + 4);
+    file.sections = {{1, {{1, 'T', 10}}}};
+    return file;
+}
+
+FileSpec name_index_file() {
+    FileSpec file;
+    file.number = NAME_INDEX;
+    file.kind = 'K';
+    file.record_length = 6 + 4 * (NAME_KEY_LENGTH + 4);
+    file.sections = {{1, {{2, 'T', 20}, {1, 'T', 10}}}};
+    return file;
+}
+
+data_files::DictionarySpec customer_dictionary() {
+    data_files::DictionarySpec dictionary;
+    dictionary.files = {customer_file(), number_index_file(), name_index_file()};
+    return dictionary;
+}
+
+void clear_message_line() { g_message_line = false; }
+
+void DataTest::SetUp() {
+    char pattern[] = "/tmp/tmar-data-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = std::string(pattern) + "/";
+    setenv("AUSER", directory_.c_str(), 1);
+    admin::write_path_table(path("UTPATHTB.DAT"), {directory_});
+    std::snprintf(g_program.application, sizeof g_program.application, "TMAR");
+    std::snprintf(g_program.company, sizeof g_program.company, "01");
+    ut_msg_set_observer([this](const ShownMessage& shown) {
+        messages_.push_back({shown.location, shown.number, shown.argument.text ? shown.argument.text : ""});
+        clear_message_line();
+    });
+}
+
+void DataTest::TearDown() {
+    close_customer_files();
+    ut_msg_set_observer(nullptr);
+    ut_dict_clear_table();
+    ut_mem_reset();
+    std::filesystem::remove_all(directory_);
+}
+
+void DataTest::build_company(const data_files::DictionarySpec& dictionary, int32_t capacity) {
+    ASSERT_TRUE(data_files::write_dictionary(path("TMAR01FR.DAT"), dictionary));
+    for (const FileSpec& file : dictionary.files) {
+        char name[16];
+        std::snprintf(name, sizeof name, "TMAR01%02d.DAT", file.number);
+        if (file.kind == 'M') {
+            ASSERT_TRUE(data_files::write_data_file(path(name), file.record_length, capacity));
+            continue;
+        }
+        int16_t key_length = 4;
+        for (const SectionSpec& section : file.sections)
+            for (const FieldSpec& field : section.fields) key_length = static_cast<int16_t>(key_length + field.length);
+        const auto node_size = static_cast<int16_t>(file.record_length);
+        const int16_t max_keys = ut_key_max_keys(node_size, key_length);
+        const KeyIndexShape shape{node_size, key_length, max_keys, 12, ut_key_capacity_for(capacity, max_keys)};
+        std::string index_name = path(name);
+        int16_t handle = -1;
+        ASSERT_EQ(ut_service(SVC_CREATE, {.name = index_name.data(), .mode = 1, .handle_out = &handle}), SR_OK);
+        ASSERT_EQ(ut_key_format(handle, shape), 0);
+        ut_service(SVC_CLOSE, {.handle = handle});
+    }
+}
+
+int16_t DataTest::open_customer_files(uint8_t option) {
+    requests_[0] = {CUSTOMER_FILE, option, 0, &customer_};
+    requests_[1] = {NUMBER_INDEX, 0, 0, &number_index_};
+    requests_[2] = {NAME_INDEX, 0, 0, &name_index_};
+    requests_[3] = {0, 0, 0, nullptr};
+    return ut_dict_open_files("TMAR", "01", requests_);
+}
+
+void DataTest::close_customer_files() {
+    if (requests_[0].handle == nullptr) return;
+    ut_dict_close_files(requests_);
+    requests_[0].handle = nullptr;
+}
+
+}  // namespace data_test
