@@ -48,6 +48,9 @@ protected:
     // Loads files 1, 2 and 3 with ut_dict_open_files; the result.
     int16_t open_customer_files(uint8_t option = 0);
     void close_customer_files();
+    // Forgets the captured messages and clears the message line, so that the next report is
+    // shown (and captured) again.
+    void clear_messages();
 
     std::string directory_;
     std::vector<Captured> messages_;
@@ -56,8 +59,5 @@ protected:
     int16_t name_index_ = -1;
     FileRequest requests_[4] = {};
 };
-
-// Clears the message line so that the next report is shown (and captured) again.
-void clear_message_line();
 
 }  // namespace data_test

@@ -61,8 +61,6 @@ data_files::DictionarySpec customer_dictionary() {
     return dictionary;
 }
 
-void clear_message_line() { g_message_line = false; }
-
 void DataTest::SetUp() {
     char pattern[] = "/tmp/tmar-data-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -71,9 +69,13 @@ void DataTest::SetUp() {
     admin::write_path_table(path("UTPATHTB.DAT"), {directory_});
     std::snprintf(g_program.application, sizeof g_program.application, "TMAR");
     std::snprintf(g_program.company, sizeof g_program.company, "01");
+    clear_messages();
+}
+
+void DataTest::clear_messages() {
+    messages_.clear();
     ut_msg_set_observer([this](const ShownMessage& shown) {
         messages_.push_back({shown.location, shown.number, shown.argument.text ? shown.argument.text : ""});
-        clear_message_line();
     });
 }
 

@@ -5,6 +5,7 @@
 #include "data_fixture.h"
 #include "host/program.h"
 #include "platform/bytes.h"
+#include "sys/memory.h"
 #include "sys/service.h"
 
 namespace data_test {
@@ -93,7 +94,7 @@ TEST_F(DictionaryTest, SectionsOverlayOneBufferAndKeyFieldsGetSavedPlaces) {
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->data_number, 2);
     EXPECT_EQ(key->length, 20);
-    EXPECT_EQ(key->place, 0u);
+    EXPECT_EQ(uint32_t{key->place}, 0u);
     EXPECT_EQ(key->key_mark, MARK_NONE);
 }
 
@@ -102,7 +103,7 @@ TEST_F(DictionaryTest, WithoutKeyTrackingNoFieldHasASavedCopy) {
     ASSERT_EQ(open_customer_files(OPTION_NO_KEY_TRACKING), 0);
     for (const FieldDescriptor* d = ut_dict_descriptors(customer_); d->section != DESCRIPTOR_END_SECTION; ++d) {
         EXPECT_EQ(d->key_mark, MARK_NONE);
-        EXPECT_EQ(d->saved_place, 0u);
+        EXPECT_EQ(uint32_t{d->saved_place}, 0u);
     }
 }
 
@@ -152,7 +153,7 @@ TEST_F(DictionaryTest, ClosingAListResetsItsRowsAndLeavesTheHandleVariables) {
     EXPECT_EQ(row.kind, 0xFF);
     EXPECT_EQ(row.option, 0xFF);
     EXPECT_EQ(row.links[0].file_number, 0xFF);
-    EXPECT_EQ(row.descriptors, 0u);
+    EXPECT_EQ(uint32_t{row.descriptors}, 0u);
     EXPECT_STREQ(row.application, "");
     EXPECT_EQ(ut_dict_find_handle("TMAR", "01", CUSTOMER_FILE), -1);
     EXPECT_EQ(ut_service(SVC_CLOSE, {.handle = handle}), SR_BAD_HANDLE);
@@ -169,7 +170,6 @@ struct FailureCase {
     const char* text;
 };
 
-void no_damage(std::vector<Record>&, const std::string&) {}
 void remove_dictionary(std::vector<Record>& records, const std::string&) { records.clear(); }
 void drop_customer_header(std::vector<Record>& records, const std::string&) { records[1][0] = 9; }
 void cut_in_the_descriptors(std::vector<Record>& records, const std::string&) { records.resize(3); }
@@ -215,7 +215,7 @@ TEST_F(DictionaryTest, EveryFailureIsReportedOnceAndEndsTheRunUnlessTheRequestWa
             std::filesystem::remove(path("TMAR01FR.DAT"));
         else
             write_dictionary_records(records);
-        messages_.clear();
+        clear_messages();
         requests_[0] = {static_cast<int16_t>(c.optional ? -CUSTOMER_FILE : CUSTOMER_FILE), 0, 0, &customer_};
         requests_[1] = {static_cast<int16_t>(c.optional ? -NUMBER_INDEX : NUMBER_INDEX), 0, 0, &number_index_};
         requests_[2] = {0, 0, 0, nullptr};
@@ -233,11 +233,15 @@ TEST_F(DictionaryTest, EveryFailureIsReportedOnceAndEndsTheRunUnlessTheRequestWa
             ASSERT_FALSE(messages_.empty());
             EXPECT_EQ(messages_.back().location, c.location);
             EXPECT_EQ(messages_.back().number, c.number);
-            if (c.text[0] != '\0') EXPECT_EQ(messages_.back().text, c.text);
+            if (c.text[0] != '\0') {
+                EXPECT_EQ(messages_.back().text, c.text);
+            }
         }
         // A file that failed is not open (its variable is untouched when the dictionary
         // itself could not be opened).
-        if (result != -999) EXPECT_EQ(customer_, c.location == 0 ? 77 : -1);
+        if (result != -999) {
+            EXPECT_EQ(customer_, c.location == 0 ? 77 : -1);
+        }
         requests_[0].handle = nullptr;
         for (int16_t h = 3; h < FILE_HANDLE_ROWS; ++h) ut_service(SVC_CLOSE, {.handle = h});
         ut_dict_clear_table();

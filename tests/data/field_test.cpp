@@ -203,17 +203,22 @@ TEST_F(FieldTest, FieldsUnknownToTheDictionaryAreReportedWithTheFileName) {
         int16_t location;
         int16_t number;
     };
-    const Case cases[] = {
-        {ut_fld_get(SECTION_DATA, 77, &value, customer_), 51, 35},
-        {ut_fld_put(SECTION_DATA, 77, &value, customer_), 70, 35},
-        {ut_fld_clear_section(7, customer_), 13, 36},
+    std::vector<Case> cases;
+    std::vector<Captured> shown;
+    auto run = [&](int16_t result, int16_t location, int16_t number) {
+        cases.push_back({result, location, number});
+        ASSERT_EQ(messages_.size(), 1u);
+        shown.push_back(messages_[0]);
+        clear_messages();
     };
-    ASSERT_EQ(messages_.size(), std::size(cases));
-    for (size_t i = 0; i < std::size(cases); ++i) {
+    run(ut_fld_get(SECTION_DATA, 77, &value, customer_), 51, 35);
+    run(ut_fld_put(SECTION_DATA, 77, &value, customer_), 70, 35);
+    run(ut_fld_clear_section(7, customer_), 13, 36);
+    for (size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(cases[i].result, cases[i].number);
-        EXPECT_EQ(messages_[i].location, cases[i].location);
-        EXPECT_EQ(messages_[i].number, cases[i].number);
-        EXPECT_EQ(messages_[i].text, "TMAR0101.DAT");
+        EXPECT_EQ(shown[i].location, cases[i].location);
+        EXPECT_EQ(shown[i].number, cases[i].number);
+        EXPECT_EQ(shown[i].text, "TMAR0101.DAT");
     }
 }
 

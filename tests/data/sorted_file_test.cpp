@@ -70,7 +70,7 @@ TEST_F(SortedFileTest, TheSearchStepsOverDeletedRecords) {
         for (const std::string& r : c.records) shown += r + " ";
         SCOPED_TRACE(shown + c.key);
         write(c.records);
-        messages_.clear();
+        clear_messages();
         const int32_t found = search(c.key, 5, c.first);
         EXPECT_EQ(found, c.expected);
         if (found > 0) {
