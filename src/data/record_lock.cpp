@@ -2,7 +2,6 @@
 // coordinate stations.
 #include "data/record.h"
 #include "menu/message.h"
-#include "platform/dos_lock.h"
 #include "sys/service.h"
 
 namespace {
@@ -14,11 +13,6 @@ uint16_t record_length_of(int16_t handle) {
     return row == nullptr ? 0 : row->record_length;
 }
 
-// Byte position of a record, computed in 32 bits as the files are laid out.
-int64_t record_offset(int32_t record, uint16_t record_length) {
-    return static_cast<uint32_t>(record) * uint32_t{record_length};
-}
-
 }  // namespace
 
 int16_t ut_rec_lock(int32_t record, int16_t handle) {
@@ -27,16 +21,9 @@ int16_t ut_rec_lock(int32_t record, int16_t handle) {
 }
 
 int16_t ut_rec_lock_wait(int32_t record, int16_t handle) {
-    int16_t result = ut_rec_lock(record, handle);
-    while (result == SR_LOCKED) {
-        // Rather than spin on the lock while another station holds it, wait in the kernel
-        // until it is free; the service's lock then finds the range already ours (re-locking
-        // one's own range succeeds) and records it as every lock is recorded.
-        const uint16_t length = record_length_of(handle);
-        dos::lock_region_wait(handle, record_offset(record, length), length);
-        result = ut_rec_lock(record, handle);
-    }
-    return result;
+    // The service waits in the kernel while another station holds the record, rather than
+    // spinning on the lock as a plain retry would.
+    return ut_svc_lock_wait(record, static_cast<int16_t>(record_length_of(handle)), handle);
 }
 
 int16_t ut_rec_unlock(int32_t record, int16_t handle) {
@@ -46,9 +33,8 @@ int16_t ut_rec_unlock(int32_t record, int16_t handle) {
 }
 
 void ut_rec_wait_while_held(int32_t record, int16_t handle) {
-    const uint16_t length = record_length_of(handle);
-    if (dos::lock_region_wait(handle, record_offset(record, length), length) == 0)
-        dos::unlock_region(handle, record_offset(record, length), length);
+    // Holding the lock for a moment is the one way to learn that it is free.
+    if (ut_rec_lock_wait(record, handle) == SR_OK) ut_rec_unlock(record, handle);
 }
 
 int16_t ut_rec_write_header(const FileHeader* header, int16_t handle) {
