@@ -1,0 +1,147 @@
+// How a program ends and names the program to run next: by program number, by menu code, or
+// the product menu. Every path ends in ut_prog_end, which gives the program's files, locks and
+// memory back before control returns to the host loop.
+#include <cstdio>
+#include <cstring>
+
+#include "data/dictionary.h"
+#include "host/program.h"
+#include "menu/message.h"
+#include "screen/screen.h"
+#include "platform/settings.h"
+#include "sys/config.h"
+#include "sys/memory.h"
+#include "sys/service.h"
+#include "sys/station_record.h"
+
+namespace {
+
+constexpr int16_t HANDLE_SLOTS = 20;
+constexpr int16_t MAX_PROGRAM_NUMBER = 99;
+// A menu code "P17" names a program of the current application; "PTMAR17" names both.
+constexpr size_t SHORT_MENU_CODE = 3;
+constexpr size_t LONG_MENU_CODE = 7;
+constexpr size_t LONG_CODE_APPLICATION = 1;  // characters 2-5
+constexpr size_t LONG_CODE_PROGRAM = 5;      // from character 6
+
+// The company file "%4s%2sDS.DAT": record 1 holds, at the offset of each program number, the
+// path-table index of the directory that holds the program (0: not installed).
+constexpr int32_t AUTHORIZATION_RECORD = 1;
+constexpr int16_t AUTHORIZATION_RECORD_SIZE = 216;
+constexpr int16_t LOCATION_COMPANY_FILE = 65;
+
+// The decimal value of the digits at the start of `text`; non-digits end it. Values beyond two
+// digits only need to be known to be out of range, so the count stops growing there.
+int16_t menu_program_number(const char* text) {
+    int value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        value = value * 10 + (*text - '0');
+        if (value > MAX_PROGRAM_NUMBER) return 0;
+    }
+    return static_cast<int16_t>(value);
+}
+
+// A directory variable's value, the empty text when it is not set.
+const char* directory_variable(const char* name) {
+    const char* value = dos::environment(name);
+    return value != nullptr ? value : "";
+}
+
+bool begins_with_product_letter(const char* application) { return application[0] == 'T'; }
+
+}  // namespace
+
+void ut_prog_end() {
+    if (g_station_loaded) ut_scr_goto(23, 0);
+    for (int16_t handle = 0; handle < HANDLE_SLOTS; ++handle) ut_service(SVC_CLOSE, {.handle = handle});
+    ut_svc_release_locks();
+    ut_mem_reset();
+    ut_dict_clear_table();
+    ut_prog_return(0);
+}
+
+void ut_prog_chain(const char* directory, const char* application, int16_t program) {
+    char name[PROGRAM_NAME_SIZE];
+    std::snprintf(name, sizeof name, "%s%.4s%02d%02d.OVR", directory, application, program, OVERLAY_LEVEL);
+    ut_prog_set_next(name);
+    ut_prog_end();
+}
+
+void ut_prog_product_menu() {
+    ut_prog_set_next(PRODUCT_MENU_NAME);
+    ut_prog_end();
+}
+
+void ut_prog_goto(const char* menu_code) {
+    char code[PROGRAM_NAME_SIZE];
+    std::snprintf(code, sizeof code, "%s", menu_code);
+    for (char* c = code; *c != '\0'; ++c)
+        if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+    if (std::strcmp(code, "MAINMENU") == 0) ut_prog_product_menu();
+
+    // Codes of seven characters or more name the application; shorter ones, including codes of
+    // unusual length, take the current application and read the number after the first letter,
+    // so a code that names nothing known leads to that application's module menu.
+    char application[5];
+    int16_t program;
+    size_t length = std::strlen(code);
+    if (length >= LONG_MENU_CODE) {
+        std::snprintf(application, sizeof application, "%.4s", code + LONG_CODE_APPLICATION);
+        program = menu_program_number(code + LONG_CODE_PROGRAM);
+    } else {
+        std::snprintf(application, sizeof application, "%s", g_program.application);
+        program = length >= SHORT_MENU_CODE - 1 ? menu_program_number(code + 1) : 0;
+    }
+    // Before any program has run there is no current application to go to.
+    if (application[0] == '\0') ut_prog_product_menu();
+
+    char directory[PROGRAM_NAME_SIZE] = "";
+    if (begins_with_product_letter(application) && ut_prog_locate(application, program, directory) != 0)
+        ut_prog_module_menu(directory, application, program);
+    ut_prog_chain(directory, application, program);
+}
+
+void ut_prog_module_menu(char* directory, const char* application, int16_t program) {
+    if (program == 0 || std::strcmp(application, PRODUCT_MENU_APPLICATION) == 0) ut_prog_product_menu();
+    directory[0] = '\0';
+    if (begins_with_product_letter(application) && ut_prog_locate(application, 0, directory) != 0)
+        ut_prog_product_menu();
+    ut_prog_chain(directory, application, 0);
+}
+
+int16_t ut_prog_locate(const char* application, int16_t program, char* directory) {
+    directory[0] = '\0';
+    char company[3];
+    if (ut_cfg_company(application, company) != 0) return 0;
+
+    char name[16];
+    std::snprintf(name, sizeof name, "%.4s%.2sDS.DAT", application, company);
+    char path[PROGRAM_NAME_SIZE + sizeof name];
+    std::snprintf(path, sizeof path, "%s%s", directory_variable("AUSER"), name);
+    int16_t handle = -1;
+    int16_t result = ut_service(SVC_OPEN, {.name = path, .mode = 0, .handle_out = &handle});
+    if (result != SR_OK) {
+        ut_msg_show(LOCATION_COMPANY_FILE, result, name);
+        if (program == 0) return 0;
+        ut_prog_module_menu(directory, application, program);
+    }
+
+    uint8_t record[AUTHORIZATION_RECORD_SIZE];
+    result = ut_service(SVC_READ, {.buffer = record, .record = AUTHORIZATION_RECORD,
+                                   .length = AUTHORIZATION_RECORD_SIZE, .handle = handle});
+    ut_service(SVC_CLOSE, {.handle = handle});
+    if (result != SR_OK) {
+        ut_msg_show(LOCATION_COMPANY_FILE, result, name);
+        return 0;
+    }
+
+    uint8_t path_index = record[program];
+    if (path_index == 0) return 1;
+    char program_directory[64] = "";
+    if (ut_cfg_path(path_index, program_directory) == 0) {
+        std::snprintf(directory, PROGRAM_NAME_SIZE, "%s", program_directory);
+    } else {
+        std::snprintf(directory, PROGRAM_NAME_SIZE, "%s", directory_variable("APROGS"));
+    }
+    return 0;
+}

@@ -1,0 +1,134 @@
+// The host loop of an executable: it runs the ProgramName in its next-program buffer, either by
+// calling the program's entry in this executable or by handing the name to the executable that
+// holds it, and after each program takes the name the program left behind.
+#include <cstdio>
+#include <cstring>
+
+#include "host/program.h"
+#include "host/system.h"
+#include "platform/dos_error.h"
+#include "screen/keyboard.h"
+#include "sys/station_record.h"
+
+namespace {
+
+// The executable this library runs in.
+HostDefinition s_host{"", nullptr};
+// Its own ProgramName ("TMAR0202.OVR"); characters 5-6 are its executable number.
+char s_own_name[PROGRAM_NAME_SIZE] = "";
+char s_next[PROGRAM_NAME_SIZE] = "";
+bool s_dispatched = false;
+
+void copy_name(char* target, const char* source) {
+    std::snprintf(target, PROGRAM_NAME_SIZE, "%s", source);
+}
+
+// After a failed load the operator is sent to the module menu of the application that was
+// running, or to the product menu when none was.
+void choose_menu_after_failure() {
+    if (g_program.application[0] != '\0') {
+        std::snprintf(s_next, sizeof s_next, "%s00%02d.OVR", g_program.application, OVERLAY_LEVEL);
+        g_program.application[0] = '\0';
+    } else {
+        copy_name(s_next, PRODUCT_MENU_NAME);
+    }
+}
+
+ProgramEntryFunction entry_of(const char* key) {
+    for (const HostProgram* program = s_host.programs; program && program->key; ++program)
+        if (std::strcmp(program->key, key) == 0) return program->entry;
+    return nullptr;
+}
+
+}  // namespace
+
+void ut_prog_install(const HostDefinition& host) {
+    s_host = host;
+    copy_name(s_own_name, host.own_program_name);
+    s_next[0] = '\0';
+    s_dispatched = false;
+}
+
+const char* ut_prog_next() { return s_next; }
+
+void ut_prog_set_next(const char* name) {
+    if (name != s_next) copy_name(s_next, name);
+}
+
+int16_t ut_prog_lookup(const char* key) {
+    for (int16_t row = 0; PROGRAM_TABLE[row].key != nullptr; ++row) {
+        if (std::strcmp(PROGRAM_TABLE[row].key, key) != 0) continue;
+        bool here = std::strncmp(PROGRAM_TABLE[row].executable, s_own_name + 4, 2) == 0;
+        return static_cast<int16_t>(here ? row + 1 : -(row + 1));
+    }
+    return 0;
+}
+
+[[noreturn]] void ut_prog_return(int16_t value) { throw ProgramEnd{value == 0 ? int16_t{1} : value}; }
+
+void ut_prog_dispatch(const char* name, int16_t* status) {
+    if (!s_dispatched) {
+        s_dispatched = true;
+        // The own name's level digits always read as this host's level.
+        if (std::strlen(s_own_name) > 10)
+            std::snprintf(s_own_name + 6, sizeof s_own_name - 6, "%02d.OVR", OVERLAY_LEVEL);
+    }
+    char work[PROGRAM_NAME_SIZE];
+    copy_name(work, name);
+    char key[PROGRAM_KEY_SIZE];
+    ut_prog_key(work, key);
+
+    int16_t found = ut_prog_lookup(key);
+    if (found > 0) {
+        ProgramEntryFunction entry = entry_of(key);
+        if (entry == nullptr) {  // a row of this executable whose program is not linked in
+            *status = 1;
+            return;
+        }
+        try {
+            ut_prog_return(entry());
+        } catch (const ProgramEnd&) {
+        }
+        *status = 0;
+        return;
+    }
+    // The product menu shares its first four letters with the receivables application but is
+    // an executable of its own, so it is handed over like another application's program.
+    bool other_application = std::strncmp(s_own_name, key, 4) != 0 || std::strcmp(key, PRODUCT_MENU_NAME) == 0;
+    if (other_application) {
+        *status = ut_prog_exec(work, "00");
+    } else if (found == 0) {
+        *status = 1;
+    } else {
+        *status = ut_prog_exec(work, PROGRAM_TABLE[-found - 1].executable);
+    }
+}
+
+void ut_prog_main(const HostDefinition& host, int argc, char** argv) {
+    ut_prog_install(host);
+    if (argc > 1) copy_name(s_next, argv[1]);
+    else copy_name(s_next, s_own_name);
+    std::memset(g_station_record, 0, sizeof g_station_record);
+    g_station_loaded = false;
+    ut_sys_station();
+
+    for (;;) {
+        if (s_next[0] == '\0') copy_name(s_next, PRODUCT_MENU_NAME);
+        int16_t status = 0;
+        ut_prog_dispatch(s_next, &status);
+        if (status == 0) continue;
+
+        char line[2 * PROGRAM_NAME_SIZE];
+        std::snprintf(line, sizeof line, "\nError in loading overlay -%s, code: x'%04x' errno:%d:", s_next,
+                      static_cast<unsigned>(static_cast<uint16_t>(status)), dos::g_errno);
+        ut_sys_print(line);
+        if (std::strcmp(s_next, PRODUCT_MENU_NAME) == 0) {
+            std::snprintf(line, sizeof line, " status -%d.\n", status);
+            ut_sys_print(line);
+            ut_sys_terminate(0);
+        }
+        ut_sys_print("\nTouch any key to continue:");
+        ut_kbd_get(0);
+        choose_menu_after_failure();
+    }
+}
