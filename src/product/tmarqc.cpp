@@ -1,0 +1,27 @@
+// TMARQC, the loader: started as TMARQC (executable file name, ProgramName), it starts that
+// executable in its own place with the ProgramName as the executable's first argument. The
+// executable file name is a DOS name ("TMAR0302.EXE", possibly with a directory prefix);
+// the platform finds its host file.
+#include <cstdio>
+
+#include "platform/dos_error.h"
+#include "platform/dos_process.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "TMARQC: expected an executable file name and a program name\n");
+        return 2;
+    }
+    const char* executable = argv[1];
+    const char* arguments[] = {executable, argv[2], nullptr};
+    dos::start_program(executable, arguments);
+
+    // Only a failed start comes back here.
+    if (dos::g_errno == dos::E_NOENT)
+        std::fprintf(stderr, "TMARQC: cannot start %s: no such executable\n", executable);
+    else if (dos::g_errno == dos::E_NOMEM)
+        std::fprintf(stderr, "TMARQC: cannot start %s: not enough memory\n", executable);
+    else
+        std::fprintf(stderr, "TMARQC: cannot start %s (error %d)\n", executable, dos::g_errno);
+    return 1;
+}
