@@ -145,6 +145,21 @@ TEST_F(ConsolePtyTest, NoColorShowsAttributesAsBoldAndReverse) {
     ASSERT_TRUE(session.wait_exit());
 }
 
+TEST_F(ConsolePtyTest, MonochromeAdapterShowsBrightUnderlineAndReverse) {
+    // Only a monochrome adapter: the program's colour request falls back to it.
+    pty::PtySession session(demo("video", directory_.path, {"TMAR_VIDEO_ADAPTERS=mono"}));
+    ASSERT_TRUE(session.wait_for_text("Ready"));
+    const pty::Cell& title = session.screen().cell(0, 0);  // 1Fh: bright
+    EXPECT_EQ(title.attributes.foreground, pty::DEFAULT_COLOUR);
+    EXPECT_TRUE(title.attributes.bold);
+    EXPECT_FALSE(title.attributes.reverse);
+    session.press("F1");
+    ASSERT_TRUE(session.wait_for_text("key 00 3B"));
+    EXPECT_TRUE(session.screen().cell(10, 0).attributes.reverse);  // 70h
+    session.type("q");
+    ASSERT_TRUE(session.wait_exit());
+}
+
 TEST_F(ConsolePtyTest, TerminalIsRestoredAfterSigterm) {
     for (const char* kind : {"terminal", "video"}) {
         pty::PtySession session(demo(kind, directory_.path));
