@@ -241,11 +241,15 @@ void expire_sequence() {
     g_session.keys.insert(g_session.keys.end(), decoded.begin(), decoded.end());
 }
 
-void handle_wake() {
+// Takes the notices of the signal handlers out of the pipe; whether there were any.
+bool handle_wake() {
     Session& s = g_session;
+    if (g_wake_pipe[0] < 0) return false;
+    bool woken = false;
     char wakes[16];
     ssize_t count = 0;
     while ((count = read(g_wake_pipe[0], wakes, sizeof wakes)) > 0) {
+        woken = true;
         for (ssize_t i = 0; i < count; ++i) {
             if (wakes[i] == WAKE_CONTINUE && s.terminal) {
                 // Back from a stop: whoever had the terminal meanwhile set their own modes.
@@ -254,9 +258,12 @@ void handle_wake() {
                 if (s.pc_screen) send(ENTER_PC_SCREEN);
             }
         }
+    }
+    if (woken) {
         read_size();
         s.renderer.invalidate();
     }
+    return woken;
 }
 
 // Reads what the terminal has into the key queue; with `wait`, until there is a key or no key
@@ -286,14 +293,14 @@ void fill_keys(bool wait) {
         }
         pollfd watched[2] = {{s.in_fd, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
         const int ready = poll(watched, g_wake_pipe[0] >= 0 ? 2 : 1, timeout);
+        const int poll_error = errno;
+        // The pipe is read whatever poll said of it: a signal that woke poll together with a
+        // key has its handler run only as poll returns, after the revents were filled in.
+        if (handle_wake()) continue;
         if (ready < 0) {
-            if (errno == EINTR) continue;
+            if (poll_error == EINTR) continue;
             s.end_of_input = true;
             break;
-        }
-        if (ready > 0 && (watched[1].revents & POLLIN)) {
-            handle_wake();
-            continue;
         }
         if (ready > 0 && watched[0].revents != 0) {
             uint8_t bytes[256];

@@ -124,7 +124,7 @@ TEST_F(ConsolePtyTest, PcScreenIsDrawnAgainInFullAfterResize) {
     session.press("F1");  // the program is waiting for a key: the resize wakes it first
     ASSERT_TRUE(session.wait_for_text("key 00 3B"));
     const std::string after = session.output().substr(before);
-    EXPECT_NE(after.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(after.find("\x1b[2J"), std::string::npos) << ::testing::PrintToString(after);
     EXPECT_NE(after.find("Console demo video"), std::string::npos) << "the unchanged title was sent again";
     session.type("q");
     ASSERT_TRUE(session.wait_exit());

@@ -20,6 +20,8 @@ using Clock = std::chrono::steady_clock;
 
 // How long the harness waits after a lone Escape: well beyond the programs' Escape delay.
 constexpr int AFTER_ESCAPE_MS = 120;
+// Output counts as complete once nothing more came for this long.
+constexpr int QUIET_MS = 30;
 
 const std::map<std::string, std::string, std::less<>>& key_names() {
     static const std::map<std::string, std::string, std::less<>> names = {
@@ -175,7 +177,12 @@ std::string PtySession::failure(std::string_view what) const {
                                                 std::string_view what, int timeout_ms) {
     const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
-        if (condition(screen_)) return ::testing::AssertionSuccess();
+        if (condition(screen_)) {
+            // A screen is often sent in several pieces: take the rest before the caller looks.
+            while (read_available(QUIET_MS)) {
+            }
+            if (condition(screen_)) return ::testing::AssertionSuccess();
+        }
         if (Clock::now() >= end) break;
         if (!read_available(20)) reap(false);
         if (exited_) read_available(0);  // what it sent last

@@ -13,7 +13,9 @@
 //   EXPECT_EQ(session.exit_status(), 0);
 //   EXPECT_TRUE(session.terminal_modes_restored());
 //
-// The waits fail with the screen as it stands printed beside the message.
+// The waits fail with the screen as it stands printed beside the message. Once the awaited
+// text is there, they also take in whatever follows within 30 ms, so the screen the test then
+// reads is the whole of what the program drew.
 #pragma once
 
 #include <functional>
