@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/auth.h"
 #include "data/dictionary.h"
 #include "host/program.h"
 #include "menu/message.h"
@@ -24,10 +25,7 @@ constexpr size_t LONG_MENU_CODE = 7;
 constexpr size_t LONG_CODE_APPLICATION = 1;  // characters 2-5
 constexpr size_t LONG_CODE_PROGRAM = 5;      // from character 6
 
-// The company file "%4s%2sDS.DAT": record 1 holds, at the offset of each program number, the
-// path-table index of the directory that holds the program (0: not installed).
-constexpr int32_t AUTHORIZATION_RECORD = 1;
-constexpr int16_t AUTHORIZATION_RECORD_SIZE = 216;
+// Where an unreadable company file is reported.
 constexpr int16_t LOCATION_COMPANY_FILE = 65;
 
 // The decimal value of the digits at the start of `text`; non-digits end it. Values beyond two
@@ -114,30 +112,30 @@ int16_t ut_prog_locate(const char* application, int16_t program, char* directory
     char company[3];
     if (ut_cfg_company(application, company) != 0) return 0;
 
-    char name[16];
-    std::snprintf(name, sizeof name, "%.4s%.2sDS.DAT", application, company);
-    char path[PROGRAM_NAME_SIZE + sizeof name];
-    std::snprintf(path, sizeof path, "%s%s", directory_variable("AUSER"), name);
+    // The company file's record of program directories: byte n is the path-table index of
+    // the directory that holds program n, 0 when the program is not installed.
+    char path[FILE_PATH_SIZE];
+    ut_auth_file_name(path, application, company);
     int16_t handle = -1;
     int16_t result = ut_service(SVC_OPEN, {.name = path, .mode = 0, .handle_out = &handle});
     if (result != SR_OK) {
-        ut_msg_show(LOCATION_COMPANY_FILE, result, name);
+        ut_msg_show(LOCATION_COMPANY_FILE, result, path);
         if (program == 0) return 0;
         ut_prog_module_menu(directory, application, program);
     }
-
-    uint8_t record[AUTHORIZATION_RECORD_SIZE];
-    result = ut_service(SVC_READ, {.buffer = record, .record = AUTHORIZATION_RECORD,
-                                   .length = AUTHORIZATION_RECORD_SIZE, .handle = handle});
+    uint8_t record[COMPANY_RECORD_SIZE];
+    result = ut_service(SVC_READ, {.buffer = record, .record = COMPANY_PATHS_RECORD,
+                                   .length = COMPANY_RECORD_SIZE, .handle = handle});
     ut_service(SVC_CLOSE, {.handle = handle});
     if (result != SR_OK) {
-        ut_msg_show(LOCATION_COMPANY_FILE, result, name);
+        ut_msg_show(LOCATION_COMPANY_FILE, result, path);
         return 0;
     }
+    if (program < 0 || program >= COMPANY_RECORD_SIZE) return 1;
 
     uint8_t path_index = record[program];
     if (path_index == 0) return 1;
-    char program_directory[64] = "";
+    char program_directory[PATH_RECORD_SIZE + 1] = "";
     if (ut_cfg_path(path_index, program_directory) == 0) {
         std::snprintf(directory, PROGRAM_NAME_SIZE, "%s", program_directory);
     } else {

@@ -5,10 +5,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/installation_support.h"
 #include "host/process_support.h"
 #include "host/program.h"
+#include "menu/message.h"
 
 namespace {
 
@@ -208,6 +210,68 @@ TEST_F(ProgramChain, LocateReadsTheCompanysProgramDirectories) {
         EXPECT_EQ(ut_prog_locate("TMAR", c.program, directory), c.result) << c.program;
         EXPECT_STREQ(directory, c.directory) << c.program;
     }
+}
+
+// What the operator is told when the company file cannot be used: message 65 with the
+// service's result and the file, then the directory stays empty.
+class ProgramLocateFailure : public ProgramChain {
+protected:
+    void SetUp() override {
+        ProgramChain::SetUp();
+        ut_msg_set_observer([this](const ShownMessage& shown) {
+            shown_.push_back({shown.location, shown.number, shown.argument.text ? shown.argument.text : ""});
+        });
+    }
+    void TearDown() override {
+        ut_msg_set_observer(nullptr);
+        ProgramChain::TearDown();
+    }
+    struct Shown {
+        int16_t location;
+        int16_t number;
+        std::string argument;
+    };
+    std::vector<Shown> shown_;
+};
+
+TEST_F(ProgramLocateFailure, MissingCompanyFileIsReportedAndLeadsToTheModuleMenu) {
+    HostInstallation installation;
+    installation.write_company_file = false;
+    write_host_installation(directory_, installation);
+    char directory[PROGRAM_NAME_SIZE] = "stale";
+    EXPECT_EQ(ut_prog_locate("TMAR", 0, directory), 0);
+    EXPECT_STREQ(directory, "");
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].location, 65);
+    EXPECT_EQ(shown_[0].number, 1);  // SR_NOT_FOUND
+    EXPECT_NE(shown_[0].argument.find("TMAR01DS.DAT"), std::string::npos) << shown_[0].argument;
+
+    // For another program the search goes on to the module menu, without a directory.
+    EXPECT_EQ(next_after([&] { ut_prog_locate("TMAR", 17, directory); }), "TMAR0002.OVR");
+}
+
+TEST_F(ProgramLocateFailure, ShortCompanyFileIsReportedWithTheReadResult) {
+    HostInstallation installation;
+    installation.write_company_file = false;
+    write_host_installation(directory_, installation);
+    write_file(directory_ + "/TMAR01DS.DAT", std::string(216, '\0'));  // the company record only
+    char directory[PROGRAM_NAME_SIZE] = "stale";
+    EXPECT_EQ(ut_prog_locate("TMAR", 17, directory), 0);
+    EXPECT_STREQ(directory, "");
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].location, 65);
+    EXPECT_EQ(shown_[0].number, 5);  // SR_SHORT
+}
+
+TEST_F(ProgramLocateFailure, ApplicationWithoutCompanyNeedsNoDirectory) {
+    HostInstallation installation;
+    installation.application = "TMPR";  // the table knows another application only
+    write_host_installation(directory_, installation);
+    char directory[PROGRAM_NAME_SIZE] = "stale";
+    EXPECT_EQ(ut_prog_locate("TMAR", 17, directory), 0);
+    EXPECT_STREQ(directory, "");
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].number, 25);  // reported by the application table, not by the host
 }
 
 }  // namespace
