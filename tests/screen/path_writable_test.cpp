@@ -1,0 +1,44 @@
+// The writability test of a directory, on real directories.
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "screen/path.h"
+#include "support/scratch.h"
+
+namespace {
+
+std::string test_file_in(const std::string& directory) {
+    // Station 0 (no TERMNO in the tests): the number is blank-padded to two characters.
+    return directory + "Q2YXTF 0.TMP";
+}
+
+TEST(PathWritable, ADirectoryThatTakesFilesAndLeavesNoTestFileBehind) {
+    tmar_test::ScratchDirectory directory;
+    EXPECT_EQ(ut_path_writable(directory.path().c_str()), 0);
+    EXPECT_FALSE(tmar_test::file_exists(test_file_in(directory.path())));
+}
+
+TEST(PathWritable, AMissingDirectoryIsNotWritable) {
+    tmar_test::ScratchDirectory directory;
+    EXPECT_EQ(ut_path_writable((directory.path() + "missing/").c_str()), -1);
+}
+
+TEST(PathWritable, AFileWhereTheDirectoryShouldBeIsNotWritable) {
+    tmar_test::ScratchDirectory directory;
+    tmar_test::write_file(directory.file("plain"), "not a directory");
+    EXPECT_EQ(ut_path_writable((directory.path() + "plain/").c_str()), -1);
+}
+
+TEST(PathWritable, AReadOnlyDirectoryIsNotWritable) {
+    if (geteuid() == 0) GTEST_SKIP() << "the superuser writes anywhere";
+    tmar_test::ScratchDirectory directory;
+    const std::string locked = directory.path() + "locked/";
+    ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
+    EXPECT_EQ(ut_path_writable(locked.c_str()), -1);
+    chmod(locked.c_str(), 0755);
+}
+
+}  // namespace
