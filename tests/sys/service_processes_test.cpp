@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 
 #include "sys/service.h"
@@ -51,6 +52,28 @@ TEST_F(Stations, ARegionLockedByOneStationIsLockedForTheOther) {
     // The other station's end released its lock.
     EXPECT_EQ(lock(handle, 3, 10), SR_OK);
     EXPECT_EQ(read(handle, 3, bytes, 10), SR_OK);
+}
+
+TEST_F(Stations, OnTheLockTablePathARefusedLockLeavesNoEntry) {
+    ChildProcess other([&](ChildProcess& self) {
+        int16_t handle = -1;
+        if (open("SHARED.DAT", 0, &handle) != SR_OK || lock(handle, 3, 10) != SR_OK) return 1;
+        self.tell_parent();
+        self.wait_for_parent();
+        return 0;
+    });
+    ASSERT_TRUE(other.wait_for_child());
+    ::setenv("OSTYPE", "9", 1);
+    int16_t handle = -1;
+    ASSERT_EQ(open("SHARED.DAT", 0, &handle), SR_OK);
+    EXPECT_EQ(lock(handle, 3, 10), SR_LOCKED);
+    EXPECT_EQ(ut_svc_lock_count(), 0);
+    EXPECT_EQ(lock(handle, 4, 10), SR_OK);
+    EXPECT_EQ(ut_svc_lock_count(), 1);
+    other.tell_child();
+    EXPECT_EQ(other.wait_for_exit(), 0);
+    EXPECT_EQ(lock(handle, 3, 10), SR_OK);
+    EXPECT_EQ(ut_svc_lock_count(), 2);
 }
 
 TEST_F(Stations, ALockThroughAnotherHandleOfTheSameStationAlsoBlocks) {
