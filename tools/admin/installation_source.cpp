@@ -1,5 +1,7 @@
 #include "admin/installation_source.h"
 
+#include "admin/terminal_source.h"
+
 namespace admin {
 
 namespace {
@@ -26,9 +28,14 @@ InstallationSource parse_installation(const std::vector<SourceLine>& lines) {
     installation.stations.fill(UNDEFINED_TERMINAL);
     PrinterSource* printer = nullptr;
     ApplicationSource* application = nullptr;
+    TerminalTypeSource* terminal = nullptr;
     for (const SourceLine& line : lines) {
         const std::string& first = line.words[0];
         bool nested = line.indent > 0;
+        if (nested && terminal) {
+            terminal->settings.push_back(line);
+            continue;
+        }
         if (nested && (first == "start" || first == "end")) {
             if (!printer) line.fail("a control string must follow its printer");
             expect_words(line, 3, "start|end MODE \"TEXT\"");
@@ -48,10 +55,12 @@ InstallationSource parse_installation(const std::vector<SourceLine>& lines) {
         }
         printer = nullptr;
         application = nullptr;
+        terminal = nullptr;
         if (first == "terminal") {
-            expect_words(line, 3, "terminal \"NAME\" FILE");
+            if (line.words.size() != 2 && line.words.size() != 3) line.fail("expected: terminal \"NAME\" [FILE]");
             if (line.word(1).size() > 24) line.fail("a terminal name has at most 24 characters");
-            installation.terminals.push_back({line.word(1), line.word(2)});
+            installation.terminals.push_back({line.word(1), line.words.size() == 3 ? line.word(2) : "", {}});
+            if (line.words.size() == 2) terminal = &installation.terminals.back();
         } else if (first == "station") {
             expect_words(line, 3, "station FIRST[-LAST] \"TERMINAL\"");
             auto [from, to] = parse_range(line, 1, 0, INSTALLATION_STATIONS - 1);
@@ -149,6 +158,86 @@ CompanySource parse_company(const std::vector<SourceLine>& lines, const std::str
     if (company.application.empty())
         throw SourceError("the company sources of " + code + " name no application (application CODE)");
     return company;
+}
+
+namespace {
+
+std::string range_text(int first, int last) {
+    return first == last ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(last);
+}
+
+// Lines "WORD FIRST-LAST VALUE" for the runs of equal values of a table.
+template <typename Table, typename Text>
+void append_runs(std::string& out, const char* prefix, const Table& table, size_t count, Text text, bool skip_empty) {
+    for (size_t first = 0; first < count;) {
+        size_t last = first;
+        while (last + 1 < count && table[last + 1] == table[first]) ++last;
+        std::string value = text(table[first]);
+        if (!(skip_empty && value.empty()))
+            out += prefix + range_text(static_cast<int>(first), static_cast<int>(last)) + " " + value + "\n";
+        first = last + 1;
+    }
+}
+
+}  // namespace
+
+std::string format_installation(const InstallationSource& installation, const std::vector<std::vector<uint8_t>>& terminals) {
+    std::string out;
+    for (size_t t = 0; t < installation.terminals.size(); ++t) {
+        out += "terminal " + quote(installation.terminals[t].name) + "\n";
+        std::string settings = format_terminal(terminals[t]);
+        for (size_t at = 0; at < settings.size();) {
+            size_t end = settings.find('\n', at);
+            out += "  " + settings.substr(at, end - at) + "\n";
+            at = end + 1;
+        }
+    }
+    append_runs(out, "station ", installation.stations, INSTALLATION_STATIONS,
+                [](const std::string& type) { return type == UNDEFINED_TERMINAL ? type : quote(type); }, false);
+    for (const PrinterSource& p : installation.printers) {
+        out += "printer " + std::to_string(p.number) + " " + quote(p.name) + "\n";
+        for (int m = 0; m < 10; ++m) {
+            if (!p.start[m].empty()) out += "  start " + std::to_string(m) + " " + quote(p.start[m]) + "\n";
+            if (!p.end[m].empty()) out += "  end " + std::to_string(m) + " " + quote(p.end[m]) + "\n";
+        }
+    }
+    return out + format_paths(installation) + format_applications(installation);
+}
+
+std::string format_paths(const InstallationSource& installation) {
+    std::string out;
+    for (size_t i = 0; i < installation.paths.size(); ++i)
+        out += "path " + std::to_string(i + 1) + " " + quote(installation.paths[i]) + "\n";
+    return out;
+}
+
+std::string format_applications(const InstallationSource& installation) {
+    std::string out;
+    for (const ApplicationSource& a : installation.applications) {
+        out += "application " + a.code + "\n";
+        append_runs(out, "  company ", a.companies, INSTALLATION_STATIONS, [](const std::string& c) { return c; }, true);
+    }
+    return out;
+}
+
+std::string format_messages(const std::vector<MessageSource>& messages) {
+    std::string out;
+    for (const MessageSource& m : messages) {
+        out += "message " + std::to_string(m.number) + " " + std::string(1, m.type) + " " + (m.display == 'W' ? "W" : "-") +
+               " " + quote(m.lines.empty() ? std::string() : m.lines[0]) + "\n";
+        for (size_t i = 1; i < m.lines.size(); ++i) out += "more " + quote(m.lines[i]) + "\n";
+    }
+    return out;
+}
+
+std::string format_company(const CompanySource& company) {
+    std::string out = "application " + company.application + "\nname " + quote(company.name) + "\nedition " +
+                      quote(company.edition) + "\n";
+    append_runs(out, "program ", company.program_paths, company.program_paths.size(),
+                [](uint8_t path) { return path == 0 ? std::string() : std::to_string(path); }, true);
+    for (size_t n = 0; n < company.codes.size(); ++n)
+        if (company.codes[n] != 0) out += "authorization " + std::to_string(n) + " " + std::to_string(company.codes[n]) + "\n";
+    return out;
 }
 
 }  // namespace admin

@@ -17,7 +17,8 @@ constexpr const char* UNDEFINED_TERMINAL = "UNDEFINED";
 
 struct TerminalTypeSource {
     std::string name;
-    std::string file;  // relative to the sources' folder
+    std::string file;                    // relative to the sources' folder, or "" when
+    std::vector<SourceLine> settings;    // the settings follow the terminal line, indented
 };
 
 struct PrinterSource {
@@ -41,6 +42,11 @@ struct InstallationSource {
 };
 
 InstallationSource parse_installation(const std::vector<SourceLine>& lines);
+// The text form parse_installation reads; terminal types are written with their settings.
+std::string format_installation(const InstallationSource& installation, const std::vector<std::vector<uint8_t>>& terminals);
+// The lines of the path table and of the application table alone.
+std::string format_paths(const InstallationSource& installation);
+std::string format_applications(const InstallationSource& installation);
 
 struct MessageSource {
     int number = 0;
@@ -50,6 +56,7 @@ struct MessageSource {
 };
 
 std::vector<MessageSource> parse_messages(const std::vector<SourceLine>& lines);
+std::string format_messages(const std::vector<MessageSource>& messages);
 
 struct CompanySource {
     std::string application;
@@ -62,5 +69,6 @@ struct CompanySource {
 
 // The company code comes from the folder the company's sources are in.
 CompanySource parse_company(const std::vector<SourceLine>& lines, const std::string& code);
+std::string format_company(const CompanySource& company);
 
 }  // namespace admin

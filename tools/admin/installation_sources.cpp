@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "admin/terminal_source.h"
+
 namespace admin {
 
 namespace fs = std::filesystem;
@@ -45,13 +47,18 @@ InstallationSources read_installation_sources(const std::string& folder) {
     fs::path root(folder);
     sources.installation = parse_installation(read_source((root / "installation.txt").string()));
     for (const TerminalTypeSource& terminal : sources.installation.terminals)
-        if (!fs::is_regular_file(root / terminal.file))
+        if (!terminal.file.empty() && !fs::is_regular_file(root / terminal.file))
             throw SourceError((root / "installation.txt").string() + ": terminal type '" + terminal.name + "' names " +
                               terminal.file + ", which is not there");
     sources.messages = parse_messages(read_source((root / "messages.txt").string()));
     for (const fs::path& company : sorted_entries(root / "companies"))
         if (fs::is_directory(company)) sources.companies.push_back(read_company(company));
     return sources;
+}
+
+std::vector<uint8_t> terminal_record(const TerminalTypeSource& terminal, const std::string& folder) {
+    if (terminal.file.empty()) return parse_terminal(terminal.settings, terminal.name);
+    return read_terminal_template((fs::path(folder) / terminal.file).string(), terminal.name);
 }
 
 }  // namespace admin

@@ -36,4 +36,7 @@ struct InstallationSources {
 // Reads and checks every source of the folder; throws SourceError naming file and line.
 InstallationSources read_installation_sources(const std::string& folder);
 
+// The station record of a terminal type, from its file or from its settings given inline.
+std::vector<uint8_t> terminal_record(const TerminalTypeSource& terminal, const std::string& folder);
+
 }  // namespace admin

@@ -1,0 +1,3 @@
+#include "posting/receivables.h"
+
+const char* const OPEN_ITEM_KIND_LABELS[8] = {"Inv", "Rck", "Svc", "DOA", "DOI", "ROA", "ROI", "Bud"};

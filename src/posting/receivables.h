@@ -1,0 +1,168 @@
+// The receivables files: what the posting programs store in each numbered file of a company,
+// by data number. Section 1 of every file is its control record (record 0), section 2 the
+// layout of its data records.
+#pragma once
+
+#include <cstdint>
+
+// File numbers.
+constexpr int16_t CUSTOMER_FILE = 1;
+constexpr int16_t CUSTOMER_NUMBER_INDEX = 2;
+constexpr int16_t CUSTOMER_NAME_INDEX = 3;
+constexpr int16_t CUSTOMER_TELEPHONE_INDEX = 4;
+constexpr int16_t CUSTOMER_RUN_ORDER_INDEX = 5;
+constexpr int16_t OPEN_ITEM_FILE = 6;
+constexpr int16_t ITEM_TRANSACTION_FILE = 7;
+constexpr int16_t BUDGET_FILE = 8;
+constexpr int16_t SALESPERSON_FILE = 9;
+constexpr int16_t DETAIL_CODE_FILE = 10;
+constexpr int16_t CLASS_FILE = 11;
+constexpr int16_t TAX_CODE_FILE = 12;
+constexpr int16_t BUYERS_DEPARTMENT_FILE = 13;
+constexpr int16_t POSTING_JOURNAL_FILE = 16;
+constexpr int16_t JOURNAL_KIND_INDEX = 19;
+constexpr int16_t QUICK_EDIT_LAYOUT_FILE = 20;
+
+// Header of the code files 09-12: a capacity of 0 marks a file that is not in use.
+constexpr uint16_t HDR_CAPACITY = 3;
+
+// CustomerFile header (section 1).
+constexpr uint16_t CH_SECONDARY_DECIMALS = 5;
+constexpr uint16_t CH_AMOUNT_DECIMALS = 6;
+constexpr uint16_t CH_CARD_FEE_PERCENT = 5;      // + payment type 2-6
+constexpr uint16_t CH_CARD_COMPANY = 11;         // + payment type 2-6
+constexpr uint16_t CH_DISCOUNT_BASE = 222;       // "N": cash discount on merchandise lines only
+
+// CustomerRecord (section 2).
+constexpr uint16_t CU_NUMBER = 18;
+constexpr uint16_t CU_NAME = 19;
+constexpr uint16_t CU_CATEGORY = 26;
+constexpr uint16_t CU_CREDIT_LIMIT = 27;
+constexpr uint16_t CU_MERCHANDISE = 28;          // pairs: the field and the field + 5
+constexpr uint16_t CU_OTHER_CHARGES = 29;
+constexpr uint16_t CU_DISCOUNTS = 30;
+constexpr uint16_t CU_RETURNED_1_2 = 31;
+constexpr uint16_t CU_RETURNED_3_4 = 32;
+constexpr uint16_t CU_PAIR_OFFSET = 5;
+constexpr uint16_t CU_LAST_ACTIVITY = 38;
+constexpr uint16_t CU_SALESPERSON = 39;
+constexpr uint16_t CU_TAX_AREA_1 = 40;           // to 43
+constexpr uint16_t CU_SERVICE_PERCENT = 45;
+constexpr uint16_t CU_BALANCE = 47;
+constexpr uint16_t CU_FIRST_BUDGET = 50;
+constexpr uint16_t CU_LAST_BUDGET = 51;
+constexpr uint16_t CU_FIRST_ITEM = 52;
+constexpr uint16_t CU_LAST_ITEM = 53;
+constexpr uint16_t CU_CARRIER = 58;
+constexpr uint16_t CU_PAYMENT_DAYS = 59;
+constexpr uint16_t CU_PAYMENT_FIRST_OF_MONTH = 60;
+constexpr uint16_t CU_DISCOUNT_DAYS = 61;
+constexpr uint16_t CU_DISCOUNT_FIRST_OF_MONTH = 62;
+constexpr uint16_t CU_DISCOUNT_PERCENT = 63;
+constexpr uint16_t CU_SERVICE_THIS_YEAR = 64;
+constexpr uint16_t CU_SERVICE_LAST_YEAR = 65;
+constexpr uint16_t CU_SECONDARY_TOTAL = 169;     // pair with 170
+constexpr uint16_t CU_SECONDARY_TOTAL_2 = 170;
+
+// OpenItemFile header: the running total of open items.
+constexpr uint16_t OH_OPEN_ITEM_TOTAL = 64;
+
+// Chain fields shared by every member record: next and previous member, and the owner.
+constexpr uint16_t CHAIN_NEXT = 70;
+constexpr uint16_t CHAIN_PREVIOUS = 71;
+constexpr uint16_t CHAIN_OWNER = 69;
+
+// OpenItemRecord (section 2).
+constexpr uint16_t OI_FIRST_TRANSACTION = 52;
+constexpr uint16_t OI_LAST_TRANSACTION = 53;
+constexpr uint16_t OI_DISCOUNT_PERCENT = 63;
+constexpr uint16_t OI_CUSTOMER = 69;
+constexpr uint16_t OI_REFERENCE = 72;
+constexpr uint16_t OI_DATE = 73;
+constexpr uint16_t OI_DISCOUNT_DATE = 74;
+constexpr uint16_t OI_DUE_DATE = 75;
+constexpr uint16_t OI_KIND = 76;
+constexpr uint16_t OI_CARRIER = 77;
+constexpr uint16_t OI_AMOUNT = 78;
+constexpr uint16_t OI_BALANCE = 79;
+constexpr uint16_t OI_DESCRIPTION = 80;
+constexpr uint16_t OI_CREDIT_DETAIL = 300;
+
+// ItemTransactionRecord (section 2).
+constexpr uint16_t IT_OPEN_ITEM = 69;
+constexpr uint16_t IT_AMOUNT = 78;
+constexpr uint16_t IT_CLASS = 81;
+constexpr uint16_t IT_SALESPERSON = 82;
+constexpr uint16_t IT_DETAIL_CODE = 83;
+constexpr uint16_t IT_SECONDARY_AMOUNT = 84;
+constexpr uint16_t IT_CARRIED = 86;
+constexpr uint16_t IT_LINE_TYPE = 87;
+constexpr uint16_t IT_CODE = 88;
+
+// JournalRecord (section 2).
+constexpr uint16_t JR_CUSTOMER = 69;
+constexpr uint16_t JR_REFERENCE = 72;
+constexpr uint16_t JR_DATE = 73;
+constexpr uint16_t JR_DISCOUNT_DATE = 74;
+constexpr uint16_t JR_DUE_DATE = 75;
+constexpr uint16_t JR_KIND = 76;
+constexpr uint16_t JR_CODE = 77;
+constexpr uint16_t JR_AMOUNT = 78;
+constexpr uint16_t JR_CLASS = 81;
+constexpr uint16_t JR_SALESPERSON = 82;
+constexpr uint16_t JR_DETAIL_CODE = 83;
+constexpr uint16_t JR_SECONDARY_AMOUNT = 84;
+constexpr uint16_t JR_CARRIED = 86;
+constexpr uint16_t JR_LINE_TYPE = 87;
+constexpr uint16_t JR_TEXT = 158;
+constexpr uint16_t JR_DONE = 221;
+
+// BudgetRecord (section 2) chains under CustomerRecord fields 50 and 51.
+constexpr uint16_t BU_CUSTOMER = 69;
+
+// Code files.
+constexpr uint16_t SP_FIRST_DETAIL_CODE = 101;   // file 09
+constexpr uint16_t SP_DEFAULT_DETAIL_CODE = 105;
+constexpr uint16_t DC_CODE = 106;                // file 10; chained through CHAIN_NEXT
+constexpr uint16_t CL_DEFAULT_SALESPERSON = 124; // file 11
+constexpr uint16_t CL_DEFAULT_DETAIL_CODE = 105;
+constexpr uint16_t CLH_DISCOUNT_CLASS = 109;     // file 11 header
+constexpr uint16_t CLH_DEPOSIT_CLASS = 110;
+constexpr uint16_t CLH_PAYMENT_9_CLASS = 111;
+constexpr uint16_t CLH_PAYMENT_CLASS = 112;      // + payment type 1-7
+constexpr uint16_t CLH_SERVICE_CHARGE_CLASS = 171;
+constexpr uint16_t CLH_TAXABLE_FREIGHT_CLASS = 181;
+constexpr uint16_t CLH_FREIGHT_CLASS = 182;
+constexpr uint16_t TX_DEFAULT_CLASS = 133;       // file 12
+
+// Kinds of open items (OpenItemRecord field 76).
+enum OpenItemKind : uint8_t {
+    KIND_INVOICE = 0,          // "Inv"
+    KIND_RETURNED_CHECK = 1,   // "Rck"
+    KIND_SERVICE_CHARGE = 2,   // "Svc"
+    KIND_DEPOSIT_ACCOUNT = 3,  // "DOA"
+    KIND_DEPOSIT_INVOICE = 4,  // "DOI"
+    KIND_PAYMENT_ACCOUNT = 5,  // "ROA"
+    KIND_PAYMENT_INVOICE = 6,  // "ROI"
+    KIND_BUDGET = 7,           // "Bud"
+};
+extern const char* const OPEN_ITEM_KIND_LABELS[8];
+
+// Debit kinds raise a customer's balance by their balance; payment kinds lower it.
+constexpr bool is_debit_kind(uint8_t kind) {
+    return kind == KIND_INVOICE || kind == KIND_RETURNED_CHECK || kind == KIND_SERVICE_CHARGE || kind == KIND_BUDGET;
+}
+constexpr bool is_payment_kind(uint8_t kind) { return kind == KIND_PAYMENT_ACCOUNT || kind == KIND_PAYMENT_INVOICE; }
+
+// Line types (ItemTransactionRecord and JournalRecord field 87).
+enum LineType : uint8_t {
+    LINE_TAXABLE_MERCHANDISE = 1,
+    LINE_MERCHANDISE = 2,
+    LINE_TAXABLE_MERCHANDISE_3 = 3,
+    LINE_MERCHANDISE_4 = 4,
+    LINE_TAXABLE_FREIGHT = 5,
+    LINE_FREIGHT = 6,
+    LINE_TAX = 7,
+    LINE_DISCOUNT = 8,
+    LINE_SERVICE_CHARGE = 9,  // keyed as "S"; stored as 2
+};

@@ -1,0 +1,68 @@
+#include "admin/dump.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "admin/company_files.h"
+#include "admin/dictionary_file.h"
+#include "admin/installation_reader.h"
+#include "admin/terminal_source.h"
+#include "sys/station_record.h"
+
+namespace admin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+std::string dump_terminal_types(const std::string& path) {
+    std::string out;
+    for (const auto& record : read_table(path, STATION_RECORD_SIZE)) {
+        const char* name = reinterpret_cast<const char*>(record.data() + ST_TERMINAL_NAME);
+        out += "terminal " + quote(std::string(name, strnlen(name, STATION_TEXT_SLOT))) + "\n";
+        std::string settings = format_terminal(record);
+        for (size_t at = 0; at < settings.size();) {
+            size_t end = settings.find('\n', at);
+            out += "  " + settings.substr(at, end - at) + "\n";
+            at = end + 1;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string dump_file(const std::string& path) {
+    std::string name = upper(fs::path(path).filename().string());
+    if (name == "UTCONFIG.DAT") {
+        InstallationSource installation;
+        std::vector<std::vector<uint8_t>> terminals;
+        read_station_config(path, installation, terminals);
+        return format_installation(installation, terminals);
+    }
+    if (name == "UTTERMTB.DAT") return dump_terminal_types(path);
+    if (name == "UTAPPLTB.DAT") {
+        InstallationSource installation;
+        read_application_table(path, installation);
+        return format_applications(installation);
+    }
+    if (name == "UTPATHTB.DAT") {
+        InstallationSource installation;
+        read_path_table(path, installation);
+        return format_paths(installation);
+    }
+    if (name == "UTMESSAG.DAT") return format_messages(read_message_file(path));
+    CompanyFileName company = parse_company_file_name(name);
+    if (!company.valid) throw SourceError(path + ": not a file of an installation that this tool knows");
+    if (company.suffix == "DS") return format_company(read_company_file(path, company.application, company.code));
+    if (company.suffix == "FR") return format_dictionary(read_dictionary(path));
+    return dump_company_file(path, company);
+}
+
+}  // namespace admin
