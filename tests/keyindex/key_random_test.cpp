@@ -23,6 +23,8 @@ struct RandomCase {
     int steps;
     size_t target_size;  // the reference grows towards this size, then hovers around it
 };
+void PrintTo(const RandomCase& c, std::ostream* out) { *out << c.name; }
+
 
 const RandomCase kCases[] = {
     {"M4", 64, 8, 3000, 300},

@@ -20,6 +20,8 @@ struct ShapeCase {
     int height;
     int in_use;
 };
+void PrintTo(const ShapeCase& c, std::ostream* out) { *out << c.name; }
+
 
 // 8-byte keys, M = 4: nodes of 6 + 4 x 12 = 54 bytes, records of 64.
 const ShapeCase kShapes[] = {
