@@ -10,6 +10,7 @@
 #include "data/field.h"
 #include "data/key_index_create.h"
 #include "data/record.h"
+#include "sys/service.h"
 
 namespace admin {
 
@@ -38,9 +39,13 @@ void write_empty_index_file(const fs::path& path, const FileSource& index, const
                             const Capacities& capacities) {
     const FileSource* data = indexed_file(dictionary, index.number);
     KeyIndexShape shape = index_shape(index, data ? capacity_of(*data, capacities) : 0, capacity_of(index, capacities));
-    if (!data_files::write_key_index_file(path.string(), index.record_length, shape.capacity, shape.key_length,
-                                          shape.max_keys, shape.max_height))
-        throw SourceError(path.string() + ": cannot be written");
+    std::string name = path.string();
+    int16_t handle = -1;
+    int16_t result = ut_service(SVC_CREATE, {.name = name.data(), .mode = 1, .handle_out = &handle});
+    if (result != SR_OK) throw SourceError(name + ": cannot be created (result " + std::to_string(result) + ")");
+    result = ut_key_format(handle, shape);
+    ut_service(SVC_CLOSE, {.handle = handle});
+    if (result != SR_OK) throw SourceError(name + ": the empty index cannot be written (result " + std::to_string(result) + ")");
 }
 
 void put_values(const RecordSource& record, int16_t section, int16_t handle, const std::string& file_name) {
