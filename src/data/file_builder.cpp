@@ -1,10 +1,12 @@
-// Stored forms of the dictionary and of data files at their capacity.
+// Stored forms of the dictionary, of data files at their capacity and of empty key indexes.
 #include "data/file_builder.h"
 
 #include <algorithm>
 #include <fstream>
 
+#include "data/key_index_create.h"
 #include "platform/bytes.h"
+#include "sys/service.h"
 
 namespace data_files {
 
@@ -130,6 +132,17 @@ bool write_data_file(const std::string& path, uint16_t record_length, int32_t ca
     records.push_back(std::move(first));
     for (int32_t r = 1; r <= capacity; ++r) records.emplace_back(record_length, 0xFF);
     return write_records(path, records, record_length);
+}
+
+bool write_key_index_file(const std::string& path, uint16_t node_size, int32_t capacity, int16_t key_length,
+                          int16_t max_keys, int16_t max_height) {
+    std::string name = path;
+    int16_t handle = -1;
+    if (ut_service(SVC_CREATE, {.name = name.data(), .mode = 1, .handle_out = &handle}) != SR_OK) return false;
+    const KeyIndexShape shape{static_cast<int16_t>(node_size), key_length, max_keys, max_height, capacity};
+    const int16_t formatted = ut_key_format(handle, shape);
+    const int16_t closed = ut_service(SVC_CLOSE, {.handle = handle});
+    return formatted == 0 && closed == SR_OK;
 }
 
 }  // namespace data_files

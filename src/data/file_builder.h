@@ -1,6 +1,6 @@
-// Writing a company's files from descriptions in code: the dictionary FR.DAT and data files at
-// their capacity (every data record free); empty key index files are set up by ut_key_format.
-// The installation builder and the tests build their files this way; the programs never do.
+// Writing a company's files from descriptions in code: the dictionary FR.DAT, data files at
+// their capacity (every data record free) and empty key index files. The installation builder
+// and the tests build their files this way; the programs never do.
 #pragma once
 
 #include <cstdint>
@@ -57,5 +57,11 @@ bool write_dictionary(const std::string& path, const DictionarySpec& dictionary)
 // free. False when the record cannot hold the header or the file cannot be written.
 bool write_data_file(const std::string& path, uint16_t record_length, int32_t capacity,
                      const std::vector<uint8_t>& control = {});
+
+// An empty key index file (through ut_key_format): node records of `node_size` bytes, node
+// capacity, key length K (record number included), M keys per node (even) and the maximum
+// height. False when the shape cannot make an index or the file cannot be written.
+bool write_key_index_file(const std::string& path, uint16_t node_size, int32_t capacity, int16_t key_length,
+                          int16_t max_keys, int16_t max_height);
 
 }  // namespace data_files

@@ -99,14 +99,9 @@ void DataTest::build_company(const data_files::DictionarySpec& dictionary, int32
         int16_t key_length = 4;
         for (const SectionSpec& section : file.sections)
             for (const FieldSpec& field : section.fields) key_length = static_cast<int16_t>(key_length + field.length);
-        const auto node_size = static_cast<int16_t>(file.record_length);
-        const int16_t max_keys = ut_key_max_keys(node_size, key_length);
-        const KeyIndexShape shape{node_size, key_length, max_keys, 12, ut_key_capacity_for(capacity, max_keys)};
-        std::string index_name = path(name);
-        int16_t handle = -1;
-        ASSERT_EQ(ut_service(SVC_CREATE, {.name = index_name.data(), .mode = 1, .handle_out = &handle}), SR_OK);
-        ASSERT_EQ(ut_key_format(handle, shape), 0);
-        ut_service(SVC_CLOSE, {.handle = handle});
+        const int16_t max_keys = ut_key_max_keys(static_cast<int16_t>(file.record_length), key_length);
+        ASSERT_TRUE(data_files::write_key_index_file(path(name), file.record_length,
+                                                     ut_key_capacity_for(capacity, max_keys), key_length, max_keys, 12));
     }
 }
 
