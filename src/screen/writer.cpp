@@ -216,9 +216,12 @@ int16_t ut_scr_clear() {
         g_screen.video_column = 0;
         tmar::bios_set_cursor(0, 0);
     } else {
+        // The clear-screen sequence is a control sequence: it must not land in a shadow buffer.
         char sequence[STATION_TEXT_SLOT + 1] = {};
         std::copy_n(g_station_record + ST_CLEAR_SCREEN, STATION_TEXT_SLOT, sequence);
+        ut_scr_recording_lower();
         ut_scr_printf_at(0, 0, g_screen.attr_bits, "%s", static_cast<const char*>(sequence));
+        ut_scr_recording_raise();
     }
     return 0;
 }

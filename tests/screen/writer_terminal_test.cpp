@@ -123,6 +123,18 @@ TEST_F(TerminalWriter, ClearSendsTheClearScreenSequenceAtTheOrigin) {
     EXPECT_EQ(take_output(), "\x1b[01;01H\x1b[2J");
 }
 
+TEST_F(TerminalWriter, TheClearScreenSequenceIsNotRecorded) {
+    ut_scr_set_recording(1);
+    ut_scr_printf_at(0, 0, 0, "kept");
+    ut_scr_clear();
+    ASSERT_EQ(ut_win_open(0, 0, 3, 10, 0), 0);
+    take_output();
+    ut_win_close();
+    TerminalModel terminal;
+    terminal.feed(take_output());
+    EXPECT_EQ(terminal.row_text(0).substr(0, 11), "kept       ");
+}
+
 TEST_F(TerminalWriter, ResetClearsInNormalAttributeAndStartsRecording) {
     ut_scr_set_attr(ATTR_HINT);
     take_output();
