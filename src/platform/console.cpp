@@ -402,12 +402,13 @@ bool console_is_terminal() {
 void console_use_pc_screen(bool on) {
     Session& s = g_session;
     open_session();
+    // Also when the kind stays: the memory shown may have changed (monochrome or colour).
+    s.renderer.set_options({.utf8 = s.utf8, .colour = s.colour,
+                            .monochrome = video_displayed_segment() == VIDEO_MONO_SEGMENT});
     if (s.pc_screen == on) return;
     flush_output();
     s.pc_screen = on;
     s.decoder = KeyDecoder(s.utf8);
-    s.renderer.set_options({.utf8 = s.utf8, .colour = s.colour,
-                            .monochrome = video_displayed_segment() == VIDEO_MONO_SEGMENT});
     if (s.terminal) {
         send(on ? ENTER_PC_SCREEN : LEAVE_PC_SCREEN);
         publish_for_signals();

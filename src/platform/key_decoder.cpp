@@ -217,9 +217,15 @@ void KeyDecoder::finish_csi(uint8_t final_byte, std::string& keys) {
     case 'Z':
         put_scan(keys, SHIFT_TAB_SCAN);
         return;
-    case 'P': case 'Q': case 'R': case 'S':
-        // "ESC [ P" without parameters is no key; xterm's modified F1-F4 are "ESC [ 1 ; m P".
-        if (!params_.empty()) key = letter_key(final_byte);
+    case 'M': case 'N': case 'O': case 'P': case 'Q': case 'R': case 'S': case 'T': case 'U':
+    case 'V': case 'W': case 'X':
+        // Without parameters these are PuTTY's SCO function keys, F1 = "ESC [ M" to
+        // F12 = "ESC [ X"; with them, xterm's modified F1-F4 ("ESC [ 1 ; 5 P").
+        if (params_.empty()) {
+            put_key(keys, FUNCTION[final_byte - 'M'], PLAIN);
+            return;
+        }
+        key = letter_key(final_byte);
         break;
     default:
         key = letter_key(final_byte);
@@ -239,6 +245,11 @@ void KeyDecoder::finish_ss3(uint8_t final_byte, std::string& keys) {
         return;
     }
     switch (final_byte) {
+    // PuTTY's VT100+ keys continue F1-F4 "ESC O P" to "ESC O S" up to F12 = "ESC O [".
+    case 'T': case 'U': case 'V': case 'W': case 'X': case 'Y': case 'Z':
+        put_key(keys, FUNCTION[4 + final_byte - 'T'], modifier);
+        return;
+    case '[': put_key(keys, FUNCTION[11], modifier); return;
     // rxvt's Ctrl with the arrows.
     case 'a': put_key(keys, UP, CTRL); return;
     case 'b': put_key(keys, DOWN, CTRL); return;

@@ -1,8 +1,8 @@
 // Decoding of the keys a host terminal sends into what a PC keyboard gives DOS: characters as
 // their code page 437 bytes, the other keys as NUL followed by the scan code (F1 = 00h 3Bh,
 // Up = 00h 48h, ...). It knows the variants that xterm, VT220, rxvt, the Linux console,
-// PuTTY, the GNOME and KDE terminals and tmux send for the same key (ESC O P, ESC [ 1 1 ~ and
-// ESC [ [ A are all F1), the xterm and rxvt forms of Shift, Ctrl and Alt, and two of this
+// PuTTY (in its ESC [ n ~, Linux, SCO and VT100+ modes), the GNOME and KDE terminals and tmux
+// send for the same key (ESC O P, ESC [ 1 1 ~, ESC [ [ A and ESC [ M are all F1), the xterm and rxvt forms of Shift, Ctrl and Alt, and two of this
 // system's own: Escape followed by a digit is a function key (1 = F1 ... 0 = F10) for
 // terminals that keep F1 or F10 for themselves, and Escape followed by a letter is Alt with
 // that letter. Backspace (7Fh) becomes the PC's 08h.

@@ -115,6 +115,29 @@ TEST_F(ConsolePtyTest, PcScreenDecodesKeysIntoPcCodes) {
     ASSERT_TRUE(session.wait_exit());
 }
 
+TEST_F(ConsolePtyTest, EscapeDelayDecidesWhetherEscapeStandsAlone) {
+    // With a long delay, Escape and then a digit typed a little later are still a function key;
+    // with the default one the same Escape is the Escape key by then.
+    pty::PtySession slow(demo("video", directory_.path, {"ESCDELAY=2000"}));
+    ASSERT_TRUE(slow.wait_for_text("Ready"));
+    slow.send_bytes("\x1b");
+    slow.pump(150);
+    slow.type("7");
+    EXPECT_TRUE(slow.wait_for_text("key 00 41"));
+    slow.type("q");
+    ASSERT_TRUE(slow.wait_exit());
+
+    pty::PtySession normal(demo("video", directory_.path));
+    ASSERT_TRUE(normal.wait_for_text("Ready"));
+    normal.send_bytes("\x1b");
+    normal.pump(150);
+    EXPECT_TRUE(normal.wait_for_text("key 1B"));
+    normal.type("7");
+    EXPECT_TRUE(normal.wait_for_text("key 37"));
+    normal.type("q");
+    ASSERT_TRUE(normal.wait_exit());
+}
+
 TEST_F(ConsolePtyTest, PcScreenIsDrawnAgainInFullAfterResize) {
     pty::PtySession session(demo("video", directory_.path));
     ASSERT_TRUE(session.wait_for_text("Ready"));

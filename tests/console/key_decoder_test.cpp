@@ -40,6 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"xterm F5", "\x1b[15~", scan(0x3F)}, Case{"F6", "\x1b[17~", scan(0x40)},
         Case{"F10", "\x1b[21~", scan(0x44)}, Case{"F11", "\x1b[23~", scan(0x85)},
         Case{"F12", "\x1b[24~", scan(0x86)},
+        Case{"putty sco F1", "\x1b[M", scan(0x3B)}, Case{"putty sco F4", "\x1b[P", scan(0x3E)},
+        Case{"putty sco F12", "\x1b[X", scan(0x86)}, Case{"putty vt100+ F5", "\x1bOT", scan(0x3F)},
+        Case{"putty vt100+ F10", "\x1bOY", scan(0x44)}, Case{"putty vt100+ F12", "\x1bO[", scan(0x86)},
         // Arrows in normal and application cursor mode.
         Case{"Up", "\x1b[A", scan(0x48)}, Case{"Down", "\x1b[B", scan(0x50)},
         Case{"Right", "\x1b[C", scan(0x4D)}, Case{"Left", "\x1b[D", scan(0x4B)},
