@@ -35,8 +35,9 @@ uint32_t capacity_of(const FileSource& file, const Capacities& capacities) {
     return it == capacities.end() ? file.capacity : it->second;
 }
 
-void write_empty_index_file(const fs::path& path, const FileSource& index, const DictionarySource& dictionary,
-                            const Capacities& capacities) {
+// Writes the empty index file and returns the capacity it was given.
+uint32_t write_empty_index_file(const fs::path& path, const FileSource& index, const DictionarySource& dictionary,
+                                const Capacities& capacities) {
     const FileSource* data = indexed_file(dictionary, index.number);
     KeyIndexShape shape = index_shape(index, data ? capacity_of(*data, capacities) : 0, capacity_of(index, capacities));
     std::string name = path.string();
@@ -46,6 +47,7 @@ void write_empty_index_file(const fs::path& path, const FileSource& index, const
     result = ut_key_format(handle, shape);
     ut_service(SVC_CLOSE, {.handle = handle});
     if (result != SR_OK) throw SourceError(name + ": the empty index cannot be written (result " + std::to_string(result) + ")");
+    return static_cast<uint32_t>(shape.capacity);
 }
 
 void put_values(const RecordSource& record, int16_t section, int16_t handle, const std::string& file_name) {
@@ -117,18 +119,23 @@ void build_company(const CompanySources& sources, const std::string& folder, con
     if (!data_files::write_dictionary(dictionary, dictionary_spec(sources.dictionary)))
         throw SourceError(dictionary + ": cannot be written");
 
-    for (const FileSource& file : sources.dictionary.files) {
+    // The names file records the capacities the files were given, so that a dump of the
+    // installation builds the same files again.
+    DictionarySource built = sources.dictionary;
+    for (FileSource& file : built.files) {
         fs::path path = root / company_file_name(application, code, file.number);
-        if (file.is_index())
-            write_empty_index_file(path, file, sources.dictionary, capacities);
-        else if (!data_files::write_data_file(path.string(), file.record_length,
-                                              static_cast<int32_t>(capacity_of(file, capacities))))
+        if (file.is_index()) {
+            file.capacity = write_empty_index_file(path, file, sources.dictionary, capacities);
+            continue;
+        }
+        file.capacity = capacity_of(file, capacities);
+        if (!data_files::write_data_file(path.string(), file.record_length, static_cast<int32_t>(file.capacity)))
             throw SourceError(path.string() + ": cannot be written");
     }
 
     // The field names have no room in the dictionary file; dumps and exports read them here.
     std::ofstream names(dictionary_names_file(dictionary));
-    names << format_dictionary(sources.dictionary);
+    names << format_dictionary(built);
     if (!names) throw SourceError(dictionary_names_file(dictionary) + ": cannot be written");
 
     // Every file of the dictionary, opened exclusively, so that the record layer keeps the
