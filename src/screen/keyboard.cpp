@@ -1,0 +1,147 @@
+// Key reading with one key of look-ahead, and the translation of key sequences.
+//
+// A peek (report output checks the keyboard while it prints) reads a waiting key and holds
+// it back, so the next reader still gets it. The bytes of a sequence that turns out to match
+// no key are not lost either: they are handed out one by one as typed keys.
+#include "screen/keyboard.h"
+
+#include <cstring>
+#include <optional>
+
+#include "screen/keyboard_console.h"
+#include "sys/station_record.h"
+
+namespace {
+
+#define KEY_SLOT(order) (g_station_record + ST_KEY_SEQUENCES + (order) * STATION_TEXT_SLOT)
+
+}  // namespace
+
+// The order of the slots is the station record's; the order of the search is this table's.
+const KeyTableEntry KEY_TABLE[KEY_TABLE_SIZE + 1] = {
+    {KEY_UP, KEY_SLOT(0)},         {KEY_DOWN, KEY_SLOT(1)},     {KEY_LEFT, KEY_SLOT(2)},
+    {KEY_RIGHT, KEY_SLOT(3)},      {KEY_HELP, KEY_SLOT(4)},     {KEY_F2, KEY_SLOT(5)},
+    {KEY_F3, KEY_SLOT(6)},         {KEY_F4, KEY_SLOT(7)},       {KEY_F5, KEY_SLOT(8)},
+    {KEY_LOOKUP, KEY_SLOT(9)},     {KEY_CLEAR_END, KEY_SLOT(10)}, {KEY_RESTORE, KEY_SLOT(11)},
+    {KEY_INSERT, KEY_SLOT(12)},    {KEY_BACKSPACE, KEY_SLOT(14)}, {KEY_DELETE, KEY_SLOT(13)},
+    {KEY_ESCAPE, KEY_SLOT(15)},    {0, nullptr},
+};
+
+#undef KEY_SLOT
+
+namespace {
+
+const KeySource CONSOLE_SOURCE = {kbd_console_prepare_read, kbd_console_key_waiting,
+                                  kbd_console_read_key};
+const KeySource* g_source = &CONSOLE_SOURCE;
+
+// The key read ahead by a peek. Kept apart from its value, so that any byte, NUL and FFh
+// included, comes back as it was typed.
+std::optional<uint8_t> g_look_ahead;
+
+// The bytes of the key sequence being matched, NUL-terminated; while replay_index is not 0
+// the bytes from there on are being handed out as typed keys.
+constexpr int SEQUENCE_BUFFER_SIZE = 80;
+uint8_t g_sequence[SEQUENCE_BUFFER_SIZE];
+int g_replay_index = 0;
+
+// A PC key's sequence begins with 80h for the NUL it sends first; compared in 7 bits, so
+// 80h and NUL are the same first byte.
+constexpr uint8_t FIRST_BYTE_MASK = 0x7F;
+
+int16_t sign_extended(uint8_t byte) { return static_cast<int8_t>(byte); }
+
+size_t sequence_length(const KeyTableEntry& entry) {
+    return strnlen(reinterpret_cast<const char*>(entry.sequence), STATION_TEXT_SLOT - 1);
+}
+
+void forget_sequence() {
+    std::memset(g_sequence, 0, sizeof g_sequence);
+    g_replay_index = 0;
+}
+
+// Whether some sequence has `byte` at position `position`.
+bool some_sequence_continues_with(uint8_t byte, size_t position) {
+    for (const KeyTableEntry* entry = KEY_TABLE; entry->code != 0; ++entry) {
+        if (position < sequence_length(*entry) && entry->sequence[position] == byte) return true;
+    }
+    return false;
+}
+
+// The code of the first sequence whose bytes after the first are exactly those collected.
+int16_t code_of_collected_sequence(size_t collected) {
+    for (const KeyTableEntry* entry = KEY_TABLE; entry->code != 0; ++entry) {
+        const size_t length = sequence_length(*entry);
+        if (length == collected &&
+            std::memcmp(entry->sequence + 1, g_sequence + 1, length - 1) == 0) {
+            return entry->code;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+void ut_kbd_set_source(const KeySource* source) {
+    g_source = source != nullptr ? source : &CONSOLE_SOURCE;
+    g_look_ahead.reset();
+    forget_sequence();
+}
+
+int16_t ut_kbd_get(int16_t mode) {
+    g_source->prepare();
+    if (mode < 0) {
+        if (!g_look_ahead && g_source->key_waiting()) {
+            g_look_ahead = static_cast<uint8_t>(g_source->read_key());
+        }
+        return g_look_ahead ? sign_extended(*g_look_ahead) : 0;
+    }
+    uint8_t byte = 0;
+    if (g_look_ahead) {
+        byte = *g_look_ahead;
+        g_look_ahead.reset();
+    } else {
+        byte = static_cast<uint8_t>(g_source->read_key());
+    }
+    if (mode > 0) kbd_console_echo(byte);
+    return sign_extended(byte);
+}
+
+int16_t ut_kbd_match_sequence(int16_t first_byte) {
+    g_sequence[0] = static_cast<uint8_t>(first_byte);
+    // No sequence is longer than its slot, so the buffer never fills.
+    for (size_t position = 1; position < SEQUENCE_BUFFER_SIZE - 1; ++position) {
+        const auto byte = static_cast<uint8_t>(ut_kbd_get(0));
+        g_sequence[position] = byte;
+        g_sequence[position + 1] = 0;
+        if (!some_sequence_continues_with(byte, position)) {
+            g_replay_index = 1;
+            return first_byte;
+        }
+        const int16_t code = code_of_collected_sequence(position + 1);
+        if (code != 0) {
+            forget_sequence();
+            return code;
+        }
+    }
+    g_replay_index = 1;
+    return first_byte;
+}
+
+int16_t ut_kbd_translate() {
+    if (g_replay_index != 0) {
+        const uint8_t byte = g_sequence[g_replay_index++];
+        if (byte == 0) forget_sequence();
+        return sign_extended(byte);
+    }
+    const int16_t key = ut_kbd_get(0);
+    for (const KeyTableEntry* entry = KEY_TABLE; entry->code != 0; ++entry) {
+        const size_t length = sequence_length(*entry);
+        // An empty slot describes no key; it must not catch the NUL of a PC key.
+        if (length == 0) continue;
+        if ((entry->sequence[0] & FIRST_BYTE_MASK) != (key & FIRST_BYTE_MASK)) continue;
+        if (length == 1) return entry->code;
+        return ut_kbd_match_sequence(key);
+    }
+    return key;
+}

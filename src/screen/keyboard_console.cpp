@@ -1,0 +1,37 @@
+// The keyboard on the station's console.
+#include "screen/keyboard_console.h"
+
+#include "host/system.h"
+#include "platform/console.h"
+#include "screen/screen.h"
+
+namespace {
+
+// Signal number of a hang-up: the terminal is gone, the run ends as if it had been told so.
+constexpr int16_t SIGNAL_HANG_UP = 1;
+
+}  // namespace
+
+bool kbd_console_key_waiting() { return tmar::dos_key_waiting(); }
+
+int16_t kbd_console_read_key() {
+    const int16_t byte = tmar::dos_read_key();
+    if (byte == tmar::CONSOLE_END_OF_INPUT) ut_sys_terminate(SIGNAL_HANG_UP);
+    return byte;
+}
+
+void kbd_console_prepare_read() {
+    ut_sys_station();
+    ut_scr_flush();
+    if (ut_scr_video_path()) ut_scr_place_cursor();
+}
+
+void kbd_console_echo(uint8_t byte) {
+    if (ut_scr_video_path()) {
+        ut_scr_putc(static_cast<char>(byte));
+        ut_scr_flush();
+    } else {
+        tmar::dos_console_output(byte);
+        tmar::console_flush();
+    }
+}
