@@ -163,12 +163,13 @@ void type_digit_or_point(Calculator& c, char key) {
     std::memcpy(longer, c.typed, length);
     longer[length] = key;
     longer[length + 1] = '\0';
+    if (longer[0] == '0' && longer[1] >= '0' && longer[1] <= '9') std::memmove(longer, longer + 1, length + 1);
     const double value = typed_value(longer, c.negative);
     if (!in_range(value)) {
         bell();
         return;
     }
-    std::memcpy(c.typed, longer, length + 2);
+    std::strcpy(c.typed, longer);
     c.entry = value;
     c.after_operator = false;
     show_typed(c);
@@ -245,10 +246,12 @@ void percent_key(Calculator& c) {
 
 void negate_key(Calculator& c) {
     c.entry = -c.entry;
-    if (c.typed[0] != '\0') {
+    // The two bounds differ, so a typed entry can leave the range by its sign alone.
+    if (c.typed[0] != '\0' && in_range(c.entry)) {
         c.negative = !c.negative;
         show_typed(c);
     } else {
+        c.typed[0] = '\0';
         show_value(c, c.entry);
     }
 }
