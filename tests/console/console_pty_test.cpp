@@ -196,6 +196,22 @@ TEST_F(ConsolePtyTest, TerminalIsRestoredAfterSigterm) {
     }
 }
 
+TEST_F(ConsolePtyTest, ExecLeavesThePcScreenAndTheNextProgramSetsTheTerminalUpAgain) {
+    pty::PtySession session(demo("video", directory_.path));
+    ASSERT_TRUE(session.wait_for_text("Console demo video"));
+    ASSERT_TRUE(session.screen().alternate_screen());
+    session.type("x");
+    ASSERT_TRUE(session.wait_for_text("Console demo terminal"));
+    EXPECT_FALSE(session.screen().alternate_screen());
+    EXPECT_TRUE(session.terminal_in_raw_mode()) << "the started program has the terminal in raw mode";
+    session.press("Ctrl-C");
+    EXPECT_TRUE(session.wait_for_text("key 03"));
+    session.type("q");
+    ASSERT_TRUE(session.wait_exit());
+    EXPECT_EQ(session.exit_status(), 0);
+    EXPECT_TRUE(session.terminal_modes_restored());
+}
+
 TEST_F(ConsolePtyTest, KeysTypedButNotReadAreDrainedAtExit) {
     pty::PtySession session(demo("terminal", directory_.path));
     ASSERT_TRUE(session.wait_for_text("Ready"));

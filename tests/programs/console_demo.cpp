@@ -1,7 +1,9 @@
 // A small program for the console tests: draws a title, a box of code page 437 line
 // characters and "Ready" on one of the two kinds of station ("terminal" or "video" as the
 // argument), then shows the bytes of every key it reads until q. d leaves without reading
-// what was typed after it; SIGTERM ends it through the console's signal restore.
+// what was typed after it; x starts this program again on the terminal kind in its place, as
+// the host hands over to another executable; SIGTERM ends it through the console's signal
+// restore.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <thread>
 
 #include "platform/console.h"
+#include "platform/dos_process.h"
 #include "platform/video.h"
 
 namespace {
@@ -77,6 +80,13 @@ int main(int argc, char** argv) {
             console_flush();
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             break;
+        }
+        if (key == 'x') {
+            console_restore();
+            const char* const again[] = {argv[0], "terminal", nullptr};
+            dos::start_program(argv[0], again);
+            put(8, 0, "Start failed", 0x07, "");
+            continue;
         }
         shown = "key " + hex(key);
         if (key == 0) shown += " " + hex(dos_read_key());
