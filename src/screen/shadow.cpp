@@ -1,5 +1,7 @@
 // The shadow copy of each window level: what was written into it, cell by cell, so that
 // closing a window can repaint what lay beneath without the application drawing anything.
+#include <cstring>
+
 #include "screen/screen_state.h"
 #include "sys/memory.h"
 

@@ -8,7 +8,6 @@
 #include "platform/video.h"
 #include "screen/screen.h"
 #include "screen/screen_state.h"
-#include "screen/window.h"
 #include "sys/station_record.h"
 
 namespace {
