@@ -6,15 +6,17 @@
 // kernel until the region is free, taken through the same handle. The service lock is then
 // taken once more, which finds the region already this handle's and records it wherever the
 // system kind records its locks (the LockTable), so unlocking works as for any other lock.
+#include "platform/dos_error.h"
 #include "platform/dos_lock.h"
 #include "sys/service.h"
 
 int16_t ut_svc_lock_wait(int32_t record, int16_t length, int16_t handle) {
     int16_t result = ut_service(SVC_LOCK, {.record = record, .length = length, .handle = handle});
-    while (result == SR_LOCKED) {
-        // A failure other than the wait shows itself again in the service lock below.
+    // Only a region held by another handle is worth waiting for (errno 13). SR_LOCKED for a
+    // full LockTable (errno 36) would be answered the same after every wait: it is returned.
+    while (result == SR_LOCKED && dos::g_errno == dos::E_ACCES) {
         const int64_t position = int64_t{static_cast<uint32_t>(record) * static_cast<uint32_t>(static_cast<uint16_t>(length))};
-        dos::lock_region_wait(handle, position, static_cast<uint16_t>(length));
+        if (dos::lock_region_wait(handle, position, static_cast<uint16_t>(length)) != 0) break;
         result = ut_service(SVC_LOCK, {.record = record, .length = length, .handle = handle});
     }
     return result;

@@ -196,6 +196,7 @@ TEST_F(Service, TheLockTableHoldsOneHundredLocks) {
     EXPECT_EQ(ut_svc_lock_count(), 100);
     EXPECT_EQ(lock(handle, 100, 10), SR_LOCKED);
     EXPECT_EQ(ut_svc_lock_count(), 100);
+    EXPECT_EQ(ut_svc_lock_wait(100, 10, handle), SR_LOCKED);  // nothing to wait for
     EXPECT_EQ(unlock(handle, 7, 10), SR_OK);
     EXPECT_EQ(ut_svc_lock_count(), 99);
     EXPECT_EQ(lock(handle, 100, 10), SR_OK);
