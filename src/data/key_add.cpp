@@ -19,7 +19,9 @@ constexpr int NEIGHBOUR = 2;
 
 constexpr int16_t NOT_ROTATED = -1;
 
-// Descends from the root to the leaf, recording the path; the leaf is left in the NODE buffer.
+// Descends from the root to the leaf, recording the path. The leaf is left in the NODE buffer
+// and its parent (for a tree of two levels or more) in the PARENT buffer: the buffers trade
+// places at every level, so an overflowing leaf need not read its parent again.
 int16_t descend(KeyWork& work, const uint8_t* key) {
     int height = work.header.height;
     int32_t record = work.header.root;
@@ -34,6 +36,7 @@ int16_t descend(KeyWork& work, const uint8_t* key) {
             work.left[level + 1] = j > 0 ? node.pointer(j - 1) : 0;
             work.right[level + 1] = j < node.count() ? node.pointer(j + 1) : 0;
             record = node.pointer(j);
+            std::swap(work.buffer[NODE], work.buffer[PARENT]);
         }
     }
     return SR_OK;
@@ -144,11 +147,13 @@ int16_t add(KeyWork& work, const uint8_t* key) {
     if (result != SR_OK) return result;
     int level = work.header.height - 1;
     work.node(NODE).insert_entry(work.child[level], work.entry);
+    bool parent_in_buffer = level > 0;
     for (;; --level) {
         if (work.node(NODE).count() <= work.max_keys()) return ki_write_node(work, work.path[level], work.buffer[NODE]);
         if (level > 0) {
-            result = ki_read_node(work, work.path[level - 1], work.buffer[PARENT]);
+            if (!parent_in_buffer) result = ki_read_node(work, work.path[level - 1], work.buffer[PARENT]);
             if (result != SR_OK) return result;
+            parent_in_buffer = false;
             result = rotate(work, level);
             if (result != NOT_ROTATED) return result;
         }

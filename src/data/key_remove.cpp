@@ -28,7 +28,8 @@ struct Found {
     int successor = -1;  // level whose node gave the successor (copied into work.candidate)
 };
 
-// Descends to the leaf (left in the NODE buffer), recording the path and neighbours.
+// Descends to the leaf (left in the NODE buffer), recording the path and neighbours. The
+// buffers trade places at every level, so the leaf's parent is left in the PARENT buffer.
 int16_t descend(KeyWork& work, const uint8_t* key, Found& found) {
     int height = work.header.height;
     int32_t record = work.header.root;
@@ -52,6 +53,7 @@ int16_t descend(KeyWork& work, const uint8_t* key, Found& found) {
             work.left[level + 1] = u > 0 ? node.pointer(u - 1) : 0;
             work.right[level + 1] = u < n ? node.pointer(u + 1) : 0;
             record = node.pointer(u);
+            std::swap(work.buffer[NODE], work.buffer[PARENT]);
         }
     }
     return SR_OK;
@@ -176,11 +178,15 @@ int16_t remove(KeyWork& work, const uint8_t* key) {
 
     int leaf = work.header.height - 1;
     int entry = found.entry;
+    int parent_level = leaf - 1;  // the level whose node the PARENT buffer holds (-1: none)
     if (found.level < leaf) {
         // The successor lies in the leaf reached through the key's right subtree.
         if (found.successor != leaf) return KEY_DAMAGED;
-        result = ki_read_node(work, work.path[found.level], work.buffer[PARENT]);
-        if (result != SR_OK) return result;
+        if (found.level != parent_level) {
+            result = ki_read_node(work, work.path[found.level], work.buffer[PARENT]);
+            if (result != SR_OK) return result;
+            parent_level = found.level;
+        }
         std::memcpy(work.node(PARENT).key(found.entry), work.candidate, static_cast<size_t>(work.key_length()));
         result = ki_write_node(work, work.path[found.level], work.buffer[PARENT]);
         if (result != SR_OK) return result;
@@ -204,12 +210,15 @@ int16_t remove(KeyWork& work, const uint8_t* key) {
             work.header_changed = true;
             return SR_OK;
         }
-        result = ki_read_node(work, work.path[level - 1], work.buffer[PARENT]);
-        if (result != SR_OK) return result;
+        if (parent_level != level - 1) {
+            result = ki_read_node(work, work.path[level - 1], work.buffer[PARENT]);
+            if (result != SR_OK) return result;
+        }
         result = rebalance(work, level);
         if (result == LEVEL_DONE) return SR_OK;
         if (result != PARENT_SHORT) return result;
         std::swap(work.buffer[NODE], work.buffer[PARENT]);
+        parent_level = -1;
     }
 }
 
