@@ -1,0 +1,74 @@
+#include "support/sqlite_keys.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace bench {
+namespace {
+
+void check(int result, sqlite3* db, const char* what) {
+    if (result == SQLITE_OK || result == SQLITE_DONE || result == SQLITE_ROW) return;
+    std::fprintf(stderr, "sqlite: %s: %s\n", what, sqlite3_errmsg(db));
+    std::exit(2);
+}
+
+sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    check(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), db, sql);
+    return statement;
+}
+
+// Runs a statement that returns at most one integer; 0 when it returns no row.
+int32_t run(sqlite3* db, sqlite3_stmt* statement, const char* what) {
+    int result = sqlite3_step(statement);
+    check(result, db, what);
+    int32_t value = result == SQLITE_ROW ? sqlite3_column_int(statement, 0) : 0;
+    sqlite3_reset(statement);
+    return value;
+}
+
+}  // namespace
+
+SqliteKeys::SqliteKeys(const std::string& path, const char* journal_mode) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + suffix);
+    check(sqlite3_open(path.c_str(), &db_), db_, "open");
+    std::string pragmas = std::string("PRAGMA journal_mode=") + journal_mode + "; PRAGMA synchronous=OFF;";
+    check(sqlite3_exec(db_, pragmas.c_str(), nullptr, nullptr, nullptr), db_, "pragmas");
+    check(sqlite3_exec(db_, "CREATE TABLE keys(record INTEGER PRIMARY KEY, key BLOB NOT NULL);"
+                            "CREATE INDEX keys_by_key ON keys(key);",
+                       nullptr, nullptr, nullptr),
+          db_, "schema");
+    insert_ = prepare(db_, "INSERT INTO keys(record, key) VALUES(?1, ?2)");
+    exact_ = prepare(db_, "SELECT record FROM keys WHERE key = ?1");
+    next_ = prepare(db_, "SELECT record FROM keys WHERE key > ?1 ORDER BY key LIMIT 1");
+    remove_ = prepare(db_, "DELETE FROM keys WHERE key = ?1");
+}
+
+SqliteKeys::~SqliteKeys() {
+    for (sqlite3_stmt* statement : {insert_, exact_, next_, remove_}) sqlite3_finalize(statement);
+    sqlite3_close(db_);
+}
+
+void SqliteKeys::add(const uint8_t* key, int length, int32_t record) {
+    sqlite3_bind_int(insert_, 1, record);
+    sqlite3_bind_blob(insert_, 2, key, length, SQLITE_STATIC);
+    run(db_, insert_, "insert");
+}
+
+int32_t SqliteKeys::find_exact(const uint8_t* key, int length) {
+    sqlite3_bind_blob(exact_, 1, key, length, SQLITE_STATIC);
+    return run(db_, exact_, "find exact");
+}
+
+int32_t SqliteKeys::find_next(const uint8_t* key, int length) {
+    sqlite3_bind_blob(next_, 1, key, length, SQLITE_STATIC);
+    return run(db_, next_, "find next");
+}
+
+void SqliteKeys::remove(const uint8_t* key, int length) {
+    sqlite3_bind_blob(remove_, 1, key, length, SQLITE_STATIC);
+    run(db_, remove_, "remove");
+}
+
+}  // namespace bench
