@@ -12,7 +12,8 @@ namespace {
 
 constexpr int16_t TAPE_COLUMN = 28;
 constexpr int16_t TAPE_FIRST_ROW = 1;
-constexpr int16_t TAPE_AREA_WIDTH = 26;  // text, vertical line, 4-digit line number
+constexpr int16_t TAPE_TEXT_WIDTH = 21;   // then the vertical line and the line number
+constexpr int16_t TAPE_NUMBER_WIDTH = 4;
 constexpr int16_t ATTR_CALC = ATTR_SELECT;
 
 char* slot(const CalcTape& tape, int32_t number) {
@@ -66,7 +67,8 @@ void tape_draw(const CalcTape& tape) {
         const int32_t number = tape.top + i;
         const auto row = static_cast<int16_t>(TAPE_FIRST_ROW + i);
         if (tape.capacity == 0 || number > tape.count) {
-            ut_scr_printf_at(row, TAPE_COLUMN, ATTR_CALC, "%*r", TAPE_AREA_WIDTH, ' ');
+            ut_scr_printf_at(row, TAPE_COLUMN, ATTR_CALC, "%*r%c%*r", TAPE_TEXT_WIDTH, ' ', vertical_line,
+                             TAPE_NUMBER_WIDTH, ' ');
         } else {
             ut_scr_printf_at(row, TAPE_COLUMN, ATTR_CALC, "%-21.21s%c%4d", slot(tape, number), vertical_line,
                              static_cast<int16_t>(number));
