@@ -81,6 +81,33 @@ TEST_F(HandOver, ProgramOfThisExecutableRunsHereAndEndsInTheModuleMenu) {
     }
 }
 
+TEST_F(HandOver, ProgramOfThisApplicationWithoutRowFailsWithCodeOne) {
+    // The stand-in also records whether the terminal came to it with line editing and echo on,
+    // as it was before the key wait put it in raw mode.
+    write_file(directory_ + "/TMARQC.EXE",
+               "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record_ + "'\n"
+               "stty -a | tr ' ' '\\n' | grep -x -e '-\\?icanon' -e '-\\?echo' >> '" + record_ + "'\n",
+               true);
+    TerminalRun result = run("TMAR0202", {"TMAR4002.OVR"}, {{"Touch any key to continue:", "x"}});
+    EXPECT_NE(result.output.find("Error in loading overlay -TMAR4002.OVR, code: x'0001' errno:"), std::string::npos)
+        << result.output;
+    // After the key the host goes to the product menu: no program had named an application.
+    EXPECT_EQ(read_file(record_), "TMARQ.EXE\nTMARQ.OVR\nicanon\necho\n");
+    EXPECT_EQ(result.exit_status, 0);
+}
+
+TEST_F(HandOver, NoLoaderAnywhereEndsAtTheProductMenu) {
+    // Both starts fail: the loading error, a key, then the product menu, whose own hand-over
+    // fails too and ends the executable with status 0.
+    TerminalRun result = run("TMAR0302", {"TMAR1702.OVR"}, {{"Touch any key to continue:", "x"}});
+    EXPECT_NE(result.output.find("Error in loading overlay -TMAR1702.OVR, code: x'0001'"), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("Error in loading overlay -TMARQ.OVR, code: x'0001'"), std::string::npos);
+    EXPECT_NE(result.output.find(" status -1."), std::string::npos);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_status, 0);
+}
+
 TEST_F(HandOver, LoaderIsLookedForInTheProgramsDirectoryNext) {
     ASSERT_EQ(mkdir((directory_ + "/PROGS").c_str(), 0755), 0);
     write_recording_loader(directory_ + "/PROGS", record_);
