@@ -144,11 +144,10 @@ TEST_F(ConsolePtyTest, PcScreenIsDrawnAgainInFullAfterResize) {
     session.pump(100);
     const size_t before = session.output().size();
     session.resize(43, 132);
-    session.press("F1");  // the program is waiting for a key: the resize wakes it first
+    EXPECT_TRUE(session.wait_for_output("\x1b[2J", before));
+    EXPECT_TRUE(session.wait_for_output("Console demo video", before)) << "the unchanged title was sent again";
+    session.press("F1");
     ASSERT_TRUE(session.wait_for_text("key 00 3B"));
-    const std::string after = session.output().substr(before);
-    EXPECT_NE(after.find("\x1b[2J"), std::string::npos) << ::testing::PrintToString(after);
-    EXPECT_NE(after.find("Console demo video"), std::string::npos) << "the unchanged title was sent again";
     session.type("q");
     ASSERT_TRUE(session.wait_exit());
 }
@@ -209,6 +208,41 @@ TEST_F(ConsolePtyTest, ExecLeavesThePcScreenAndTheNextProgramSetsTheTerminalUpAg
     session.type("q");
     ASSERT_TRUE(session.wait_exit());
     EXPECT_EQ(session.exit_status(), 0);
+    EXPECT_TRUE(session.terminal_modes_restored());
+}
+
+TEST_F(ConsolePtyTest, AfterStopAndContinueTheTerminalIsRawAgainAndThePcScreenRedrawn) {
+    pty::PtySession session(demo("video", directory_.path));
+    ASSERT_TRUE(session.wait_for_text("Ready"));
+    session.send_signal(SIGSTOP);
+    session.pump(50);
+    session.reset_terminal_modes();  // the shell takes the terminal back meanwhile
+    const size_t before = session.output().size();
+    session.send_signal(SIGCONT);
+    ASSERT_TRUE(session.wait_for_output("Console demo video", before)) << "drawn again in full";
+    EXPECT_TRUE(session.terminal_in_raw_mode());
+    session.press("Ctrl-Z");
+    EXPECT_TRUE(session.wait_for_text("key 1A")) << "Ctrl-Z is still a key, not a stop";
+    session.type("q");
+    ASSERT_TRUE(session.wait_exit());
+    EXPECT_TRUE(session.terminal_modes_restored());
+}
+
+TEST_F(ConsolePtyTest, LargerTerminalShowsThePcScreenAtItsTopLeft) {
+    pty::PtySession session({.arguments = {TMAR_PROGRAMS_DIR "/console_demo", "video"},
+                             .environment = {},
+                             .directory = directory_.path,
+                             .rows = 43,
+                             .columns = 132});
+    ASSERT_TRUE(session.wait_for_text("Ready"));
+    EXPECT_EQ(session.row_text(0), "Console demo video");
+    EXPECT_EQ(session.row_text(20), "Teletype line");
+    EXPECT_EQ(session.screen().cell(0, 0).pc_attribute(), 0x1F);
+    for (int row = 25; row < 43; ++row) EXPECT_EQ(session.row_text(row), "") << row;
+    session.press("F6");
+    EXPECT_TRUE(session.wait_for_text("key 00 40"));
+    session.type("q");
+    ASSERT_TRUE(session.wait_exit());
     EXPECT_TRUE(session.terminal_modes_restored());
 }
 

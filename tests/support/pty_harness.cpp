@@ -201,6 +201,18 @@ std::string PtySession::failure(std::string_view what) const {
                     "\"" + std::string(text) + "\" to go", timeout_ms);
 }
 
+::testing::AssertionResult PtySession::wait_for_output(std::string_view bytes, size_t from, int timeout_ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (output_.find(bytes, from) == std::string::npos) {
+        if (Clock::now() >= end || exited_) {
+            return ::testing::AssertionFailure()
+                   << failure("timed out waiting for the program to send " + ::testing::PrintToString(std::string(bytes)));
+        }
+        if (!read_available(20)) reap(false);
+    }
+    return ::testing::AssertionSuccess();
+}
+
 void PtySession::resize(int rows, int columns) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
@@ -256,6 +268,8 @@ bool PtySession::terminal_in_raw_mode() const {
     if (tcgetattr(slave_, &now) != 0) return false;
     return (now.c_lflag & (ECHO | ICANON | ISIG)) == 0;
 }
+
+void PtySession::reset_terminal_modes() { tcsetattr(slave_, TCSANOW, &initial_modes_); }
 
 int PtySession::unread_input_bytes() const {
     int count = 0;

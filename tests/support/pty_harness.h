@@ -66,6 +66,10 @@ public:
     ::testing::AssertionResult wait_for_text_gone(std::string_view text, int timeout_ms = DEFAULT_TIMEOUT_MS);
     ::testing::AssertionResult wait_for(const std::function<bool(const TerminalScreen&)>& condition,
                                         std::string_view what, int timeout_ms = DEFAULT_TIMEOUT_MS);
+    // Waits until the bytes the program sent from offset `from` of output() on contain `bytes`
+    // (e.g. a screen drawn again that looks the same as before).
+    ::testing::AssertionResult wait_for_output(std::string_view bytes, size_t from,
+                                               int timeout_ms = DEFAULT_TIMEOUT_MS);
     // Takes in what the program sends for this long (to let the screen settle).
     void pump(int milliseconds);
 
@@ -89,6 +93,9 @@ public:
     ::testing::AssertionResult terminal_modes_restored() const;
     // Whether the terminal is in raw mode now (no echo, no line editing, no signals).
     bool terminal_in_raw_mode() const;
+    // Puts the terminal's modes back to those it had before the program started, as a shell
+    // does while the program is stopped.
+    void reset_terminal_modes();
     // Bytes typed that no one has read yet.
     int unread_input_bytes() const;
 
