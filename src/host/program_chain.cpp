@@ -8,8 +8,8 @@
 #include "data/dictionary.h"
 #include "host/program.h"
 #include "menu/message.h"
-#include "screen/screen.h"
 #include "platform/settings.h"
+#include "screen/screen.h"
 #include "sys/config.h"
 #include "sys/memory.h"
 #include "sys/service.h"
@@ -20,7 +20,6 @@ namespace {
 constexpr int16_t HANDLE_SLOTS = 20;
 constexpr int16_t MAX_PROGRAM_NUMBER = 99;
 // A menu code "P17" names a program of the current application; "PTMAR17" names both.
-constexpr size_t SHORT_MENU_CODE = 3;
 constexpr size_t LONG_MENU_CODE = 7;
 constexpr size_t LONG_CODE_APPLICATION = 1;  // characters 2-5
 constexpr size_t LONG_CODE_PROGRAM = 5;      // from character 6
@@ -50,7 +49,7 @@ bool begins_with_product_letter(const char* application) { return application[0]
 }  // namespace
 
 void ut_prog_end() {
-    if (g_station_loaded) ut_scr_goto(23, 0);
+    if (g_station_loaded) ut_scr_goto(SCREEN_MESSAGE_ROW, 0);
     for (int16_t handle = 0; handle < HANDLE_SLOTS; ++handle) ut_service(SVC_CLOSE, {.handle = handle});
     ut_svc_release_locks();
     ut_mem_reset();
@@ -71,6 +70,7 @@ void ut_prog_product_menu() {
 }
 
 void ut_prog_goto(const char* menu_code) {
+    // Upper case in a copy: callers pass their codes as literals.
     char code[PROGRAM_NAME_SIZE];
     std::snprintf(code, sizeof code, "%s", menu_code);
     for (char* c = code; *c != '\0'; ++c)
@@ -88,7 +88,7 @@ void ut_prog_goto(const char* menu_code) {
         program = menu_program_number(code + LONG_CODE_PROGRAM);
     } else {
         std::snprintf(application, sizeof application, "%s", g_program.application);
-        program = length >= SHORT_MENU_CODE - 1 ? menu_program_number(code + 1) : 0;
+        program = menu_program_number(length > 0 ? code + 1 : code);
     }
     // Before any program has run there is no current application to go to.
     if (application[0] == '\0') ut_prog_product_menu();

@@ -62,19 +62,26 @@ TEST_F(HandOver, ProgramsOfOtherExecutablesGoThroughTheLoader) {
 }
 
 TEST_F(HandOver, ProgramOfThisExecutableRunsHereAndEndsInTheModuleMenu) {
-    // Programs 17 and 20 are not written yet: each says so and goes to program 00 of its
-    // application, which lives in executable 00.
+    // Programs not written yet say so and go to program 00 of their application, which lives
+    // in executable 00. The program's own number shows that its entry ran here.
     HostInstallation installation;
     installation.paths = {""};
     write_host_installation(directory_, installation);
     const HandOverCase cases[] = {
         {"TMAR0202", "TMAR1702.OVR", "TMAR0002.EXE\nTMAR0002.OVR\n"},
+        {"TMAR0202", "TMAR1802.OVR", "TMAR0002.EXE\nTMAR0002.OVR\n"},
+        {"TMAR0202", "TMAR1902.OVR", "TMAR0002.EXE\nTMAR0002.OVR\n"},
         {"TMAR0302", "TMAR2002.OVR", "TMAR0002.EXE\nTMAR0002.OVR\n"},
+        {"TMAR0302", "TMAR2102.OVR", "TMAR0002.EXE\nTMAR0002.OVR\n"},
+        {"TMAR0302", "TMAR2202.OVR", "TMAR0002.EXE\nTMAR0002.OVR\n"},
+        {"TMAR0302", "TMAR2302.OVR", "TMAR0002.EXE\nTMAR0002.OVR\n"},
     };
     for (const HandOverCase& c : cases) {
         write_recording_loader(directory_, record_);
         TerminalRun result = run(c.executable, {c.program_name});
         EXPECT_EQ(result.exit_status, 0) << result.output;
+        std::string program = std::string("TMAR") + std::string(c.program_name).substr(4, 2);
+        EXPECT_NE(result.output.find(program), std::string::npos) << result.output;
         EXPECT_NE(result.output.find("not available"), std::string::npos) << result.output;
         EXPECT_EQ(read_file(record_), c.loader_arguments) << c.program_name;
         remove(record_.c_str());
