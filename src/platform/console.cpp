@@ -115,6 +115,15 @@ void on_wake_signal(int signal_number) {
     errno = saved_errno;
 }
 
+// A stop sent from outside (Ctrl-Z itself is a key): the terminal goes back to the shell as
+// it was found, then the process stops; SIGCONT sets it up again.
+void on_stop_signal(int) {
+    const int saved_errno = errno;
+    console_restore_from_signal();
+    raise(SIGSTOP);
+    errno = saved_errno;
+}
+
 // Once per process: the self-pipe and its signals, and the restore at exit.
 void set_up_process_once() {
     if (g_once_done) return;
@@ -128,6 +137,8 @@ void set_up_process_once() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &action, nullptr);
     sigaction(SIGCONT, &action, nullptr);
+    action.sa_handler = on_stop_signal;
+    sigaction(SIGTSTP, &action, nullptr);
     std::atexit(console_restore);
 }
 
@@ -256,6 +267,7 @@ bool handle_wake() {
                 const termios raw = raw_modes(s.saved);
                 tcsetattr(s.in_fd, TCSANOW, &raw);
                 if (s.pc_screen) send(ENTER_PC_SCREEN);
+                publish_for_signals();
             }
         }
     }

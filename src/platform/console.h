@@ -8,7 +8,9 @@
 //   - orderly end and fatal stop: console_restore() (also registered with atexit);
 //   - a caught signal: console_restore_from_signal(), safe inside a signal handler;
 //   - before the exec of another executable: console_restore(); the new program sets the
-//     terminal up again, and so does this one at its next console call if the exec failed.
+//     terminal up again, and so does this one at its next console call if the exec failed;
+//   - a stop sent from outside (SIGTSTP): the console restores the terminal itself before the
+//     process stops, and sets it up again, drawing the PC screen anew, when it continues.
 // Restoring sends what is still buffered (or renders the PC screen a last time), leaves the
 // PC screen, puts the terminal modes back as they were found and drains keys typed but not
 // read, so they do not reach the shell.

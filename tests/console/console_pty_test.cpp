@@ -228,6 +228,26 @@ TEST_F(ConsolePtyTest, AfterStopAndContinueTheTerminalIsRawAgainAndThePcScreenRe
     EXPECT_TRUE(session.terminal_modes_restored());
 }
 
+TEST_F(ConsolePtyTest, StopFromOutsideGivesTheTerminalBackUntilContinued) {
+    pty::PtySession session(demo("video", directory_.path));
+    ASSERT_TRUE(session.wait_for_text("Ready"));
+    session.send_signal(SIGTSTP);
+    ASSERT_TRUE(session.wait_for([](const pty::TerminalScreen& screen) { return !screen.alternate_screen(); },
+                                 "the terminal's own screen"));
+    EXPECT_TRUE(session.terminal_modes_restored());
+    const size_t before = session.output().size();
+    session.send_signal(SIGCONT);
+    ASSERT_TRUE(session.wait_for_output("Console demo video", before));
+    EXPECT_TRUE(session.screen().alternate_screen());
+    EXPECT_TRUE(session.terminal_in_raw_mode());
+    session.press("F1");
+    EXPECT_TRUE(session.wait_for_text("key 00 3B"));
+    session.type("q");
+    ASSERT_TRUE(session.wait_exit());
+    EXPECT_EQ(session.exit_status(), 0);
+    EXPECT_TRUE(session.terminal_modes_restored());
+}
+
 TEST_F(ConsolePtyTest, LargerTerminalShowsThePcScreenAtItsTopLeft) {
     pty::PtySession session({.arguments = {TMAR_PROGRAMS_DIR "/console_demo", "video"},
                              .environment = {},
