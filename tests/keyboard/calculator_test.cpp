@@ -7,6 +7,7 @@
 #include "key_script.h"
 #include "menu/calculator.h"
 #include "screen/keyboard.h"
+#include "screen/screen.h"
 #include "screen/window.h"
 #include "sys/memory.h"
 #include "sys/station_record.h"
@@ -21,11 +22,7 @@ struct CalcCase {
 
 class Calculator : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::memset(g_station_record, 0, sizeof g_station_record);
-        use_terminal_keys();
-    }
-    void TearDown() override { std::memset(g_station_record, 0, sizeof g_station_record); }
+    TestScreen station_;
 
     static void run(const CalcCase& c) {
         KeyScript script(c.typed);
@@ -113,6 +110,100 @@ TEST_F(Calculator, NoWindowNoCalculator) {
     EXPECT_STREQ(g_calc_result, "");
     EXPECT_EQ(script.remaining(), 3u);
     while (opened-- > 0) ut_win_close();
+}
+
+// The calculator window lies at row 4, column 12 of the screen.
+constexpr int WINDOW_ROW = 4;
+constexpr int WINDOW_COLUMN = 12;
+constexpr int DISPLAY_ROW = WINDOW_ROW + 3;
+constexpr int TAPE_COLUMN = WINDOW_COLUMN + 28;
+
+// The screen while the calculator is still open, after the keys typed.
+class CalculatorScreen : public Calculator {
+protected:
+    const pty::TerminalScreen& open_with(const std::string& typed) {
+        KeyScript script(typed);
+        EXPECT_THROW(ut_calc_open(15), ScriptEnded);
+        return station_.screen();
+    }
+    std::string display() { return station_.text(DISPLAY_ROW, WINDOW_COLUMN + 1, 25); }
+    std::string tape_line(int line) { return station_.text(WINDOW_ROW + line, TAPE_COLUMN, 26); }
+};
+
+TEST_F(CalculatorScreen, TheWindowWithItsPadAndTitle) {
+    const pty::TerminalScreen& shown = open_with("");
+    EXPECT_EQ(station_.text(WINDOW_ROW, WINDOW_COLUMN + 18, 16), "Calculator-02.09");
+    EXPECT_EQ(station_.text(WINDOW_ROW + 1, WINDOW_COLUMN + 1, 6), "Memory");
+    EXPECT_EQ(station_.text(WINDOW_ROW + 13, WINDOW_COLUMN + 3, 21), "S   Q   C   N   T   %");
+    EXPECT_EQ(station_.text(WINDOW_ROW + 14, WINDOW_COLUMN + 5, 7), "F1=Help");
+    EXPECT_EQ(display(), "                   0.0000");
+    EXPECT_EQ(shown.cell(WINDOW_ROW, WINDOW_COLUMN).character, U'\u250C');
+}
+
+TEST_F(CalculatorScreen, TheBoundsOfTheDisplay) {
+    open_with("999999999.9999=");
+    EXPECT_EQ(display(), "           999999999.9999");
+    open_with("999999999.999N=");
+    EXPECT_EQ(display(), "          -999999999.9990");
+}
+
+TEST_F(CalculatorScreen, OutsideTheBoundsIsAnError) {
+    const int bells = station_.screen().bells();
+    const pty::TerminalScreen& shown = open_with("999999999+1=");
+    EXPECT_EQ(display(), " Error                   ");
+    EXPECT_EQ(shown.bells() - bells, 1);
+    EXPECT_EQ(tape_line(3).substr(0, 14), "Overflow Error");
+    open_with("999999999.9999N");
+    EXPECT_EQ(display(), " Error                   ");
+    open_with("5/0=");
+    EXPECT_EQ(display(), " Error                   ");
+}
+
+TEST_F(CalculatorScreen, TheTapeListsNumbersAndOperations) {
+    open_with("12*3=");
+    EXPECT_EQ(tape_line(1), "12.0000  *           │   1");
+    EXPECT_EQ(tape_line(2), "3.0000  =            │   2");
+    EXPECT_EQ(tape_line(3), "36.0000  Tot         │   3");
+    EXPECT_EQ(tape_line(4), "                     │    ");
+    EXPECT_EQ(display(), "                  36.0000");
+}
+
+TEST_F(CalculatorScreen, TheNewestTapeLineStaysInViewAndTheArrowsScroll) {
+    std::string typed;
+    for (int i = 1; i <= 15; ++i) typed += std::to_string(i) + "+";  // 15 tape lines
+    open_with(typed);
+    EXPECT_EQ(tape_line(13), "15.0000  +           │  15");
+    const int bells = station_.screen().bells();
+    open_with(typed + keys({KEY_DOWN, KEY_UP, KEY_UP}));
+    EXPECT_EQ(station_.screen().bells() - bells, 1) << "Down at the newest line rings";
+    EXPECT_EQ(tape_line(1), "1.0000  +            │   1");
+    EXPECT_EQ(tape_line(13), "13.0000  +           │  13");
+    const int more_bells = station_.screen().bells();
+    open_with(typed + keys({KEY_UP, KEY_UP, KEY_UP}));
+    EXPECT_EQ(station_.screen().bells() - more_bells, 1) << "Up at the oldest line rings";
+}
+
+TEST_F(CalculatorScreen, TClearsTheTape) {
+    open_with("12*3=T4+");
+    EXPECT_EQ(tape_line(1), "4.0000  +            │   1");
+    EXPECT_EQ(tape_line(2), "                     │    ");
+}
+
+TEST_F(CalculatorScreen, TheMemoryIsShown) {
+    open_with("12W");
+    EXPECT_EQ(station_.text(WINDOW_ROW + 1, WINDOW_COLUMN + 1, 25), "Memory            12.0000");
+}
+
+TEST_F(CalculatorScreen, ATypedEntryIsShownAsTyped) {
+    open_with("3.");
+    EXPECT_EQ(display(), "                       3.");
+}
+
+TEST_F(CalculatorScreen, LeavingRestoresTheScreenBeneath) {
+    ut_scr_printf_at(6, 20, 0, "%s", "under the calculator");
+    const std::string before = station_.screen().row_text(6);
+    run({"1S", "1.0000"});
+    EXPECT_EQ(station_.screen().row_text(6), before);
 }
 
 }  // namespace

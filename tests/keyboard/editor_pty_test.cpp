@@ -15,7 +15,6 @@ struct Station {
 };
 
 constexpr int FIELD_ROW = 5;
-constexpr int RESULT_ROW = 24;
 
 class FieldEndToEnd : public ::testing::TestWithParam<Station> {
 protected:

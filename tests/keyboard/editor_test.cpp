@@ -8,6 +8,7 @@
 #include "screen/editor.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
+#include "screen/window.h"
 #include "sys/station_record.h"
 
 namespace {
@@ -29,11 +30,7 @@ struct EditCase {
 
 class Editor : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::memset(g_station_record, 0, sizeof g_station_record);
-        use_terminal_keys();
-    }
-    void TearDown() override { std::memset(g_station_record, 0, sizeof g_station_record); }
+    TestScreen station_;
 
     static void run(const EditCase& c) {
         char text[EDIT_FIELD_MAX + 1] = {};
@@ -135,6 +132,124 @@ TEST_F(Editor, LengthZeroReturnsTheTranslatedKey) {
         {"Help with look-up offered", "keep", 0, keys({KEY_HELP}), KEY_HELP, "keep", ROW, COLUMN + 80},
     };
     for (const auto& c : cases) run(c);
+}
+
+TEST_F(Editor, TheFieldIsShownWithFillCharactersAndTheModeHint) {
+    char text[6] = "ABC";
+    KeyScript script(keys({KEY_RIGHT}));
+    EXPECT_THROW(ut_edit_field(ROW, COLUMN, ATTR_MESSAGE, 5, text), ScriptEnded);
+    const pty::TerminalScreen& shown = station_.screen();
+    EXPECT_EQ(station_.text(ROW, COLUMN, 5), "ABC__");
+    EXPECT_TRUE(shown.cell(ROW, COLUMN).attributes.reverse) << "the field is being edited";
+    EXPECT_TRUE(shown.cell(ROW, COLUMN + 4).attributes.reverse);
+    EXPECT_EQ(station_.text(21, 72, 3), "Chg");
+    EXPECT_EQ(shown.cursor_row(), ROW);
+    EXPECT_EQ(shown.cursor_column(), COLUMN + 1) << "the cursor follows Right";
+}
+
+TEST_F(Editor, LeavingShowsTheTextInTheFieldsOwnAttribute) {
+    char text[6] = "ABC";
+    KeyScript script(keys({"x", KEY_DOWN}));
+    EXPECT_EQ(ut_edit_field(ROW, COLUMN, ATTR_MESSAGE, 5, text), 0);
+    const pty::TerminalScreen& shown = station_.screen();
+    EXPECT_EQ(station_.text(ROW, COLUMN, 5), "xBC  ");
+    EXPECT_FALSE(shown.cell(ROW, COLUMN).attributes.reverse);
+    EXPECT_TRUE(shown.cell(ROW, COLUMN).attributes.bold) << "the message attribute";
+}
+
+TEST_F(Editor, WhatEachKeyShows) {
+    struct ShownCase {
+        const char* name;
+        const char* given;
+        std::string typed;
+        const char* field;  // the 5 positions while still editing
+    };
+    const ShownCase cases[] = {
+        {"typing in change mode", "ABC", keys({KEY_RIGHT, "xy"}), "Axy__"},
+        {"typing in insert mode", "ABC", keys({KEY_RIGHT, KEY_INSERT, "x"}), "AxBC_"},
+        {"Backspace at the end", "ABC", keys({KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_BACKSPACE}), "AB___"},
+        {"Backspace inside", "ABCDE", keys({KEY_RIGHT, KEY_RIGHT, KEY_BACKSPACE}), "ACDE_"},
+        {"Delete", "ABCDE", keys({KEY_RIGHT, KEY_DELETE}), "ACDE_"},
+        {"clear to end", "ABCDE", keys({KEY_RIGHT, KEY_RIGHT, KEY_CLEAR_END}), "AB___"},
+        {"restore", "ABC", keys({"xyz", KEY_RESTORE}), "ABC__"},
+    };
+    for (const auto& c : cases) {
+        TestScreen station;
+        char text[6] = {};
+        std::strcpy(text, c.given);
+        KeyScript script(c.typed);
+        EXPECT_THROW(ut_edit_field(ROW, COLUMN, 0, 5, text), ScriptEnded) << c.name;
+        EXPECT_EQ(station.text(ROW, COLUMN, 5), c.field) << c.name;
+        EXPECT_STREQ(text, c.given) << c.name << ": the caller's text waits for the end of the edit";
+    }
+}
+
+TEST_F(Editor, InsertShowsInsAndChg) {
+    char text[6] = "ABC";
+    {
+        KeyScript script(keys({KEY_INSERT}));
+        EXPECT_THROW(ut_edit_field(ROW, COLUMN, 0, 5, text), ScriptEnded);
+    }
+    EXPECT_EQ(station_.text(21, 72, 3), "Ins");
+    KeyScript script("");
+    EXPECT_THROW(ut_edit_field(ROW, COLUMN, 0, 5, text), ScriptEnded);
+    EXPECT_EQ(station_.text(21, 72, 3), "Chg") << "a new field starts in change mode";
+}
+
+TEST_F(Editor, AFullFieldRingsTheBell) {
+    char text[6] = "ABCDE";
+    const int before = station_.screen().bells();
+    KeyScript script(keys({KEY_INSERT, "Z", KEY_INSERT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, "YX", KEY_DOWN}));
+    EXPECT_EQ(ut_edit_field(ROW, COLUMN, 0, 5, text), 0);
+    EXPECT_STREQ(text, "ABCDY");
+    EXPECT_EQ(station_.screen().bells() - before, 2);
+}
+
+TEST_F(Editor, TheLookUpHintIsShownAndErased) {
+    char text[6] = "ABC";
+    {
+        KeyScript script("x");
+        EXPECT_THROW(ut_edit_field(ROW, COLUMN + EDIT_LOOKUP_COLUMN, 0, 5, text), ScriptEnded);
+    }
+    EXPECT_EQ(station_.text(21, 17, 10), "F6=Look-Up");
+    EXPECT_EQ(station_.text(ROW, COLUMN, 5), "xBC__") << "80 is taken off the column";
+    KeyScript script(keys({KEY_LOOKUP}));
+    EXPECT_EQ(ut_edit_field(ROW, COLUMN + EDIT_LOOKUP_COLUMN, 0, 5, text), KEY_LOOKUP);
+    EXPECT_EQ(station_.text(21, 17, 10), "──────────");
+}
+
+TEST_F(Editor, LeavingClearsAMessageOnRow23) {
+    ut_scr_printf_at(23, 0, ATTR_ERROR, "Record In Use");
+    ut_scr_set_message_line(true);
+    char text[6] = "ABC";
+    KeyScript script(keys({KEY_DOWN}));
+    EXPECT_EQ(ut_edit_field(ROW, COLUMN, 0, 5, text), EDIT_UNCHANGED);
+    EXPECT_EQ(station_.screen().row_text(23), "");
+}
+
+TEST_F(Editor, InsideAWindowTheHintIsOnTheBottomFrame) {
+    ASSERT_EQ(ut_win_open(2, 4, 10, 40, ATTR_WINDOW), 0);
+    char text[6] = "ABC";
+    KeyScript script(keys({KEY_INSERT}));
+    EXPECT_THROW(ut_edit_field(3, 5, 0, 5, text), ScriptEnded);
+    EXPECT_EQ(station_.text(12, 4 + 40 - 7, 3), "Ins");
+    EXPECT_EQ(station_.text(2 + 3, 4 + 5, 5), "ABC__") << "the field's place is window-relative";
+    ut_win_close();
+}
+
+TEST_F(Editor, CtrlCInTheFirstPositionPutsTheCalculatorsResultInTheField) {
+    const EditCase cases[] = {
+        {"the result replaces the text", "ABCDE", 10, keys({"\x03" "12*3=S\r"}), 0, "36.0000"},
+        {"cut to the field", "ABCDE", 5, keys({"\x03" "12*3=S\r"}), 0, "36.00"},
+        {"the cursor stands after it", "ABCDE", 10, keys({"\x03" "7S", "1", KEY_DOWN}), 0, "7.00001"},
+        {"Q hands nothing back", "ABCDE", 10, keys({"\x03" "12Q", KEY_DOWN}), EDIT_UNCHANGED, "ABCDE"},
+    };
+    for (const auto& c : cases) run(c);
+}
+
+TEST_F(Editor, CtrlZInTheFirstPositionAsksAndAGoesOn) {
+    run({"a returns to the field", "ABCDE", 5, keys({"\x1a" "a" "x", KEY_DOWN}), 0, "xBCDE"});
+    run({"another key rings and asks again", "ABCDE", 5, keys({"\x1a" "ka" "y", KEY_DOWN}), 0, "yBCDE"});
 }
 
 TEST_F(Editor, PcKeysEditTheSameWay) {

@@ -8,6 +8,9 @@
 #include <string>
 #include <variant>
 
+#include "platform/console.h"
+#include "support/terminal_screen.h"
+
 // Thrown when a test reads more keys than its script holds, so that a missing key fails the
 // test instead of waiting for ever.
 struct ScriptEnded : std::runtime_error {
@@ -34,3 +37,22 @@ void use_pc_keys();
 // The bytes that type a list of texts and keys (key codes of keyboard.h).
 using KeyPiece = std::variant<const char*, int16_t>;
 std::string keys(std::initializer_list<KeyPiece> pieces);
+
+// The screen of an ANSI terminal station for tests that look at what is shown: the station
+// description of the installation's "ANSI TERMINAL" with the key sequences above, and a
+// scripted console whose output is read back cell by cell. Nothing reaches a real terminal.
+class TestScreen {
+public:
+    TestScreen();
+    ~TestScreen();
+    TestScreen(const TestScreen&) = delete;
+    TestScreen& operator=(const TestScreen&) = delete;
+    // The screen as the output so far has drawn it.
+    const pty::TerminalScreen& screen();
+    // The text of a row from a column on, `count` cells, as UTF-8.
+    std::string text(int row, int column, int count);
+
+private:
+    tmar::ConsoleScript script_;
+    pty::TerminalScreen terminal_{25, 80};
+};

@@ -1,6 +1,13 @@
 #include "key_script.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "admin/terminal_source.h"
+#include "host/system.h"
+#include "screen/screen.h"
+#include "sys/memory.h"
 
 #include "screen/keyboard.h"
 #include "sys/station_record.h"
@@ -86,4 +93,54 @@ std::string keys(std::initializer_list<KeyPiece> pieces) {
         }
     }
     return bytes;
+}
+
+TestScreen::TestScreen() {
+    // Line characters of code page 437 reach the terminal as UTF-8, as on an operator's terminal.
+    setenv("LC_ALL", "C.UTF-8", 1);
+    tmar::console_attach_script(&script_);
+    ut_sys_station();
+    ut_mem_reset();
+    ut_win_reset();
+    const std::vector<uint8_t> record = admin::read_terminal_template(
+        std::string(TMAR_SOURCE_DIR) + "/install/terminals/ansi-terminal.term", "ANSI TERMINAL");
+    std::memcpy(g_station_record, record.data(), STATION_RECORD_SIZE);
+    use_terminal_keys();
+    ut_scr_select_video();
+    ut_scr_reset();
+}
+
+TestScreen::~TestScreen() {
+    ut_win_release();
+    ut_scr_flush();
+    ut_scr_set_full_screen(false);
+    tmar::console_attach_script(nullptr);
+    unsetenv("LC_ALL");
+    std::memset(g_station_record, 0, STATION_RECORD_SIZE);
+}
+
+const pty::TerminalScreen& TestScreen::screen() {
+    ut_scr_flush();
+    terminal_.feed(script_.output);
+    script_.output.clear();
+    return terminal_;
+}
+
+std::string TestScreen::text(int row, int column, int count) {
+    const pty::TerminalScreen& shown = screen();
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        const char32_t c = shown.cell(row, column + i).character;
+        if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else if (c < 0x800) {
+            text += static_cast<char>(0xC0 | (c >> 6));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            text += static_cast<char>(0xE0 | (c >> 12));
+            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return text;
 }
