@@ -12,30 +12,19 @@
 #include <vector>
 
 #include "admin/config_writer.h"
+#include "support/scratch.h"
 
 namespace fixture {
 
 // A directory under /tmp, removed with everything in it when the object goes.
 class TempDir {
 public:
-    TempDir() {
-        char pattern[] = "/tmp/tmar-config-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
     // The directory as a prefix for concatenation: it ends in a separator.
-    std::string prefix() const { return path_ + "/"; }
-    std::string file(const std::string& name) const { return prefix() + name; }
+    std::string prefix() const { return dir_.path(); }
+    std::string file(const std::string& name) const { return dir_.file(name); }
 
 private:
-    std::string path_;
+    tmar_test::ScratchDirectory dir_;
 };
 
 inline std::vector<uint8_t> read_file(const std::string& path) {
