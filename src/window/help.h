@@ -10,6 +10,6 @@ int16_t ut_help_show(int16_t program, int16_t section, char kind, int16_t data_n
 // A text line of the text box: up to 60 characters and a terminator.
 constexpr int TEXT_BOX_LINE_SIZE = 61;
 // Shows `count` lines (negative: without the "F1=Standard Keys" hint) in a paged window in
-// the attribute bits and waits for a key. A box whose last line but one begins with
+// the attribute bits and waits for a key. A box whose last line begins with
 // "Message" keeps its last two lines as a footer on every page. 0.
 int16_t ut_text_box(int16_t count, int16_t attribute, const char (*lines)[TEXT_BOX_LINE_SIZE]);

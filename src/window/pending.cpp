@@ -4,7 +4,3 @@
 
 // No help file is read yet: every key has no text.
 int16_t ut_help_show(int16_t, int16_t, char, int16_t) { return -1; }
-
-// The box is not drawn yet; a message that asks for it is shown on the message line instead
-// (see the message window's fall-back).
-int16_t ut_text_box(int16_t, int16_t, const char (*)[TEXT_BOX_LINE_SIZE]) { return -1; }

@@ -1,0 +1,62 @@
+// A station that is not configured, or an operator who is not authorized, never reaches the
+// program's own code: the start leaves for the station set-up or the module menu instead.
+#include "host/start.h"
+
+#include <cstring>
+
+#include "data/auth.h"
+#include "host/program.h"
+#include "menu/message.h"
+#include "screen/date.h"
+#include "screen/screen.h"
+#include "sys/config.h"
+#include "sys/station_config.h"
+#include "sys/station_record.h"
+
+namespace {
+
+constexpr int16_t LOCATION_PROGRAM_START = 0;
+constexpr int16_t MESSAGE_NOT_AUTHORIZED = 22;
+constexpr char NO_COMPANY[] = "00";
+constexpr char EMPTY_DATE[] = "00/00/00";
+
+// A station whose working date is not a valid date works with today's.
+void check_working_date() {
+    std::memcpy(g_date_entry, g_station_record + ST_WORKING_DATE, DATE_TEXT_LENGTH);
+    g_date_entry[DATE_TEXT_LENGTH] = '\0';
+    ut_date_check();
+    if (std::strcmp(g_date_entry, EMPTY_DATE) == 0) ut_cfg_set_working_date();
+}
+
+// Only the receivables product's own applications (code beginning with "T") work with a
+// company; the others run with company "00".
+void find_company() {
+    if (g_program.application[0] != 'T') {
+        std::strcpy(g_program.company, NO_COMPANY);
+        return;
+    }
+    char company[APPL_COMPANY_SIZE];
+    if (ut_cfg_company(g_program.application, company) == 0) std::memcpy(g_program.company, company, sizeof company);
+}
+
+void check_authorization() {
+    if (g_program.program == 0 || std::strcmp(g_program.company, NO_COMPANY) == 0 || g_program.application[0] != 'T')
+        return;
+    if (ut_auth_check(g_program.application, g_program.company, g_program.program) != 0) {
+        ut_msg_show(LOCATION_PROGRAM_START, MESSAGE_NOT_AUTHORIZED, "");
+        ut_prog_goto("P00");
+    }
+}
+
+}  // namespace
+
+int16_t ut_prog_start() {
+    ut_file_load_station();
+    if (!g_station_loaded) ut_prog_goto("PUTIL02");
+    ut_scr_attr(0);
+    ut_msg_load_cache();
+    check_working_date();
+    find_company();
+    check_authorization();
+    return ut_auth_load_company(g_program.application, g_program.company);
+}
