@@ -99,8 +99,10 @@ TEST_F(MessageDisplayTest, Confirmation) {
         fixture::MessageLog log;
         EXPECT_EQ(ut_msg_confirm(), c.expected) << c.keys;
         EXPECT_EQ(log.shown.size(), c.keys[0] == 'x' ? 1u : 0u) << c.keys;
-        if (!log.shown.empty()) EXPECT_EQ(log.shown[0].location, 44);
-        if (!log.shown.empty()) EXPECT_EQ(log.shown[0].number, 62);
+        if (!log.shown.empty()) {
+            EXPECT_EQ(log.shown[0].location, 44);
+            EXPECT_EQ(log.shown[0].number, 62);
+        }
         // The question is blanked once answered.
         EXPECT_EQ(screen.row(22).substr(60, 20), std::string(20, ' ')) << c.keys;
     }
