@@ -370,7 +370,12 @@ void console_ring_bell() {
     g_session.output += '\a';
 }
 
-void console_restore() {
+namespace {
+
+// The one way the session ends outside a signal handler. `when` is how tcsetattr treats the
+// keys typed but not read: TCSAFLUSH throws them away, TCSADRAIN leaves them for whoever
+// reads the terminal next.
+void end_session(int when) {
     Session& s = g_session;
     if (!s.open) return;
     flush_output();
@@ -378,9 +383,7 @@ void console_restore() {
         if (s.terminal) {
             g_signal_ready = 0;
             send(s.pc_screen ? LEAVE_PC_SCREEN : LEAVE_TERMINAL);
-            // TCSAFLUSH also throws away the keys typed but never read: they must not reach
-            // the shell, or the next program, as commands.
-            tcsetattr(s.in_fd, TCSAFLUSH, &s.saved);
+            tcsetattr(s.in_fd, when, &s.saved);
         }
         if (s.own_fd) close(s.in_fd);
     }
@@ -390,6 +393,19 @@ void console_restore() {
     s.decoder = KeyDecoder(s.utf8);
     s.renderer.invalidate();
     s.open = false;
+}
+
+}  // namespace
+
+void console_restore() {
+    // Keys typed ahead must not reach the shell, or whatever runs next, as commands.
+    end_session(TCSAFLUSH);
+}
+
+void console_restore_before_exec() {
+    // The program started next is this system too: what the operator typed ahead is for it,
+    // as DOS keeps the keyboard buffer across a program start.
+    end_session(TCSADRAIN);
 }
 
 void console_restore_from_signal() {

@@ -7,13 +7,14 @@
 // on every way out:
 //   - orderly end and fatal stop: console_restore() (also registered with atexit);
 //   - a caught signal: console_restore_from_signal(), safe inside a signal handler;
-//   - before the exec of another executable: console_restore(); the new program sets the
-//     terminal up again, and so does this one at its next console call if the exec failed;
+//   - before the exec of another executable: console_restore_before_exec(); the new program
+//     sets the terminal up again, and so does this one at its next console call if the exec
+//     failed;
 //   - a stop sent from outside (SIGTSTP): the console restores the terminal itself before the
 //     process stops, and sets it up again, drawing the PC screen anew, when it continues.
 // Restoring sends what is still buffered (or renders the PC screen a last time), leaves the
-// PC screen, puts the terminal modes back as they were found and drains keys typed but not
-// read, so they do not reach the shell.
+// PC screen, puts the terminal modes back as they were found and (except before an exec)
+// drains keys typed but not read, so they do not reach the shell.
 //
 // Without any terminal (a test run with no tty) the console uses standard input and output
 // as they are.
@@ -56,9 +57,13 @@ void console_flush();
 // Rings the terminal's bell (sent with the next flush).
 void console_ring_bell();
 
-// Orderly end, fatal stop, before exec: see the top of this file. Does nothing when the
-// terminal is not set up. The next console call sets it up again.
+// Orderly end and fatal stop: see the top of this file. Does nothing when the terminal is not
+// set up. The next console call sets it up again.
 void console_restore();
+
+// The same before the exec of another executable of this system, except that the keys typed
+// ahead stay in the terminal for the program started (keys already read are lost).
+void console_restore_before_exec();
 
 // The same from a signal handler: only write() of a byte string prepared beforehand,
 // tcsetattr() and tcflush(). Buffered output is dropped.

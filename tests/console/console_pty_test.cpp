@@ -211,6 +211,20 @@ TEST_F(ConsolePtyTest, ExecLeavesThePcScreenAndTheNextProgramSetsTheTerminalUpAg
     EXPECT_TRUE(session.terminal_modes_restored());
 }
 
+TEST_F(ConsolePtyTest, KeysTypedAheadOfAnExecReachTheProgramStarted) {
+    pty::PtySession session(demo("video", directory_.path));
+    ASSERT_TRUE(session.wait_for_text("Console demo video"));
+    session.type("x");
+    ASSERT_TRUE(session.wait_for_text("Starting"));
+    session.type("Z");  // typed while the program prepares the start: not read by it
+    ASSERT_TRUE(session.wait_for_text("Console demo terminal"));
+    EXPECT_TRUE(session.wait_for_text("key 5A"));
+    session.type("q");
+    ASSERT_TRUE(session.wait_exit());
+    EXPECT_EQ(session.exit_status(), 0);
+    EXPECT_TRUE(session.terminal_modes_restored());
+}
+
 TEST_F(ConsolePtyTest, AfterStopAndContinueTheTerminalIsRawAgainAndThePcScreenRedrawn) {
     pty::PtySession session(demo("video", directory_.path));
     ASSERT_TRUE(session.wait_for_text("Ready"));

@@ -82,7 +82,11 @@ int main(int argc, char** argv) {
             break;
         }
         if (key == 'x') {
-            console_restore();
+            // As the host does before it hands over: some work first, while keys may come.
+            put(8, 0, "Starting", 0x07, "");
+            console_flush();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            console_restore_before_exec();
             const char* const again[] = {argv[0], "terminal", nullptr};
             dos::start_program(argv[0], again);
             put(8, 0, "Start failed", 0x07, "");
