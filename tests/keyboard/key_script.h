@@ -49,6 +49,8 @@ public:
     TestScreen& operator=(const TestScreen&) = delete;
     // The screen as the output so far has drawn it.
     const pty::TerminalScreen& screen();
+    // Keys for the console itself to read (for the keyboard's own console source).
+    void attach_keys(const std::string& bytes) { script_.input = bytes; }
     // The text of a row from a column on, `count` cells, as UTF-8.
     std::string text(int row, int column, int count);
 

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "key_script.h"
+#include "platform/console.h"
 #include "screen/keyboard.h"
+#include "screen/screen.h"
 #include "sys/station_record.h"
 
 namespace {
@@ -123,6 +125,46 @@ TEST_F(Keyboard, AKeyPeekedAheadIsTranslatedByTheNextReader) {
 TEST_F(Keyboard, ReadingPastTheScriptFailsInsteadOfWaiting) {
     KeyScript script("");
     EXPECT_THROW(ut_kbd_get(0), ScriptEnded);
+}
+
+}  // namespace
+
+namespace {
+
+// The keyboard on the station's console itself (here a scripted one).
+class ConsoleKeyboard : public ::testing::Test {
+protected:
+    void SetUp() override { ut_kbd_set_source(nullptr); }
+    void TearDown() override { ut_kbd_set_source(nullptr); }
+};
+
+TEST_F(ConsoleKeyboard, KeysComeFromTheConsoleAndAPeekLeavesThemThere) {
+    TestScreen station;
+    station.attach_keys("\x1b" "Bq");
+    ut_kbd_set_source(nullptr);
+    EXPECT_EQ(ut_kbd_get(-1), 27);
+    EXPECT_EQ(ut_kbd_translate(), KEY_DOWN);
+    EXPECT_EQ(ut_kbd_get(0), 'q');
+}
+
+TEST_F(ConsoleKeyboard, AKeyReadWithEchoIsShown) {
+    TestScreen station;
+    station.attach_keys("k");
+    ut_kbd_set_source(nullptr);
+    ut_scr_goto(3, 7);
+    EXPECT_EQ(ut_kbd_get(1), 'k');
+    EXPECT_EQ(station.text(3, 7, 1), "k");
+}
+
+TEST(ConsoleKeyboardDeath, NoMoreKeysEndTheRunAsAHangUpDoes) {
+    EXPECT_EXIT(
+        {
+            tmar::ConsoleScript script;
+            tmar::console_attach_script(&script);
+            ut_kbd_set_source(nullptr);
+            ut_kbd_get(0);
+        },
+        ::testing::ExitedWithCode(255), "");
 }
 
 }  // namespace
