@@ -1,0 +1,38 @@
+#include "product/stand_in_host.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/system.h"
+
+namespace {
+
+const HostProgram NO_PROGRAMS[] = {{nullptr, nullptr}};
+
+}  // namespace
+
+void run_stand_in(const char* own_name, const char* own_key, ProgramEntryFunction entry, int argc, char** argv) {
+    ut_prog_install({own_name, NO_PROGRAMS});
+    ut_prog_set_next(argc > 1 ? argv[1] : own_name);
+    ut_sys_station();
+    for (;;) {
+        char key[PROGRAM_KEY_SIZE];
+        ut_prog_key(ut_prog_next(), key);
+        if (std::strcmp(key, own_key) == 0) {
+            try {
+                entry();
+            } catch (const ProgramEnd&) {
+                // The program named its successor in the next-program buffer.
+            }
+            continue;
+        }
+        int16_t status = 0;
+        ut_prog_dispatch(ut_prog_next(), &status);
+        if (status != 0) {
+            char line[160];
+            std::snprintf(line, sizeof line, "\nCannot start %s (status %d).\n", ut_prog_next(), status);
+            ut_sys_print(line);
+            ut_sys_terminate(0);
+        }
+    }
+}
