@@ -1,11 +1,15 @@
 // TMARQC, the loader: started as TMARQC (executable file name, ProgramName), it starts that
 // executable in its own place with the ProgramName as the executable's first argument. The
 // executable file name is a DOS name ("TMAR0302.EXE", possibly with a directory prefix);
-// the platform finds its host file.
+// the platform finds its host file. A name without a directory that is not in the current
+// directory is looked for in the programs' directory, APROGS, as the host looks for the loader.
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "platform/dos_error.h"
 #include "platform/dos_process.h"
+#include "platform/settings.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -15,6 +19,12 @@ int main(int argc, char** argv) {
     const char* executable = argv[1];
     const char* arguments[] = {executable, argv[2], nullptr};
     dos::start_program(executable, arguments);
+    const char* programs = dos::environment("APROGS");
+    if (dos::g_errno == dos::E_NOENT && programs && *programs && !std::strpbrk(executable, "\\/:")) {
+        std::string in_programs = std::string(programs) + executable;
+        arguments[0] = in_programs.c_str();
+        dos::start_program(in_programs.c_str(), arguments);
+    }
 
     // Only a failed start comes back here.
     if (dos::g_errno == dos::E_NOENT)
