@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/dictionary.h"
+#include "data/dictionary_format.h"
 #include "host/program.h"
 #include "menu/message.h"
 #include "platform/bytes.h"
@@ -22,25 +23,6 @@ constexpr int16_t MSG_FILE_NOT_IN_DICTIONARY = 37;
 constexpr int16_t MSG_DICTIONARY_ENTRY = 39;  // shown for a result of -1
 constexpr uint16_t WORKING_ENTRY_SIZE = 90;
 
-// Header record of a file in FR.DAT.
-constexpr int DR_FILE_NUMBER = 0;
-constexpr int DR_SECTION = 1;  // 0 in a header record
-constexpr int DR_RECORD_LENGTH = 2;
-constexpr int DR_ENTRY_COUNT = 20;
-constexpr int DR_SAVED_SIZE = 24;
-constexpr int DR_PATH_INDEX = 28;
-constexpr int DR_KIND = 31;
-constexpr int DR_INDEX_LINKS = 34;
-// Descriptor record.
-constexpr int DR_PLACES_CONTINUE = 2;  // 0: the places of the section start again
-constexpr int DR_ENTRIES = 4;
-constexpr int DR_ENTRIES_USED = 146;
-// Field entry within a descriptor record.
-constexpr int FE_SIZE = 6;
-constexpr int FE_DATA_NUMBER = 0;
-constexpr int FE_KEY_LETTER = 2;
-constexpr int FE_TYPE = 3;
-constexpr int FE_LENGTH = 4;
 
 enum FailureKind : int16_t {
     FAIL_OPEN_DATA_FILE = 0,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "data/dictionary_format.h"
 #include "data/key_index_create.h"
 #include "platform/bytes.h"
 #include "sys/service.h"
@@ -12,19 +13,6 @@ namespace data_files {
 
 namespace {
 
-// Offsets of the dictionary records (as the loader reads them).
-constexpr int DR_FILE_NUMBER = 0;
-constexpr int DR_SECTION = 1;
-constexpr int DR_RECORD_LENGTH = 2;
-constexpr int DR_PLACES_CONTINUE = 2;
-constexpr int DR_ENTRIES = 4;
-constexpr int DR_ENTRY_COUNT = 20;
-constexpr int DR_SAVED_SIZE = 24;
-constexpr int DR_PATH_INDEX = 28;
-constexpr int DR_KIND = 31;
-constexpr int DR_INDEX_LINKS = 34;
-constexpr int DR_ENTRIES_USED = 146;
-constexpr int FE_SIZE = 6;
 // The closing record sorts after every file.
 constexpr uint8_t CLOSING_FILE_NUMBER = 0xFF;
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/dictionary_format.h"
 #include "data/dictionary.h"
 #include "host/program.h"
 #include "menu/message.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr int16_t LOCATION_WORK = 96;
-constexpr int DR_WORK_PATH_INDEX = 28;
 
 int16_t station() { return ut_service(SVC_STATION, {}); }
 
