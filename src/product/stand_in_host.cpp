@@ -1,6 +1,7 @@
 #include "product/stand_in_host.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/system.h"
@@ -26,8 +27,12 @@ void run_stand_in(const char* own_name, const char* own_key, ProgramEntryFunctio
             }
             continue;
         }
-        int16_t status = 0;
-        ut_prog_dispatch(ut_prog_next(), &status);
+        // Every other program lives in an executable of the receivables table's rows (or in
+        // executable 00 of its application): this stand-in holds none of them, whatever
+        // executable number its own name carries.
+        int16_t row = ut_prog_lookup(key);
+        const char* number = row == 0 ? "00" : PROGRAM_TABLE[std::abs(row) - 1].executable;
+        int16_t status = ut_prog_exec(ut_prog_next(), number);
         if (status != 0) {
             char line[160];
             std::snprintf(line, sizeof line, "\nCannot start %s (status %d).\n", ut_prog_next(), status);

@@ -1,7 +1,7 @@
 // The host of a stand-in executable for another part of the product (the product menu, the
 // station set-up). Its one program is not a row of the receivables program table, so it runs
-// here behind a return point of its own; every other ProgramName it is left with goes to the
-// executable that holds it, through the same host operations as the module's programs use.
+// here behind a return point of its own; every other ProgramName it is left with is handed
+// over to the executable that holds it, as the module's own hosts hand programs over.
 #pragma once
 
 #include "host/program.h"
