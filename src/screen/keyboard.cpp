@@ -13,21 +13,22 @@
 
 namespace {
 
-#define KEY_SLOT(order) (g_station_record + ST_KEY_SEQUENCES + (order) * STATION_TEXT_SLOT)
+// The key sequence slot at `order` of the station record's 16 slots.
+constexpr const uint8_t* key_slot(int order) {
+    return g_station_record + ST_KEY_SEQUENCES + order * STATION_TEXT_SLOT;
+}
 
 }  // namespace
 
 // The order of the slots is the station record's; the order of the search is this table's.
 const KeyTableEntry KEY_TABLE[KEY_TABLE_SIZE + 1] = {
-    {KEY_UP, KEY_SLOT(0)},         {KEY_DOWN, KEY_SLOT(1)},     {KEY_LEFT, KEY_SLOT(2)},
-    {KEY_RIGHT, KEY_SLOT(3)},      {KEY_HELP, KEY_SLOT(4)},     {KEY_F2, KEY_SLOT(5)},
-    {KEY_F3, KEY_SLOT(6)},         {KEY_F4, KEY_SLOT(7)},       {KEY_F5, KEY_SLOT(8)},
-    {KEY_LOOKUP, KEY_SLOT(9)},     {KEY_CLEAR_END, KEY_SLOT(10)}, {KEY_RESTORE, KEY_SLOT(11)},
-    {KEY_INSERT, KEY_SLOT(12)},    {KEY_BACKSPACE, KEY_SLOT(14)}, {KEY_DELETE, KEY_SLOT(13)},
-    {KEY_ESCAPE, KEY_SLOT(15)},    {0, nullptr},
+    {KEY_UP, key_slot(0)},          {KEY_DOWN, key_slot(1)},        {KEY_LEFT, key_slot(2)},
+    {KEY_RIGHT, key_slot(3)},       {KEY_HELP, key_slot(4)},        {KEY_F2, key_slot(5)},
+    {KEY_F3, key_slot(6)},          {KEY_F4, key_slot(7)},          {KEY_F5, key_slot(8)},
+    {KEY_LOOKUP, key_slot(9)},      {KEY_CLEAR_END, key_slot(10)},  {KEY_RESTORE, key_slot(11)},
+    {KEY_INSERT, key_slot(12)},     {KEY_BACKSPACE, key_slot(14)},  {KEY_DELETE, key_slot(13)},
+    {KEY_ESCAPE, key_slot(15)},     {0, nullptr},
 };
-
-#undef KEY_SLOT
 
 namespace {
 

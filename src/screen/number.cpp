@@ -26,10 +26,9 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool decimal_value(const char* begin, const char* end, double* value) {
     *value = 0.0;
     if (begin == end || !(is_digit(*begin) || *begin == '.')) return true;
-    const auto [stop, error] = std::from_chars(begin, end, *value, std::chars_format::general);
-    (void)stop;
-    if (error == std::errc::invalid_argument) *value = 0.0;  // a lone "."
-    return error != std::errc::result_out_of_range;
+    const std::from_chars_result converted = std::from_chars(begin, end, *value, std::chars_format::general);
+    if (converted.ec == std::errc::invalid_argument) *value = 0.0;  // a lone "."
+    return converted.ec != std::errc::result_out_of_range;
 }
 
 // The low `bits` bits of the truncated value, as the integer types of the fields keep it.
