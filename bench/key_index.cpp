@@ -170,6 +170,9 @@ Figures run_sqlite(const Workload& w, const std::string& directory, const char* 
     f.exact_calls = calls_per([&] {
         for (size_t i = 0; i < COUNTED_OPERATIONS; ++i) db.find_exact(w.sample[i % counted].data(), KEY_LENGTH);
     });
+    f.next_calls = calls_per([&] {
+        for (size_t i = 0; i < COUNTED_OPERATIONS; ++i) db.find_next(w.sample[i % counted].data(), KEY_LENGTH);
+    });
     f.add_calls = calls_per([&] {
         for (const Key& key : w.extra) db.add(key.data(), KEY_LENGTH, record_of(key));
     });
@@ -180,10 +183,8 @@ Figures run_sqlite(const Workload& w, const std::string& directory, const char* 
     return f;
 }
 
-void print_row(const char* operation, double ours, double ours_calls, const Figures& off, double off_value,
-               double off_calls, const Figures& wal, double wal_value, double wal_calls) {
-    (void)off;
-    (void)wal;
+void print_row(const char* operation, double ours, double ours_calls, double off_value, double off_calls,
+               double wal_value, double wal_calls) {
     std::printf("  %-11s %8.2f %7.1f   | %8.2f %7.1f %6.2fx | %8.2f %7.1f %6.2fx\n", operation, ours, ours_calls, off_value,
                 off_calls, off_value / ours, wal_value, wal_calls, wal_value / ours);
 }
@@ -197,10 +198,10 @@ void compare(size_t count, std::mt19937_64& random) {
     std::printf("\n%zu keys of %d bytes (finds and removes over %zu of them)\n", count, KEY_LENGTH, w.sample.size());
     std::printf("  %-11s %8s %7s   | %8s %7s %7s | %8s %7s %7s\n", "operation", "ours us", "calls", "OFF us", "calls",
                 "ratio", "WAL us", "calls", "ratio");
-    print_row("add", ours.add, ours.add_calls, off, off.add, off.add_calls, wal, wal.add, wal.add_calls);
-    print_row("find exact", ours.exact, ours.exact_calls, off, off.exact, off.exact_calls, wal, wal.exact, wal.exact_calls);
-    print_row("find next", ours.next, ours.next_calls, off, off.next, -1, wal, wal.next, -1);
-    print_row("remove", ours.remove, ours.remove_calls, off, off.remove, off.remove_calls, wal, wal.remove, wal.remove_calls);
+    print_row("add", ours.add, ours.add_calls, off.add, off.add_calls, wal.add, wal.add_calls);
+    print_row("find exact", ours.exact, ours.exact_calls, off.exact, off.exact_calls, wal.exact, wal.exact_calls);
+    print_row("find next", ours.next, ours.next_calls, off.next, off.next_calls, wal.next, wal.next_calls);
+    print_row("remove", ours.remove, ours.remove_calls, off.remove, off.remove_calls, wal.remove, wal.remove_calls);
 }
 
 void stations(int count, int keys_each) {
@@ -230,14 +231,15 @@ void stations(int count, int keys_each) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // "quick" runs the smaller sizes only.
+    // "quick" runs the smaller sizes only, "stations" only the stations.
     bool quick = argc > 1 && std::strcmp(argv[1], "quick") == 0;
+    bool stations_only = argc > 1 && std::strcmp(argv[1], "stations") == 0;
     std::mt19937_64 random(20261222);
     std::printf("Key index (node %d bytes, M = %d) against SQLite: microseconds and system calls per operation;\n"
                 "ratio = SQLite time / our time.\n",
                 NODE_SIZE, ut_key_max_keys(NODE_SIZE, KEY_LENGTH));
     for (size_t count : {size_t{10000}, size_t{100000}, size_t{1000000}}) {
-        if (quick && count > 100000) break;
+        if (stations_only || (quick && count > 100000)) break;
         compare(count, random);
         std::fflush(stdout);
     }

@@ -9,11 +9,13 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "data/key_index.h"
 #include "keyindex/index_support.h"
 #include "platform/bytes.h"
 #include "support/scratch.h"
+#include "sys/service.h"
 
 namespace {
 
@@ -83,6 +85,31 @@ TEST(Stations, EightProcessesAddAndRemoveKeysOfOneIndex) {
                                        [&](const uint8_t* key) { in_index.emplace_back(key, key + KEY_LENGTH); });
     EXPECT_TRUE(check.ok()) << check.problems.front();
     EXPECT_EQ(in_index, std::vector<Key>(expected.begin(), expected.end()));
+}
+
+}  // namespace
+
+namespace {
+
+// A search that meets the header locked by another station waits for it: here the other
+// station holds the header, and adds a key only some time after the search began. The search
+// can only find that key if it waited for the lock.
+TEST(Stations, ASearchWaitsForTheStationHoldingTheHeader) {
+    TempIndex index(64, 8, 4, 20);
+    for (uint32_t value : {10, 20, 30}) ASSERT_EQ(index.add(value), 0);
+    tmar_test::ChildProcess other([&index](tmar_test::ChildProcess& self) {
+        int16_t handle = index.open_again();
+        if (ut_service(SVC_LOCK, {.record = 0, .length = 64, .handle = handle}) != SR_OK) return 1;
+        self.tell_parent();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The add takes the lock this handle already holds, and its end releases it.
+        Key key = index.key(25);
+        return ut_key_add(key.data(), handle) == 0 ? 0 : 2;
+    });
+    ASSERT_TRUE(other.wait_for_child());
+    Key key = index.key(25);
+    EXPECT_EQ(ut_key_find(key.data(), 8, KEY_EXACT, index.handle()), 25);
+    EXPECT_EQ(other.wait_for_exit(), 0);
 }
 
 }  // namespace
