@@ -276,8 +276,13 @@ void KeyDecoder::expire(std::string& keys) {
     case State::ESCAPE:
         keys += static_cast<char>(ESC);
         return;
-    case State::CSI:
     case State::SS3:
+        if (params_.empty()) {
+            put_scan(keys, LETTER_SCAN['o' - 'a']);  // Alt-O, like every other Alt letter
+            return;
+        }
+        [[fallthrough]];
+    case State::CSI:
     case State::LINUX_FUNCTION:
         // Escape and then keys that happened to look like the start of a sequence.
         keys += static_cast<char>(ESC);

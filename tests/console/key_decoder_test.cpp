@@ -67,6 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Alt-x", "\x1bx", scan(0x2D)}, Case{"Alt-A", "\x1b" "A", scan(0x1E)},
         Case{"Escape Escape", "\x1b\x1b", "\x1b\x1b"}, Case{"Escape Return", "\x1b\r", "\x1b\r"},
         Case{"Escape then [ never finished", "\x1b[", "\x1b["},
+        Case{"Alt-O, which starts SS3 sequences", "\x1bO", scan(0x18)},
         // Plain keys: Backspace is the PC's 08h, control keys as they are.
         Case{"Backspace", "\x7f", "\x08"}, Case{"Ctrl-H", "\x08", "\x08"}, Case{"Ctrl-C", "\x03", "\x03"},
         Case{"Ctrl-Z", "\x1a", "\x1a"}, Case{"Return", "\r", "\r"}, Case{"Ctrl-Space", std::string(1, '\0'), scan(0x03)},
