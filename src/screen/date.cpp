@@ -6,7 +6,7 @@
 
 #include "sys/station_record.h"
 
-char g_date_entry[DATE_TEXT_SIZE];
+char g_date_entry[DATE_ENTRY_SIZE];
 
 namespace {
 
@@ -34,10 +34,12 @@ int month_length(int month, int year, char divider) {
     return MONTH_DAYS[month - 1];
 }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 // The decimal number at the start of `text`, read up to the first non-digit.
 int read_number(const char* text) {
     int value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) value = value * 10 + (*text - '0');
+    for (; is_digit(*text); ++text) value = value * 10 + (*text - '0');
     return value;
 }
 
@@ -126,6 +128,10 @@ const char* ut_date_from_days(int32_t days) {
 int16_t ut_date_check() {
     char* entry = g_date_entry;
     entry[DATE_TEXT_LENGTH] = '\0';
+    // A field edited after clear-to-end can end in blanks; they are not part of what was typed.
+    for (size_t length = std::strlen(entry); length > 0 && entry[length - 1] == ' '; --length) {
+        entry[length - 1] = '\0';
+    }
     if (entry[0] == '.') {
         std::memcpy(entry, working_date(), DATE_TEXT_LENGTH);
         entry[DATE_TEXT_LENGTH] = '\0';
@@ -159,7 +165,8 @@ int16_t ut_date_check() {
     default:
         known_length = false;
     }
-    const bool valid = known_length && month >= 1 && month <= 12 && day >= 1 &&
+    // A digit as divider would run into the numbers when the text is read back as days.
+    const bool valid = known_length && !is_digit(divider) && month >= 1 && month <= 12 && day >= 1 &&
                        day <= month_length(month, year, divider);
     if (valid) {
         write_date(entry, month, day, year, divider);

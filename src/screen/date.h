@@ -21,8 +21,11 @@ int32_t ut_date_to_days(const char* text);
 const char* ut_date_from_days(int32_t days);
 
 // The text being entered for a date field, tested and rewritten in place by ut_date_check.
-extern char g_date_entry[DATE_TEXT_SIZE];
+// Form entry shares it as the text buffer of any field, so it holds a whole field.
+constexpr int DATE_ENTRY_SIZE = 81;
+extern char g_date_entry[DATE_ENTRY_SIZE];
 // Normalises the entry buffer: "." is today (the station's working date); MMDD, MM/DD,
 // MMDDYY and MM/DD/YY are completed from the working date and rewritten as MM/DD/YY (or with
-// the "." divider). Anything that is not a real date becomes "00/00/00". Returns 0.
+// the "." divider). Blanks after the date do not count. Anything that is not a real date,
+// a digit in a divider's place included, becomes "00/00/00". Returns 0.
 int16_t ut_date_check();

@@ -87,6 +87,9 @@ constexpr EntryCase ENTRY_CASES[] = {
     {"01/15/88", "", "00/00/00"},          {"01/15/88", "AB/CD/EF", "00/00/00"},
     {"01/15/88", "12.31.99", "12.31.99"},  {"01/15/88", "0229", "02/29/88"},
     {"01.15.00", "0229", "00/00/00"},      {"01/15/00", "0229", "02/29/00"},
+    {"01/15/88", "0704    ", "07/04/88"},  {"01/15/88", "07/04   ", "07/04/88"},
+    {"01/15/88", "01011988", "00/00/00"},  {"01/15/88", "01-01-88", "01-01-88"},
+    {"01/15/88", "12.25", "12.25.88"},     {"01/15/88", "       ", "00/00/00"},
 };
 
 TEST_F(DateEntry, TypedDatesAreCompletedFromTheWorkingDate) {
@@ -94,6 +97,12 @@ TEST_F(DateEntry, TypedDatesAreCompletedFromTheWorkingDate) {
         set_working_date(c.working);
         EXPECT_EQ(check(c.typed), c.result) << c.typed << " with working date " << c.working;
     }
+}
+
+TEST_F(DateEntry, AnyDividerButADigitIsKeptAndReadBack) {
+    set_working_date("01/15/88");
+    EXPECT_EQ(check("01-01-88"), "01-01-88");
+    EXPECT_EQ(ut_date_to_days(g_date_entry), ut_date_to_days("01/01/88"));
 }
 
 TEST_F(DateEntry, WithoutAWorkingDateAShortEntryStaysInTheFirstCentury) {
