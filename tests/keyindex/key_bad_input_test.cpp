@@ -20,7 +20,6 @@ using keytest::TempIndex;
 
 // M = 4, 8-byte keys, records of 64 bytes, 20 nodes. After adding 10..90 the tree is
 // [(10 20 30 40) 50 (60 70 80 90)]: leaves 1 and 2 under root 3.
-constexpr int32_t LEFT_LEAF = 1;
 constexpr int32_t RIGHT_LEAF = 2;
 constexpr int32_t ROOT = 3;
 

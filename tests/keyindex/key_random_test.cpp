@@ -133,3 +133,31 @@ TEST(RandomOrder, SteppingForwardAndBackwardVisitsEveryKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// The capacity the set-up gives an index of n keys is enough, whatever the order of the adds
+// (ascending, descending and interleaved orders leave nodes at different fills).
+TEST(Capacity, EnoughNodesForTheKeysItWasMadeFor) {
+    constexpr int32_t KEYS = 1500;
+    for (int order = 0; order < 3; ++order) {
+        TempIndex index(64, 8, 4, ut_key_capacity_for(KEYS, 4), 20);
+        for (int32_t i = 0; i < KEYS; ++i) {
+            uint32_t value = order == 0 ? static_cast<uint32_t>(i)
+                             : order == 1 ? static_cast<uint32_t>(KEYS - i)
+                                          : static_cast<uint32_t>((i % 2) ? i : KEYS * 2 - i);
+            ASSERT_EQ(index.add(value), 0) << "order " << order << " key " << i;
+        }
+        // Removing every other key leaves the fill at its lowest; adding them back must fit.
+        for (int32_t i = 0; i < KEYS; i += 2) {
+            uint32_t value = order == 0 ? static_cast<uint32_t>(i)
+                             : order == 1 ? static_cast<uint32_t>(KEYS - i)
+                                          : static_cast<uint32_t>(KEYS * 2 - i);
+            ASSERT_EQ(index.remove(value), 0) << "order " << order << " key " << i;
+        }
+        for (int32_t i = 0; i < KEYS; i += 2) ASSERT_EQ(index.add(static_cast<uint32_t>(100000 + i)), 0);
+        EXPECT_TRUE(index.verify().ok());
+    }
+}
+
+}  // namespace
