@@ -252,6 +252,15 @@ TEST_F(Editor, CtrlZInTheFirstPositionAsksAndAGoesOn) {
     run({"another key rings and asks again", "ABCDE", 5, keys({"\x1a" "ka" "y", KEY_DOWN}), 0, "yBCDE"});
 }
 
+TEST_F(Editor, NoFieldIsLongerThanEighty) {
+    char text[101];
+    std::memset(text, 'a', 90);
+    text[90] = '\0';
+    KeyScript script(keys({KEY_DOWN}));
+    EXPECT_EQ(ut_edit_field(ROW, 0, 0, 100, text), 0);
+    EXPECT_EQ(std::string(text), std::string(80, 'a'));
+}
+
 TEST_F(Editor, PcKeysEditTheSameWay) {
     use_pc_keys();
     run({"arrows and Delete", "ABCDE", 5, keys({KEY_RIGHT, KEY_DELETE, KEY_LEFT, "z", KEY_DOWN}), 0, "zCDE"});
