@@ -41,6 +41,24 @@ TEST_F(StartEndToEnd, ModuleMenuShowsHeadingCompanyAndMenu) {
     session.type("r\r");
     ASSERT_TRUE(session.wait_for_text("Chosen:2"));
     EXPECT_EQ(session.row_text(22).substr(0, 17), "Reports Selected.");
+    session.type("x");
+    ASSERT_TRUE(session.wait_exit());
+    EXPECT_EQ(session.exit_status(), 0);
+    EXPECT_TRUE(session.terminal_modes_restored());
+}
+
+TEST_F(StartEndToEnd, PcConsoleStationShowsTheSameScreen) {
+    pty::PtyOptions o = options();
+    o.environment.back() = "TERMNO=2";
+    pty::PtySession session(o);
+    ASSERT_TRUE(session.wait_for_text("Select- Quit,Post,Reports:"));
+    EXPECT_EQ(session.row_text(0).substr(32, 16), "Receivables Menu");
+    EXPECT_EQ(session.row_text(0).substr(55, 25), "Ver.TMAR00:02.02 03/15/91");
+    EXPECT_NE(session.row_text(1).find(" 01-Harbor Point Distributing Co. "), std::string::npos);
+    session.type("p\r");
+    ASSERT_TRUE(session.wait_for_text("Chosen:1"));
+    EXPECT_EQ(session.row_text(22).substr(0, 14), "Post Selected.");
+    session.type("x");
     ASSERT_TRUE(session.wait_exit());
     EXPECT_EQ(session.exit_status(), 0);
     EXPECT_TRUE(session.terminal_modes_restored());
@@ -57,6 +75,7 @@ TEST_F(StartEndToEnd, ProtectedProgramAsksForTheCodeBlind) {
     EXPECT_EQ(session.row_text(0).substr(34, 12), "Post Charges");
     session.type("q\r");
     ASSERT_TRUE(session.wait_for_text("Chosen:0"));
+    session.type("x");
     ASSERT_TRUE(session.wait_exit());
     EXPECT_EQ(session.exit_status(), 0);
 }
@@ -67,7 +86,9 @@ TEST_F(StartEndToEnd, WrongCodeGoesToTheModuleMenu) {
     session.type("1234\r");
     ASSERT_TRUE(session.wait_for_text("Select- Quit,Post,Reports:"));
     EXPECT_EQ(session.row_text(0).substr(32, 16), "Receivables Menu");
-    session.type("q\r");
+    session.type("r\r");
+    ASSERT_TRUE(session.wait_for_text("Chosen:2"));
+    session.type("x");
     ASSERT_TRUE(session.wait_exit());
 }
 

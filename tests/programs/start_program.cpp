@@ -1,12 +1,13 @@
 // A small executable of the receivables application for the end-to-end tests of the program
 // start: it holds the module menu (program 00) and program 03, each starting as every program
-// does, drawing its heading and offering its menu. A choice is written on row 10 and ends the
-// executable.
+// does, drawing its heading and offering its menu. A choice is written on row 10; the next
+// key ends the executable.
 #include "host/program.h"
 #include "host/start.h"
 #include "host/system.h"
 #include "menu/heading.h"
 #include "menu/menu.h"
+#include "screen/keyboard.h"
 #include "screen/screen.h"
 
 #include <cstring>
@@ -24,7 +25,7 @@ void identify(uint8_t program, const char* title) {
     ut_scr_heading(HEADING_DRAW);
     int16_t choice = ut_menu_select(items, count, type);
     ut_scr_printf_at(10, 0, 0, "Chosen:%d", choice);
-    ut_scr_flush();
+    ut_kbd_get(0);
     ut_sys_terminate(0);
 }
 
