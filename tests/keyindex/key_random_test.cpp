@@ -104,6 +104,17 @@ TEST_P(RandomOrder, MatchesSortedReference) {
     ut_verify_index(index.handle(), c.node_size,
                     [&](const uint8_t* key) { in_index.emplace_back(key, key + c.key_length); });
     EXPECT_EQ(in_index, std::vector<Key>(reference.begin(), reference.end()));
+
+    // Emptying the index in random order shrinks the tree through every height down to none.
+    std::vector<Key> rest(reference.begin(), reference.end());
+    std::shuffle(rest.begin(), rest.end(), random);
+    for (size_t i = 0; i < rest.size(); ++i) {
+        ASSERT_EQ(ut_key_remove(rest[i].data(), index.handle()), 0) << "emptying, key " << i;
+        IndexCheck check = index.verify();
+        ASSERT_TRUE(check.ok()) << "emptying, key " << i << ": " << check.problems.front();
+        ASSERT_EQ(check.keys, static_cast<int32_t>(rest.size() - i - 1));
+    }
+    EXPECT_EQ(index.shape_text(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyIndex, RandomOrder, testing::ValuesIn(kCases),
