@@ -18,6 +18,10 @@ struct ProgramContext {
 };
 extern ProgramContext g_program;
 
+// Fills the ProgramContext as a program entry does first: its application code, program
+// number, version text and title; no company yet.
+void ut_prog_identify(const char* application, uint8_t program, const char* version, const char* title);
+
 // The level digits of every ProgramName this host builds ("02").
 constexpr int16_t OVERLAY_LEVEL = 2;
 // Size of the next-program buffer; a ProgramName has at most 79 characters.

@@ -25,10 +25,7 @@ const ModuleProgram PROGRAMS[] = {
 }  // namespace
 
 int16_t module_menu_start() {
-    g_program = ProgramContext{};
-    std::snprintf(g_program.application, sizeof g_program.application, "TMAR");
-    std::snprintf(g_program.version, sizeof g_program.version, "02.02");
-    std::snprintf(g_program.title, sizeof g_program.title, "Accounts Receivable");
+    ut_prog_identify("TMAR", 0, "02.02", "Accounts Receivable");
     ut_prog_start();
     ut_scr_heading(HEADING_DRAW);
     int16_t row = 4;

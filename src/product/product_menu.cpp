@@ -2,8 +2,6 @@
 // back to the operating system.
 #include "product/stand_ins.h"
 
-#include <cstdio>
-
 #include "host/program.h"
 #include "host/start.h"
 #include "host/system.h"
@@ -12,10 +10,7 @@
 #include "screen/screen.h"
 
 int16_t product_menu_start() {
-    g_program = ProgramContext{};
-    std::snprintf(g_program.application, sizeof g_program.application, "%s", PRODUCT_MENU_APPLICATION);
-    std::snprintf(g_program.version, sizeof g_program.version, "02.00");
-    std::snprintf(g_program.title, sizeof g_program.title, "Product Menu");
+    ut_prog_identify(PRODUCT_MENU_APPLICATION, 0, "02.00", "Product Menu");
     ut_prog_start();
     ut_scr_heading(HEADING_DRAW);
     ut_scr_printf_at(6, 25, 0, "1  Accounts Receivable");

@@ -77,11 +77,7 @@ int16_t write_station_record(int16_t station, const std::vector<uint8_t>& record
 }  // namespace
 
 int16_t station_setup_start() {
-    g_program = ProgramContext{};
-    std::snprintf(g_program.application, sizeof g_program.application, "UTIL");
-    std::snprintf(g_program.version, sizeof g_program.version, "02.00");
-    std::snprintf(g_program.title, sizeof g_program.title, "Specify Station");
-    g_program.program = 2;
+    ut_prog_identify("UTIL", 2, "02.00", "Specify Station");
     int16_t station = ut_sys_station();
     auto types = terminal_types();
     if (types.empty()) {

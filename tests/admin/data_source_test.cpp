@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "source_error.h"
+
 namespace {
 
 using admin::parse_source;
@@ -87,14 +89,8 @@ TEST(DataSource, RefusesBadRecords) {
         {"  18 \"x\"\n", "01.txt:1: a field value must follow"},
         {"record 1\n  18 \"a\"\n  18 \"b\"\n", "01.txt:3: field 18 is given twice"},
     };
-    for (const Case& c : cases) {
-        try {
-            admin::parse_data(parse_source(c.text, "01.txt"), d.files[0]);
-            ADD_FAILURE() << c.text;
-        } catch (const SourceError& e) {
-            EXPECT_EQ(std::string(e.what()).substr(0, std::strlen(c.expected)), c.expected) << e.what();
-        }
-    }
+    for (const Case& c : cases)
+        expect_source_error([&] { admin::parse_data(parse_source(c.text, "01.txt"), d.files[0]); }, c.expected, c.text);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "source_error.h"
+
 namespace {
 
 using admin::parse_source;
@@ -48,14 +50,8 @@ TEST(InstallationSource, ErrorsNameTheLine) {
         {"printer 1 \"P\"\n  start 10 \"x\"\n", "i.txt:2: '10' is outside 0 to 9"},
         {"colour blue\n", "i.txt:1: unknown line 'colour'"},
     };
-    for (const Case& c : cases) {
-        try {
-            admin::parse_installation(parse_source(c.text, "i.txt"));
-            ADD_FAILURE() << c.text;
-        } catch (const SourceError& e) {
-            EXPECT_EQ(std::string(e.what()).substr(0, std::strlen(c.expected)), c.expected) << e.what();
-        }
-    }
+    for (const Case& c : cases)
+        expect_source_error([&] { admin::parse_installation(parse_source(c.text, "i.txt")); }, c.expected, c.text);
 }
 
 TEST(MessageSource, MessagesWithFurtherLines) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "source_error.h"
+
 namespace {
 
 using admin::parse_source;
@@ -33,14 +35,8 @@ TEST(SourceReader, ErrorsNameFileAndLine) {
         {"a\nb \"open\n", "t.txt:2: a quoted text is not closed"},
         {"v \"\\x4\"\n", "t.txt:1: \\x needs two hexadecimal digits"},
     };
-    for (const Case& c : cases) {
-        try {
-            parse_source(c.text, "t.txt");
-            ADD_FAILURE() << c.text;
-        } catch (const SourceError& e) {
-            EXPECT_STREQ(e.what(), c.expected);
-        }
-    }
+    for (const Case& c : cases)
+        expect_source_error([&] { parse_source(c.text, "t.txt"); }, c.expected, c.text);
     auto lines = parse_source("n 12x 300\n", "t.txt");
     EXPECT_THROW(lines[0].integer(1, 0, 10), SourceError);
     EXPECT_THROW(lines[0].integer(2, 0, 255), SourceError);
@@ -87,14 +83,8 @@ TEST(DictionarySource, RefusesInconsistentDictionaries) {
         {"file 1 A kind M length 20 capacity 1 index 3 P\nsection 2\n  5 T 6 P a\n", "d.txt:1: index link 3 names no index file"},
         {"  7 T 6 a\n", "d.txt:1: a field must follow its section"},
     };
-    for (const Case& c : cases) {
-        try {
-            admin::parse_dictionary(parse_source(c.text, "d.txt"));
-            ADD_FAILURE() << c.text;
-        } catch (const SourceError& e) {
-            EXPECT_EQ(std::string(e.what()).substr(0, c.expected.size()), c.expected) << e.what();
-        }
-    }
+    for (const Case& c : cases)
+        expect_source_error([&] { admin::parse_dictionary(parse_source(c.text, "d.txt")); }, c.expected, c.text);
 }
 
 }  // namespace
