@@ -15,12 +15,15 @@ uint8_t* record_buffer(int16_t handle) {
     return descriptors == nullptr ? nullptr : ut_dict_place(descriptors[0]);
 }
 
-int16_t transfer(int16_t code, uint8_t* buffer, int32_t record, int16_t handle) {
+// One record between the buffer and the file. `held`: this station holds the record's lock,
+// so no other station can hold any part of it and the check for their locks is left out.
+int16_t transfer(int16_t code, uint8_t* buffer, int32_t record, int16_t handle, bool held = false) {
     const FileHandleRow* row = ut_dict_row(handle);
     return ut_service(code, {.buffer = buffer,
                              .record = record,
                              .length = static_cast<int16_t>(row->record_length),
-                             .handle = handle});
+                             .handle = handle,
+                             .unchecked = held});
 }
 
 // The saved copies describe the record as last read, written or added.
@@ -125,7 +128,7 @@ int16_t add_record(int16_t section, int32_t* record, int16_t handle) {
     int16_t result = ut_rec_lock_wait(0, handle);
     if (result != SR_OK) return ut_rec_error(result, handle);
     FileHeader header{};
-    result = ut_rec_read_header(&header, handle);
+    result = ut_rec_read_header_held(&header, handle);
     if (result != SR_OK) {
         ut_rec_unlock(0, handle);
         return result;
@@ -147,7 +150,7 @@ int16_t add_record(int16_t section, int32_t* record, int16_t handle) {
         ut_rec_unlock(0, handle);
         return ut_rec_error(ERR_FIELD_NOT_IN_DICTIONARY, handle);
     }
-    result = transfer(SVC_WRITE, buffer, found, handle);
+    result = transfer(SVC_WRITE, buffer, found, handle, true);
     if (result != SR_OK) {
         ut_rec_unlock(found, handle);
         ut_rec_unlock(0, handle);
@@ -171,11 +174,11 @@ int16_t add_record(int16_t section, int32_t* record, int16_t handle) {
 }
 
 int16_t delete_record(int16_t section, int32_t record, int16_t handle) {
-    if (ut_rec_is_deleted(record, handle) == SR_OK) return 0;
+    if (ut_rec_has_deleted_marker_unchecked(record, handle)) return 0;
     int16_t result = ut_rec_lock_wait(0, handle);
     if (result != SR_OK) return ut_rec_error(result, handle);
     FileHeader header{};
-    result = ut_rec_read_header(&header, handle);
+    result = ut_rec_read_header_held(&header, handle);
     if (result != SR_OK) {
         ut_rec_unlock(0, handle);
         return result;

@@ -47,6 +47,10 @@ int32_t ut_rec_find_free(const FileHeader* header, int16_t handle);
 // Adds or removes the record's keys in its key index files: link k only, or ALL_LINKS (those
 // whose mode letter is P or S). 0 or an error number.
 int16_t ut_rec_update_indexes(int32_t record, int16_t handle, int16_t link, int16_t direction);
+// The header and the deleted marker as read while this station holds record 0: no other
+// station can then hold or change them, so the check for other stations' locks is left out.
+int16_t ut_rec_read_header_held(FileHeader* header, int16_t handle);
+bool ut_rec_has_deleted_marker_unchecked(int32_t record, int16_t handle);
 // Reports the error at location 58 with the file's name; returns it.
 int16_t ut_rec_error(int16_t error, int16_t handle);
 // capacity - in_use into *count; 0 or the result of ut_rec_read_header.

@@ -1,5 +1,7 @@
 // Record locks, the header write and the free-record scan: the parts of record access that
 // coordinate stations.
+#include <algorithm>
+
 #include "data/record.h"
 #include "menu/message.h"
 #include "sys/service.h"
@@ -7,10 +9,30 @@
 namespace {
 
 constexpr int16_t LOCATION_RECORD = 58;
+constexpr int16_t LOCATION_HEADER_READ = 72;
+constexpr int32_t SCAN_BLOCK_BYTES = 16384;
+
+// The first bytes of the records the free-record scan looks at.
+uint8_t g_scan[SCAN_BLOCK_BYTES];
 
 uint16_t record_length_of(int16_t handle) {
     const FileHandleRow* row = ut_dict_row(handle);
     return row == nullptr ? 0 : row->record_length;
+}
+
+// Reads the deleted marker of one record, or `count` whole records, into g_scan, without the
+// check for other stations' locks (see ut_rec_find_free).
+int16_t read_markers(int32_t record, int32_t count, int16_t handle) {
+    const uint16_t length = record_length_of(handle);
+    const auto bytes = count == 1 ? int32_t{DELETED_MARKER_LENGTH} : count * length;
+    const auto offset = static_cast<int32_t>(static_cast<uint32_t>(record) * length);
+    const int16_t result = ut_service(SVC_SEEK, {.handle = handle, .offset = offset});
+    if (result != SR_OK) return result;
+    return ut_service(SVC_READ, {.buffer = g_scan,
+                                 .record = -1,
+                                 .length = static_cast<int16_t>(bytes),
+                                 .handle = handle,
+                                 .unchecked = true});
 }
 
 }  // namespace
@@ -37,45 +59,74 @@ void ut_rec_wait_while_held(int32_t record, int16_t handle) {
     if (ut_rec_lock_wait(record, handle) == SR_OK) ut_rec_unlock(record, handle);
 }
 
+int16_t ut_rec_read_header_held(FileHeader* header, int16_t handle) {
+    uint8_t bytes[FILE_HEADER_SIZE];
+    const int16_t result = ut_service(
+        SVC_READ, {.buffer = bytes, .record = 0, .length = FILE_HEADER_SIZE, .handle = handle, .unchecked = true});
+    if (result != SR_OK) return ut_msg_show(LOCATION_HEADER_READ, result);
+    *header = ut_rec_header_from_bytes(bytes);
+    return SR_OK;
+}
+
+bool ut_rec_has_deleted_marker_unchecked(int32_t record, int16_t handle) {
+    return read_markers(record, 1, handle) == SR_OK && ut_rec_has_deleted_marker(g_scan, DELETED_MARKER_LENGTH);
+}
+
 int16_t ut_rec_write_header(const FileHeader* header, int16_t handle) {
     uint8_t bytes[FILE_HEADER_SIZE];
     ut_rec_header_to_bytes(*header, bytes);
-    const int16_t result =
-        ut_service(SVC_WRITE, {.buffer = bytes, .record = 0, .length = FILE_HEADER_SIZE, .handle = handle});
+    // The caller holds record 0.
+    const int16_t result = ut_service(
+        SVC_WRITE, {.buffer = bytes, .record = 0, .length = FILE_HEADER_SIZE, .handle = handle, .unchecked = true});
     ut_rec_unlock(0, handle);
     if (result != SR_OK) return ut_rec_error(result, handle);
     return SR_OK;
 }
 
+// The scan takes the first free record from `next_free` on, passing the capacity once to
+// start again at record 1. It reads the records' first bytes a block at a time once it meets
+// records in use: the scan runs under the lock of record 0, which every station that adds or
+// deletes holds while it changes a marker, so markers read without the lock check are as they
+// stand. A free record that another station holds nonetheless fails its lock and is passed by.
 int32_t ut_rec_find_free(const FileHeader* header, int16_t handle) {
+    const uint16_t length = record_length_of(handle);
+    const int32_t per_block = length == 0 ? 1 : std::max<int32_t>(1, SCAN_BLOCK_BYTES / length);
     int32_t record = header->next_free < 1 ? 1 : header->next_free;
+    int32_t run = 1;
     bool wrapped = false;
+    auto wrap = [&] {
+        if (wrapped) return false;
+        wrapped = true;
+        record = 1;
+        return true;
+    };
     for (;;) {
         if (record > header->capacity) {
-            if (wrapped) break;
-            wrapped = true;
-            record = 1;
+            if (!wrap()) break;
             continue;
         }
-        const int16_t test = ut_rec_is_deleted(record, handle);
-        if (test == SR_SHORT) {
-            // The file ends here, whatever the header says: nothing further can be free, and
-            // the scan goes on as if it had passed the capacity.
-            if (wrapped) break;
-            wrapped = true;
-            record = 1;
+        const int32_t count = std::min(run, header->capacity - record + 1);
+        const int16_t result = read_markers(record, count, handle);
+        if (result != SR_OK && count > 1) {
+            run = 1;  // the end of the file lies in this block: record by record up to it
             continue;
         }
-        if (test != SR_OK) {
-            ++record;
+        if (result == SR_SHORT) {
+            // The file ends here, whatever the header says: nothing further can be free.
+            if (!wrap()) break;
             continue;
         }
-        const int16_t locked = ut_rec_lock(record, handle);
-        if (locked == SR_OK) return record;
-        if (locked != SR_LOCKED) return -locked;
-        // Another station is adding into this record: the scan may pass the end once more.
-        wrapped = false;
-        ++record;
+        if (result == SR_OK) {
+            for (int32_t i = 0; i < count; ++i) {
+                const uint8_t* marker = count == 1 ? g_scan : g_scan + static_cast<size_t>(i) * length;
+                if (!ut_rec_has_deleted_marker(marker, DELETED_MARKER_LENGTH)) continue;
+                const int16_t locked = ut_rec_lock(record + i, handle);
+                if (locked == SR_OK) return record + i;
+                if (locked != SR_LOCKED) return -locked;
+            }
+        }
+        record += count;
+        run = per_block;
     }
     ut_rec_error(ERR_FILE_FULL, handle);
     return -ERR_FILE_FULL;
