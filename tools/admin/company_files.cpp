@@ -160,7 +160,7 @@ std::string dump_index(const FileSource& index, int16_t handle) {
             if (field.type == 'T')
                 out += " " + quote(std::string(reinterpret_cast<const char*>(&key[at]), field.length));
             else
-                out += " " + field_to_text(FieldSource{0, 'X', field.length, ' ', ""}, &key[at]);
+                out += " " + field_to_text(FieldSource{{0, 'X', field.length, ' '}, ""}, &key[at]);
             at += field.length;
         }
         out += " record " + std::to_string(record) + "\n";

@@ -22,8 +22,7 @@ data_files::DictionarySpec dictionary_spec(const DictionarySource& dictionary) {
         for (const IndexLinkSource& link : file.indexes) f.links.push_back(IndexLink{link.file_number, link.mode});
         for (const SectionSource& section : file.sections) {
             data_files::SectionSpec s{section.number, {}};
-            for (const FieldSource& field : section.fields)
-                s.fields.push_back(data_files::FieldSpec{field.data_number, field.type, field.length, field.key});
+            s.fields.assign(section.fields.begin(), section.fields.end());
             f.sections.push_back(s);
         }
         spec.files.push_back(f);

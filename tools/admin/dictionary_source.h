@@ -7,14 +7,13 @@
 #include <vector>
 
 #include "admin/source_reader.h"
+#include "data/file_builder.h"
 
 namespace admin {
 
-struct FieldSource {
-    uint16_t data_number = 0;
-    char type = 'T';
-    uint8_t length = 0;
-    char key = ' ';  // 'P' primary key part, 'S' secondary key part, ' ' none
+// A field as the data layer describes it (data number, type, length, key letter: 'P' primary
+// key part, 'S' secondary, ' ' none), with the name the source gives it.
+struct FieldSource : data_files::FieldSpec {
     std::string name;
 };
 
