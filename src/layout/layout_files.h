@@ -1,0 +1,42 @@
+// What the layout modules share among themselves: opening the layout files, reading records
+// of them, and emptying a context.
+#pragma once
+
+#include <cstdint>
+
+#include "layout/layout.h"
+
+// Message locations of the layout modules.
+constexpr int16_t LOC_SCREEN_LOAD = 63;
+constexpr int16_t LOC_PRINT_LOAD = 62;
+constexpr int16_t LOC_FIND_VALUE = 47;
+constexpr int16_t LOC_TITLE = 52;
+constexpr int16_t LOC_VALUE_FIELD = 79;
+constexpr int16_t LOC_SET_VALUE = 71;
+constexpr int16_t LOC_OCCURRENCES = 110;
+constexpr int16_t LOC_CHOOSE = 82;
+constexpr int16_t LOC_DRAW = 39;
+
+// Messages of the layout modules.
+constexpr int16_t MSG_NO_INPUT_FIELD = 42;
+constexpr int16_t MSG_NO_SCREEN_FORMAT = 44;
+constexpr int16_t MSG_NO_VALUE_FIELD = 46;
+constexpr int16_t MSG_NO_VALUE_SECTION = 52;
+constexpr int16_t MSG_NO_LAYOUT = 55;
+constexpr int16_t MSG_NO_VALUE_ENTRY = 56;
+constexpr int16_t MSG_INVALID = 62;
+
+constexpr int LAYOUT_NAME_SIZE = 128;
+
+// Fills the context with bytes 0xFF: no file, no tables.
+void ut_layout_fill(LayoutContext& context);
+// Frees the context's blocks, closes its file and fills it with 0xFF.
+void ut_layout_discard(LayoutContext& context);
+// The block a context reference names, or nullptr for none (0) and released (all bits set).
+void* ut_layout_block(uint32_t reference);
+
+// Opens the company's print-layout file (AUSER) or else the common one (AFILES) into
+// *handle; the name last tried is left in `name`. 0 or the open result (not shown).
+int16_t ut_layout_open(const char* application, const char* company, char* name, int16_t* handle);
+// Reads `count` records from record `first` on into `destination`: 0 or the service result.
+int16_t ut_layout_read(int32_t first, int32_t count, uint8_t* destination, int16_t handle);

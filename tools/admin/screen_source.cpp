@@ -1,0 +1,402 @@
+#include "admin/screen_source.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "layout/layout_record.h"
+#include "platform/bytes.h"
+
+namespace admin {
+
+namespace {
+
+LayoutBytes new_record(uint8_t program, uint8_t section, uint8_t kind, const SourceLine& line) {
+    LayoutBytes record(LAYOUT_RECORD_SIZE, 0);
+    record[SF_PROGRAM] = program;
+    record[SF_SECTION] = section;
+    record[SF_KIND] = kind;
+    record[SF_ROW] = static_cast<uint8_t>(line.integer(1, 0, 255));
+    record[SF_COLUMN] = static_cast<uint8_t>(line.integer(2, 0, 255));
+    return record;
+}
+
+uint8_t byte_at(const SourceLine& line, size_t index) { return static_cast<uint8_t>(line.integer(index, 0, 255)); }
+
+uint8_t letter_at(const SourceLine& line, size_t index) {
+    const std::string& word = line.word(index);
+    if (word.size() != 1) line.fail("\"" + word + "\" is not a single letter");
+    return static_cast<uint8_t>(word[0]);
+}
+
+void put_text(const SourceLine& line, LayoutBytes& record, int offset, size_t size, const std::string& text) {
+    if (text.size() > size) line.fail(quote(text) + " is longer than " + std::to_string(size) + " characters");
+    std::memcpy(record.data() + offset, text.data(), text.size());
+}
+
+// The NUL-ended (or slot-filling) text of a record.
+std::string text_at(const LayoutBytes& record, int offset, size_t size) {
+    const char* at = reinterpret_cast<const char*>(record.data() + offset);
+    return std::string(at, strnlen(at, size));
+}
+
+std::string number(int value) { return std::to_string(value); }
+std::string letter(uint8_t value) { return quote(std::string(1, static_cast<char>(value))); }
+std::string at_place(const LayoutBytes& record) { return number(record[SF_ROW]) + " " + number(record[SF_COLUMN]); }
+
+// Optional trailing words "highlight", "step N", "width N" of texts and lines.
+void parse_drawing_options(const SourceLine& line, size_t first, LayoutBytes& record) {
+    for (size_t i = first; i < line.words.size(); ++i) {
+        const std::string& word = line.words[i];
+        if (word == "highlight") {
+            record[SR_HIGHLIGHT] = 'H';
+        } else if (word == "step" && record[SF_KIND] == SCREEN_KIND_LINE) {
+            record[SR_LINE_STEP] = byte_at(line, ++i);
+        } else if (word == "width" && record[SF_KIND] == SCREEN_KIND_LINE) {
+            record[SR_LINE_NUMBER_WIDTH] = byte_at(line, ++i);
+        } else {
+            line.fail("unknown word \"" + word + "\"");
+        }
+    }
+}
+
+// Words of one field property.
+struct Property {
+    const char* name;
+    int offset;
+    enum { BYTE, LETTER, FLAG, WORD16 } form;
+};
+constexpr Property FIELD_PROPERTIES[] = {
+    {"data", SR_DATA_NUMBER, Property::WORD16},      {"type", SR_TYPE, Property::LETTER},
+    {"length", SR_LENGTH, Property::BYTE},           {"storage", SR_STORAGE, Property::LETTER},
+    {"decimals", SR_DECIMALS, Property::BYTE},       {"round", SR_ROUNDING, Property::LETTER},
+    {"style", SR_ENTRY_STYLE, Property::LETTER},     {"mode", SR_ENTRY_MODE, Property::LETTER},
+    {"display", SR_DISPLAY, Property::LETTER},       {"justify", SR_JUSTIFY, Property::LETTER},
+    {"rule", SR_HAS_RULE, Property::FLAG},           {"repeats", SR_REPEATS, Property::FLAG},
+    {"decimals-index", SR_DECIMALS_INDEX, Property::BYTE},
+};
+constexpr uint8_t FLAG_SET[] = {'Y', 1};  // rule: "Y"; repeats: 1 in byte 28
+
+uint8_t flag_value(int offset) { return offset == SR_HAS_RULE ? FLAG_SET[0] : FLAG_SET[1]; }
+
+}  // namespace
+
+void parse_field_properties(const SourceLine& line, size_t first, LayoutBytes& record) {
+    for (size_t i = first; i < line.words.size(); ++i) {
+        const std::string& word = line.words[i];
+        if (word == "nosign") {
+            record[SR_DECIMALS] |= 0x80;
+            continue;
+        }
+        if (word == "file") {
+            put_text(line, record, SR_APPLICATION, SR_APPLICATION_SIZE, line.word(i + 1));
+            record[SR_FILE_NUMBER] = byte_at(line, i + 2);
+            record[SR_RECORD_SECTION] = byte_at(line, i + 3);
+            i += 3;
+            continue;
+        }
+        const Property* property = nullptr;
+        for (const Property& p : FIELD_PROPERTIES)
+            if (word == p.name) property = &p;
+        if (property == nullptr) line.fail("unknown field property \"" + word + "\"");
+        switch (property->form) {
+        case Property::FLAG: record[property->offset] = flag_value(property->offset); break;
+        case Property::BYTE: record[property->offset] = static_cast<uint8_t>((record[property->offset] & 0x80) | byte_at(line, ++i)); break;
+        case Property::LETTER: record[property->offset] = letter_at(line, ++i); break;
+        case Property::WORD16: tmar::put_be16(record.data() + property->offset, static_cast<uint16_t>(line.integer(++i, 0, 65535))); break;
+        }
+    }
+}
+
+std::string format_field_properties(const LayoutBytes& record) {
+    std::string out;
+    for (const Property& p : FIELD_PROPERTIES) {
+        const uint8_t value = p.offset == SR_DECIMALS ? static_cast<uint8_t>(record[p.offset] & 0x7F) : record[p.offset];
+        if (p.form == Property::WORD16) {
+            out += std::string(" ") + p.name + " " + number(tmar::get_be16(record.data() + p.offset));
+        } else if (value == 0) {
+            continue;
+        } else if (p.form == Property::FLAG) {
+            out += std::string(" ") + p.name;
+        } else if (p.form == Property::BYTE) {
+            out += std::string(" ") + p.name + " " + number(value);
+        } else {
+            out += std::string(" ") + p.name + " " + letter(value);
+        }
+    }
+    const std::string application = text_at(record, SR_APPLICATION, SR_APPLICATION_SIZE);
+    if (!application.empty() || record[SR_FILE_NUMBER] != 0 || record[SR_RECORD_SECTION] != 0)
+        out += " file " + quote(application) + " " + number(record[SR_FILE_NUMBER]) + " " + number(record[SR_RECORD_SECTION]);
+    if (record[SR_DECIMALS] & 0x80) out += " nosign";
+    return out;
+}
+
+namespace {
+
+LayoutBytes parse_rule(const SourceLine& line, LayoutBytes record) {
+    const std::string kind = line.word(3);
+    if (kind.size() != 1) line.fail("rule kind \"" + kind + "\" is not a single letter");
+    record[SR_RULE_KIND] = static_cast<uint8_t>(kind[0]);
+    size_t end = line.words.size();
+    if (end >= 6 && line.words[end - 2] == "data") {
+        tmar::put_be16(record.data() + SR_RULE_DATA_NUMBER, static_cast<uint16_t>(line.integer(end - 1, 0, 65535)));
+        end -= 2;
+    }
+    switch (kind[0]) {
+    case '1': case 'V': case 'D': case '2':
+        if (end != 6) line.fail("a file rule names an application and a file number");
+        put_text(line, record, SR_RULE_FILE_APPLICATION, SR_APPLICATION_SIZE, line.word(4));
+        record[SR_RULE_FILE_NUMBER] = byte_at(line, 5);
+        break;
+    case '3': case 'S': {
+        std::string values;
+        for (size_t i = 4; i < end; ++i) values += line.words[i] + "|";
+        put_text(line, record, SR_RULE_LIST_VALUES, SR_RULE_LIST_SIZE, values);
+        record[SR_RULE_LIST_COUNT] = static_cast<uint8_t>(end - 4);
+        break;
+    }
+    default:
+        if (end != 6) line.fail("a range rule has a lowest and a highest value");
+        put_text(line, record, SR_RULE_LOW, SR_RULE_LOW_SIZE, line.word(4));
+        put_text(line, record, SR_RULE_HIGH, SR_RULE_HIGH_SIZE, line.word(5));
+    }
+    return record;
+}
+
+std::string format_rule(const LayoutBytes& r) {
+    std::string out = "rule " + at_place(r) + " " + letter(r[SR_RULE_KIND]);
+    switch (r[SR_RULE_KIND]) {
+    case '1': case 'V': case 'D': case '2':
+        out += " " + quote(text_at(r, SR_RULE_FILE_APPLICATION, SR_APPLICATION_SIZE)) + " " + number(r[SR_RULE_FILE_NUMBER]);
+        break;
+    case '3': case 'S': {
+        std::string values = text_at(r, SR_RULE_LIST_VALUES, SR_RULE_LIST_SIZE);
+        for (size_t at = 0; at < values.size();) {
+            const size_t bar = values.find('|', at);
+            out += " " + quote(values.substr(at, bar - at));
+            if (bar == std::string::npos) break;
+            at = bar + 1;
+        }
+        break;
+    }
+    default:
+        out += " " + quote(text_at(r, SR_RULE_LOW, SR_RULE_LOW_SIZE)) + " " + quote(text_at(r, SR_RULE_HIGH, SR_RULE_HIGH_SIZE));
+    }
+    const uint16_t data = tmar::get_be16(r.data() + SR_RULE_DATA_NUMBER);
+    if (data != 0) out += " data " + number(data);
+    return out;
+}
+
+LayoutBytes parse_occurs(const SourceLine& line, LayoutBytes record) {
+    const size_t places = line.words.size() - 3;
+    if (places < 1 || places > SR_OCCURS_PLACE_COUNT) line.fail("an occurrence table has 1 to 12 places");
+    record[SR_OCCURS_COUNT] = static_cast<uint8_t>(places - 1);
+    for (size_t i = 0; i < places; ++i) {
+        const std::string& word = line.words[3 + i];
+        const size_t colon = word.find(':');
+        if (colon == std::string::npos) line.fail("\"" + word + "\" is not ROW:COLUMN");
+        SourceLine pair = line;
+        pair.words = {word.substr(0, colon), word.substr(colon + 1)};
+        record[SR_OCCURS_PLACES + 2 * i] = byte_at(pair, 0);
+        record[SR_OCCURS_PLACES + 2 * i + 1] = byte_at(pair, 1);
+    }
+    return record;
+}
+
+std::string format_occurs(const LayoutBytes& r) {
+    std::string out = "occurs " + at_place(r);
+    const int places = std::min<int>(r[SR_OCCURS_COUNT] + 1, SR_OCCURS_PLACE_COUNT);
+    for (int i = 0; i < places; ++i)
+        out += " " + number(r[SR_OCCURS_PLACES + 2 * i]) + ":" + number(r[SR_OCCURS_PLACES + 2 * i + 1]);
+    return out;
+}
+
+LayoutBytes parse_lookup(const SourceLine& line, LayoutBytes record) {
+    std::memset(record.data() + SR_LOOKUP_APPLICATION, ' ', SR_APPLICATION_SIZE);
+    for (size_t i = 3; i < line.words.size(); ++i) {
+        const std::string& word = line.words[i];
+        if (word == "key") tmar::put_be16s(record.data() + SR_LOOKUP_KEY_DATA, static_cast<int16_t>(line.integer(++i, -32768, 32767)));
+        else if (word == "description") tmar::put_be16(record.data() + SR_LOOKUP_DESCRIPTION, static_cast<uint16_t>(line.integer(++i, 0, 65535)));
+        else if (word == "file") record[SR_LOOKUP_FILE] = byte_at(line, ++i);
+        else if (word == "index") record[SR_LOOKUP_INDEX] = byte_at(line, ++i);
+        else if (word == "right") record[SR_LOOKUP_RIGHT] = 'R';
+        else if (word == "application") {
+            std::memset(record.data() + SR_LOOKUP_APPLICATION, 0, SR_APPLICATION_SIZE);
+            put_text(line, record, SR_LOOKUP_APPLICATION, SR_APPLICATION_SIZE, line.word(++i));
+        } else line.fail("unknown look-up property \"" + word + "\"");
+    }
+    return record;
+}
+
+std::string format_lookup(const LayoutBytes& r) {
+    std::string out = "lookup " + at_place(r) + " key " + number(tmar::get_be16s(r.data() + SR_LOOKUP_KEY_DATA)) +
+                      " description " + number(tmar::get_be16(r.data() + SR_LOOKUP_DESCRIPTION)) + " file " +
+                      number(r[SR_LOOKUP_FILE]) + " index " + number(r[SR_LOOKUP_INDEX]);
+    const std::string application = text_at(r, SR_LOOKUP_APPLICATION, SR_APPLICATION_SIZE);
+    if (application.find_first_not_of(' ') != std::string::npos) out += " application " + quote(application);
+    if (r[SR_LOOKUP_RIGHT] == 'R') out += " right";
+    return out;
+}
+
+std::string drawing_options(const LayoutBytes& r) {
+    std::string out;
+    if (r[SF_KIND] == SCREEN_KIND_LINE) {
+        if (r[SR_LINE_STEP] != 0) out += " step " + number(r[SR_LINE_STEP]);
+        if (r[SR_LINE_NUMBER_WIDTH] != 0) out += " width " + number(r[SR_LINE_NUMBER_WIDTH]);
+    }
+    if (r[SR_HIGHLIGHT] != 0) out += " highlight";
+    return out;
+}
+
+LayoutBytes parse_record(const SourceLine& line, uint8_t program, uint8_t section) {
+    const std::string& what = line.word(0);
+    if (what == "header") {
+        LayoutBytes r = new_record(program, section, SCREEN_KIND_HEADER, line);
+        r[SR_HEADER_LAST_ROW] = byte_at(line, 3);
+        r[SR_HEADER_LAST_COLUMN] = byte_at(line, 4);
+        if (line.words.size() != 5) line.fail("a header has a row, a column, a last row and a last column");
+        return r;
+    }
+    if (what == "text") {
+        LayoutBytes r = new_record(program, section, SCREEN_KIND_TEXT, line);
+        put_text(line, r, SR_TEXT, SR_TEXT_SIZE, line.word(3));
+        parse_drawing_options(line, 4, r);
+        return r;
+    }
+    if (what == "line") {
+        LayoutBytes r = new_record(program, section, SCREEN_KIND_LINE, line);
+        r[SR_LINE_LAST_ROW] = byte_at(line, 3);
+        r[SR_LINE_LAST_COLUMN] = byte_at(line, 4);
+        put_text(line, r, SR_LINE_CHARACTER, SR_LINE_CHARACTER_SIZE, line.word(5));
+        parse_drawing_options(line, 6, r);
+        return r;
+    }
+    if (what == "field") {
+        LayoutBytes r = new_record(program, section, SCREEN_KIND_INPUT, line);
+        parse_field_properties(line, 3, r);
+        return r;
+    }
+    if (what == "rule") return parse_rule(line, new_record(program, section, SCREEN_KIND_RULE, line));
+    if (what == "occurs") return parse_occurs(line, new_record(program, section, SCREEN_KIND_OCCURS, line));
+    if (what == "lookup") return parse_lookup(line, new_record(program, section, SCREEN_KIND_LOOKUP, line));
+    line.fail("unknown record \"" + what + "\"");
+}
+
+std::string format_record(const LayoutBytes& r) {
+    switch (r[SF_KIND]) {
+    case SCREEN_KIND_HEADER:
+        return "header " + at_place(r) + " " + number(r[SR_HEADER_LAST_ROW]) + " " + number(r[SR_HEADER_LAST_COLUMN]);
+    case SCREEN_KIND_TEXT: return "text " + at_place(r) + " " + quote(text_at(r, SR_TEXT, SR_TEXT_SIZE)) + drawing_options(r);
+    case SCREEN_KIND_LINE:
+        return "line " + at_place(r) + " " + number(r[SR_LINE_LAST_ROW]) + " " + number(r[SR_LINE_LAST_COLUMN]) + " " +
+               quote(text_at(r, SR_LINE_CHARACTER, SR_LINE_CHARACTER_SIZE)) + drawing_options(r);
+    case SCREEN_KIND_INPUT: return "field " + at_place(r) + format_field_properties(r);
+    case SCREEN_KIND_RULE: return format_rule(r);
+    case SCREEN_KIND_OCCURS: return format_occurs(r);
+    case SCREEN_KIND_LOOKUP: return format_lookup(r);
+    default: throw SourceError("a screen record of kind " + number(r[SF_KIND]) + " has no source form");
+    }
+}
+
+bool sorts_before(const LayoutBytes& a, const LayoutBytes& b) {
+    return std::lexicographical_compare(a.begin(), a.begin() + SR_PROPERTIES - 2, b.begin(), b.begin() + SR_PROPERTIES - 2);
+}
+
+}  // namespace
+
+ScreenSource parse_screen_source(const std::vector<SourceLine>& lines) {
+    ScreenSource source;
+    std::map<uint8_t, const SourceLine*> seen;
+    int section = -1;
+    for (const SourceLine& line : lines) {
+        const std::string& what = line.word(0);
+        if (what == "program") {
+            const auto program = static_cast<uint8_t>(line.integer(1, 0, 255));
+            if (seen.count(program) != 0) line.fail("program " + number(program) + " is given twice");
+            seen[program] = &line;
+            source.programs.push_back({program, {}});
+            section = -1;
+        } else if (what == "section") {
+            if (source.programs.empty()) line.fail("a section outside a program");
+            section = static_cast<int>(line.integer(1, 1, 254));
+        } else {
+            if (section < 0) line.fail("a record outside a section");
+            ScreenProgram& program = source.programs.back();
+            program.records.push_back(parse_record(line, program.program, static_cast<uint8_t>(section)));
+        }
+    }
+    for (ScreenProgram& program : source.programs) {
+        std::stable_sort(program.records.begin(), program.records.end(), sorts_before);
+        for (size_t i = 1; i < program.records.size(); ++i) {
+            if (!sorts_before(program.records[i - 1], program.records[i]))
+                throw SourceError(seen[program.program]->file + ": program " + number(program.program) +
+                                  " has two records of one kind at one place in section " +
+                                  number(program.records[i][SF_SECTION]));
+        }
+    }
+    std::sort(source.programs.begin(), source.programs.end(),
+              [](const ScreenProgram& a, const ScreenProgram& b) { return a.program < b.program; });
+    return source;
+}
+
+ScreenSource read_screen_source(const std::string& path) { return parse_screen_source(read_source(path)); }
+
+std::string format_screen_source(const ScreenSource& source) {
+    std::string out;
+    for (const ScreenProgram& program : source.programs) {
+        out += "program " + number(program.program) + "\n";
+        int section = -1;
+        for (const LayoutBytes& record : program.records) {
+            if (record[SF_SECTION] != section) {
+                section = record[SF_SECTION];
+                out += "  section " + number(section) + "\n";
+            }
+            out += "    " + format_record(record) + "\n";
+        }
+    }
+    return out;
+}
+
+void write_screen_file(const std::string& path, const ScreenSource& source) {
+    std::vector<LayoutBytes> sorted;
+    std::map<uint8_t, int32_t> first_records;
+    for (const ScreenProgram& program : source.programs) {
+        LayoutBytes first(LAYOUT_RECORD_SIZE, 0);
+        first[SF_PROGRAM] = program.program;
+        int values = 0;
+        for (const LayoutBytes& r : program.records)
+            if (r[SF_KIND] == SCREEN_KIND_INPUT && r[SR_STORAGE] == STORAGE_VALUE) ++values;
+        tmar::put_be16(first.data() + SF_RECORD_COUNT, static_cast<uint16_t>(program.records.size() + 1));
+        tmar::put_be16(first.data() + SF_VALUE_COUNT, static_cast<uint16_t>(values));
+        first_records[program.program] = static_cast<int32_t>(sorted.size()) + 1;
+        sorted.push_back(first);
+        sorted.insert(sorted.end(), program.records.begin(), program.records.end());
+    }
+    std::vector<LayoutBytes> index;
+    const int last_program = source.programs.empty() ? -1 : source.programs.back().program;
+    for (int group = 0; group <= last_program / SF_INDEX_ENTRIES; ++group) {
+        LayoutBytes record(LAYOUT_RECORD_SIZE, 0);
+        for (int entry = 0; entry < SF_INDEX_ENTRIES; ++entry) {
+            auto found = first_records.find(static_cast<uint8_t>(group * SF_INDEX_ENTRIES + entry));
+            if (found != first_records.end()) tmar::put_be32s(record.data() + entry * SF_INDEX_ENTRY_SIZE, found->second);
+        }
+        index.push_back(record);
+    }
+    write_sorted_file(path, LAYOUT_RECORD_SIZE, sorted, index);
+}
+
+ScreenSource read_screen_file(const std::string& path) {
+    ScreenSource source;
+    for (const LayoutBytes& record : read_sorted_file(path, LAYOUT_RECORD_SIZE)) {
+        if (record[SF_SECTION] == 0) {
+            source.programs.push_back({record[SF_PROGRAM], {}});
+        } else {
+            if (source.programs.empty() || source.programs.back().program != record[SF_PROGRAM])
+                throw SourceError(path + ": a record of program " + number(record[SF_PROGRAM]) + " before its first record");
+            source.programs.back().records.push_back(record);
+        }
+    }
+    return source;
+}
+
+}  // namespace admin
