@@ -49,6 +49,10 @@ int16_t svc_printer_close() {
     return 0;
 }
 
+void svc_printer_handle_closed(int16_t handle) {
+    if (handle == g_printer.handle) g_printer.handle = NO_PRINTER;
+}
+
 int16_t svc_printer_write(const void* buffer, int16_t length) {
     const uint16_t count = length < 0 ? 0 : static_cast<uint16_t>(length);
     if (g_printer.handle == NO_PRINTER) {

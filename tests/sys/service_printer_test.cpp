@@ -58,6 +58,28 @@ TEST_F(Printer, WritingWithoutAPrinterAttachesTheDefaultForTheWrite) {
     EXPECT_EQ(read_file(directory.file("default.txt")), "line 1\r\nline 2\r\n");
 }
 
+// A program's end closes every handle, the printer's among them. A data file the next program
+// opens may get that handle; report lines must still go to the printer, and releasing the
+// printer must not close the data file.
+TEST_F(Printer, AClosedPrinterHandleIsNoLongerThePrinters) {
+    ::setenv("TMAR_LPT1", directory.file("lpt1.txt").c_str(), 1);
+    ASSERT_EQ(ut_service(SVC_PRINTER_OPEN, {.printer = 1}), SR_OK);
+    EXPECT_EQ(print("first "), 0);
+    for (int16_t handle = 0; handle < 20; ++handle) ut_service(SVC_CLOSE, {.handle = handle});
+
+    tmar_test::write_file(directory.file("data.dat"), "RECORD");
+    int16_t data = -1;
+    ASSERT_EQ(open("data.dat", 0, &data), SR_OK);
+    EXPECT_EQ(print("second"), 0);
+    EXPECT_EQ(ut_service(SVC_PRINTER_CLOSE, {}), 0);
+
+    std::string bytes;
+    EXPECT_EQ(read(data, 0, bytes, 6), SR_OK);
+    EXPECT_EQ(bytes, "RECORD");
+    EXPECT_EQ(read_file(directory.file("data.dat")), "RECORD");
+    EXPECT_EQ(read_file(directory.file("lpt1.txt")), "first second");
+}
+
 TEST_F(Printer, NetWareHasThreePrinters) {
     ::setenv("OSTYPE", "6", 1);
     ::setenv("TMAR_COM1", directory.file("com1.txt").c_str(), 1);
