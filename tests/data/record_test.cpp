@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <chrono>
 #include <thread>
 
 #include "data/field.h"
@@ -366,6 +367,39 @@ TEST_F(RecordTest, AnAddWaitsForTheHeaderLock) {
     releaser.join();
     EXPECT_EQ(other.finish(), 0);
     EXPECT_EQ(header().in_use, 1);
+}
+
+TEST_F(RecordTest, ARecordDeletedByAnotherStationWhileThisOneWaitedIsCountedOnce) {
+    add("C1", "A");
+    const int32_t record = add("C2", "B");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        // The other station deletes the record while it holds record 0, as a delete does.
+        std::string name = path("TMAR0101.DAT");
+        int16_t handle = -1;
+        if (ut_service(SVC_OPEN, {.name = name.data(), .mode = 0, .handle_out = &handle}) != SR_OK ||
+            ut_service(SVC_LOCK, {.record = 0, .length = CUSTOMER_RECORD_LENGTH, .handle = handle}) != SR_OK)
+            _exit(2);
+        if (write(ready[1], "L", 1) != 1) _exit(3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        uint8_t bytes[CUSTOMER_RECORD_LENGTH];
+        std::memset(bytes, 0xFF, sizeof bytes);
+        ut_service(SVC_WRITE, {.buffer = bytes, .record = record, .length = CUSTOMER_RECORD_LENGTH, .handle = handle});
+        ut_rec_header_to_bytes({record, 1, 6, 1}, bytes);
+        ut_service(SVC_WRITE, {.buffer = bytes, .record = 0, .length = FILE_HEADER_SIZE, .handle = handle});
+        ut_service(SVC_UNLOCK, {.record = 0, .length = CUSTOMER_RECORD_LENGTH, .handle = handle});
+        _exit(0);
+    }
+    char locked = 0;
+    ASSERT_EQ(read(ready[0], &locked, 1), 1);
+    EXPECT_EQ(access(record, REC_DELETE), 0);  // waits for record 0, then finds the record free
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(header().in_use, 1);
+    EXPECT_TRUE(check_file().ok());
 }
 
 }  // namespace
