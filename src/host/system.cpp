@@ -9,6 +9,7 @@
 #include "platform/dos_file.h"
 #include "platform/dos_process.h"
 #include "platform/settings.h"
+#include "screen/path.h"
 #include "screen/screen.h"
 #include "sys/service.h"
 #include "sys/station_record.h"
@@ -121,17 +122,7 @@ void ut_sys_check_env(const char* variable) {
     if (value == nullptr) return;
     char directory[ENV_VALUE_LIMIT + 1] = {};
     std::strncpy(directory, value, ENV_VALUE_LIMIT);
-    // The test file carries the station number, so stations starting at the same moment do
-    // not test with the same file (one would find the other's open and refuse to start).
-    char test_name[ENV_VALUE_LIMIT + 20];
-    std::snprintf(test_name, sizeof test_name, "%sQ2YXTF%2d.TMP", directory, ut_sys_station());
-    int16_t handle = -1;
-    if (ut_service(SVC_CREATE, {.name = test_name, .mode = 1, .handle_out = &handle}) == SR_OK) {
-        ut_service(SVC_CLOSE, {.handle = handle});
-        ut_service(SVC_DELETE, {.name = test_name});
-        return;
-    }
-    ut_service(SVC_DELETE, {.name = test_name});
+    if (ut_path_writable(directory) == 0) return;
     char first[ENV_VALUE_LIMIT + 40];
     std::snprintf(first, sizeof first, "\n\nInvalid Environment Variable \"%s\".", variable);
     const char* const lines[] = {first, "\nPlease correct and re-try.", "\nExiting to Operating System.\n", nullptr};

@@ -41,4 +41,17 @@ TEST(PathWritable, AReadOnlyDirectoryIsNotWritable) {
     chmod(locked.c_str(), 0755);
 }
 
+// A directory text too long for the test file's name must not leave a cut name that names a
+// file of its own: that file would be truncated and deleted.
+TEST(PathWritable, ADirectoryTooLongForTheTestNameTouchesNoFile) {
+    tmar_test::ScratchDirectory directory;
+    tmar_test::write_file(directory.file("KEEP.DAT"), "kept");
+    std::string text = directory.path();
+    while (text.size() + 2 + 8 < 255) text += "./";
+    text += std::string(255 - 8 - text.size(), '/') + "KEEP.DAT";
+    ASSERT_EQ(text.size(), 255u);
+    EXPECT_EQ(ut_path_writable(text.c_str()), -1);
+    EXPECT_EQ(tmar_test::read_file(directory.file("KEEP.DAT")), "kept");
+}
+
 }  // namespace
