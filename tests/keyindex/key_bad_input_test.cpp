@@ -5,6 +5,7 @@
 // runs these).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "data/key_index.h"
@@ -200,6 +201,24 @@ TEST(TooHigh, PassingTheMaximumHeightKeepsTheKeyButMarksTheIndex) {
     EXPECT_EQ(index.header()[tmar::KI_DAMAGED], tmar::KI_DAMAGED_MARK);
     keytest::Key key = index.key(50);
     EXPECT_EQ(ut_key_find(key.data(), 8, KEY_EXACT, index.handle()), KEY_FIND_DAMAGED);
+}
+
+}  // namespace
+
+namespace {
+
+// A capacity beyond the end of the file: the records that are not there are never taken as
+// free, so the index runs out of nodes where the file ends.
+TEST(FullIndex, NodesBeyondTheEndOfTheFileAreNeverTaken) {
+    TempIndex index(64, 8, 4, 3);
+    index.put_header32(tmar::KI_CAPACITY, 50);
+    build(index);  // needs three nodes: the file's
+    MessageLog log;
+    EXPECT_EQ(index.add(95), KEY_NO_FREE_NODE);
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].number, KEY_NO_FREE_NODE);
+    EXPECT_EQ(index.header()[tmar::KI_DAMAGED], tmar::KI_DAMAGED_MARK);
+    EXPECT_EQ(std::filesystem::file_size(index.path()), 4u * 64u);
 }
 
 }  // namespace
