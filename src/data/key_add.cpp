@@ -12,11 +12,6 @@
 namespace tmar {
 namespace {
 
-// The three node buffers while a level is worked on.
-constexpr int NODE = 0;
-constexpr int PARENT = 1;
-constexpr int NEIGHBOUR = 2;
-
 constexpr int16_t NOT_ROTATED = -1;
 
 // Descends from the root to the leaf, recording the path. The leaf is left in the NODE buffer
@@ -64,9 +59,7 @@ int16_t rotate(KeyWork& work, int level) {
             std::memcpy(parent.key(j - 1), node.key(0), static_cast<size_t>(key_length));
             node.set_pointer(0, node.pointer(1));
             node.remove_entry(0);
-            if ((result = ki_write_node(work, work.path[level - 1], parent.bytes)) != SR_OK) return result;
-            if ((result = ki_write_node(work, work.path[level], node.bytes)) != SR_OK) return result;
-            return ki_write_node(work, work.left[level], neighbour.bytes);
+            return ki_write_rotated(work, level, work.left[level]);
         }
     }
     if (work.right[level] != 0) {
@@ -83,9 +76,7 @@ int16_t rotate(KeyWork& work, int level) {
             neighbour.set_pointer(0, node.pointer(last + 1));
             std::memcpy(parent.key(j), node.key(last), static_cast<size_t>(key_length));
             node.set_count(last);
-            if ((result = ki_write_node(work, work.path[level - 1], parent.bytes)) != SR_OK) return result;
-            if ((result = ki_write_node(work, work.path[level], node.bytes)) != SR_OK) return result;
-            return ki_write_node(work, work.right[level], neighbour.bytes);
+            return ki_write_rotated(work, level, work.right[level]);
         }
     }
     return NOT_ROTATED;

@@ -90,6 +90,13 @@ int16_t ki_write_node(KeyWork& work, int32_t record, uint8_t* buffer) {
     return ut_service(SVC_WRITE, {.buffer = buffer, .record = record, .length = work.node_size, .handle = work.handle, .unchecked = true});
 }
 
+int16_t ki_write_rotated(KeyWork& work, int level, int32_t neighbour) {
+    int16_t result = ki_write_node(work, work.path[level - 1], work.buffer[PARENT]);
+    if (result == SR_OK) result = ki_write_node(work, work.path[level], work.buffer[NODE]);
+    if (result == SR_OK) result = ki_write_node(work, neighbour, work.buffer[NEIGHBOUR]);
+    return result;
+}
+
 int16_t ki_write_free_node(KeyWork& work, int32_t record, uint8_t* buffer) {
     std::memset(buffer, FREE_NODE_BYTE, static_cast<size_t>(work.node_size));
     return ut_service(SVC_WRITE, {.buffer = buffer, .record = record, .length = work.node_size, .handle = work.handle, .unchecked = true});

@@ -10,6 +10,12 @@
 
 namespace tmar {
 
+// The roles of the three node buffers while a level is worked on: the node itself, its parent
+// and a neighbour (or a new node).
+constexpr int NODE = 0;
+constexpr int PARENT = 1;
+constexpr int NEIGHBOUR = 2;
+
 struct KeyWork {
     int16_t handle = -1;
     int16_t node_size = 0;
@@ -58,6 +64,9 @@ void ki_take_storage(KeyWork& work, int16_t location);
 // 1..capacity or the node claims more than M keys; or the service result.
 int16_t ki_read_node(KeyWork& work, int32_t record, uint8_t* buffer);
 int16_t ki_write_node(KeyWork& work, int32_t record, uint8_t* buffer);
+// Writes the three nodes an entry moved between through the parent: the parent of `level`,
+// the node at `level` and its neighbour `neighbour`, from their buffers.
+int16_t ki_write_rotated(KeyWork& work, int level, int32_t neighbour);
 // Writes the record as a free node (all FFh), using `buffer` to build it.
 int16_t ki_write_free_node(KeyWork& work, int32_t record, uint8_t* buffer);
 // Finds a free node record from the header's hint on, wrapping once: its record number, or

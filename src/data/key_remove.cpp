@@ -14,10 +14,6 @@
 namespace tmar {
 namespace {
 
-constexpr int NODE = 0;
-constexpr int PARENT = 1;
-constexpr int NEIGHBOUR = 2;
-
 // What a rebalancing step left to do.
 constexpr int16_t LEVEL_DONE = -1;
 constexpr int16_t PARENT_SHORT = -2;
@@ -109,9 +105,7 @@ int16_t borrow_from_right(KeyWork& work, int level) {
     std::memcpy(parent.key(c), right.key(0), static_cast<size_t>(key_length));
     right.set_pointer(0, right.pointer(1));
     right.remove_entry(0);
-    int16_t result = ki_write_node(work, work.path[level - 1], parent.bytes);
-    if (result == SR_OK) result = ki_write_node(work, work.path[level], node.bytes);
-    if (result == SR_OK) result = ki_write_node(work, work.right[level], right.bytes);
+    int16_t result = ki_write_rotated(work, level, work.right[level]);
     return result == SR_OK ? LEVEL_DONE : result;
 }
 
@@ -129,9 +123,7 @@ int16_t borrow_from_left(KeyWork& work, int level) {
     node.set_pointer(0, left.pointer(last + 1));
     std::memcpy(parent.key(c - 1), left.key(last), static_cast<size_t>(key_length));
     left.set_count(last);
-    int16_t result = ki_write_node(work, work.path[level - 1], parent.bytes);
-    if (result == SR_OK) result = ki_write_node(work, work.path[level], node.bytes);
-    if (result == SR_OK) result = ki_write_node(work, work.left[level], left.bytes);
+    int16_t result = ki_write_rotated(work, level, work.left[level]);
     return result == SR_OK ? LEVEL_DONE : result;
 }
 
