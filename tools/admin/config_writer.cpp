@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+#include <tuple>
 
 #include "data/auth.h"
 #include "data/file_header.h"
@@ -179,6 +180,31 @@ void write_company_file(const std::string& path, const CompanyEntry& company) {
     Bytes codes(COMPANY_RECORD_SIZE, 0);
     for (int n = 0; n < AUTH_CODE_COUNT; ++n) tmar::put_be16(codes.data() + 2 * n, company.codes[n]);
     write_records(path, {record, paths, codes});
+}
+
+void write_help_file(const std::string& path, std::vector<HelpEntry> texts) {
+    constexpr int HELP_RECORD_SIZE = 70;
+    constexpr int HELP_TEXT = 8;
+    std::sort(texts.begin(), texts.end(), [](const HelpEntry& a, const HelpEntry& b) {
+        return std::tie(a.program, a.section, a.kind, a.data_number) < std::tie(b.program, b.section, b.kind, b.data_number);
+    });
+    std::vector<Bytes> records(1, Bytes(HELP_RECORD_SIZE, 0));
+    for (const HelpEntry& text : texts) {
+        if (text.lines.empty() || text.lines.size() > 255) throw std::invalid_argument("help text without lines");
+        for (size_t line = 0; line < text.lines.size(); ++line) {
+            Bytes record(HELP_RECORD_SIZE, 0);
+            record[0] = text.program;
+            record[1] = text.section;
+            record[2] = static_cast<uint8_t>(text.kind);
+            tmar::put_be16(record.data() + 4, text.data_number);
+            record[6] = static_cast<uint8_t>(line + 1);
+            record[7] = static_cast<uint8_t>(text.lines.size());
+            std::memcpy(record.data() + HELP_TEXT, text.lines[line].data(), std::min<size_t>(text.lines[line].size(), 60));
+            records.push_back(record);
+        }
+    }
+    put_full_header(records[0], static_cast<uint32_t>(records.size() - 1));
+    write_records(path, records);
 }
 
 }  // namespace admin

@@ -69,4 +69,15 @@ struct CompanyEntry {
 };
 void write_company_file(const std::string& path, const CompanyEntry& company);
 
+// A help text: its key (program, section, kind letter, data number) and its lines of up to 60
+// characters. The file holds the texts sorted on their keys, one record per line.
+struct HelpEntry {
+    uint8_t program;
+    uint8_t section;
+    char kind;
+    uint16_t data_number;
+    std::vector<std::string> lines;
+};
+void write_help_file(const std::string& path, std::vector<HelpEntry> texts);
+
 }  // namespace admin
