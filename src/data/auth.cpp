@@ -3,7 +3,6 @@
 #include "data/auth.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/bytes.h"
 #include "screen/editor.h"

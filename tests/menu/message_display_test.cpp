@@ -6,6 +6,7 @@
 #include "menu/message.h"
 #include "menu/pc_screen.h"
 #include "screen/window.h"
+#include "sys/memory.h"
 
 namespace {
 
@@ -64,6 +65,17 @@ TEST_F(MessageDisplayTest, WindowMessageWithContinuationLinesAndFooter) {
     EXPECT_EQ(screen.row(10), std::string(80, ' '));
     EXPECT_TRUE(ut_scr_message_line());
     EXPECT_EQ(ut_win_depth(), 0);
+}
+
+TEST_F(MessageDisplayTest, WindowMessageFallsBackToRow23WithoutMemory) {
+    while (ut_mem_alloc(1000) != nullptr) {
+    }
+    while (ut_mem_alloc(6) != nullptr) {
+    }
+    ut_msg_show(60, 31, "TMAR0106.DAT");
+    EXPECT_EQ(screen.row(23).substr(0, 37), "TMAR17:02.02:60/31E-File is full: %s ");
+    EXPECT_TRUE(ut_scr_message_line());
+    ut_mem_reset();
 }
 
 TEST_F(MessageDisplayTest, OpenWindowTakesEveryMessageIntoAWindow) {
