@@ -78,6 +78,7 @@ int16_t svc_close(const SvcArgs& a) {
         a.handle == dos::STDERR_HANDLE || a.handle == dos::PRINTER_HANDLE)
         return SR_OK;
     svc_printer_handle_closed(a.handle);
+    svc_locks_handle_closed(a.handle);
     if (dos::close_handle(a.handle) != 0) return translate_last(SVC_CLOSE);
     return SR_OK;
 }

@@ -1,4 +1,5 @@
-// The printer services, shared between the dispatcher and the printer state's own file.
+// What the dispatcher's files share among themselves: the printer services and the parts of
+// the printer state and the LockTable that SVC_CLOSE must keep in step.
 #pragma once
 
 #include <cstdint>
@@ -10,3 +11,8 @@ int16_t svc_printer_write(const void* buffer, int16_t length);
 // the printer is no longer attached, so that neither report lines nor the printer's release
 // reach a file that gets the handle next.
 void svc_printer_handle_closed(int16_t handle);
+
+// The LockTable's side of SVC_CLOSE: the region locks taken through `handle` end with its
+// close, so their entries go too. Otherwise a lock taken again after the file is reopened on
+// the same handle would count as already held, and no region would be locked.
+void svc_locks_handle_closed(int16_t handle);

@@ -12,6 +12,7 @@
 #include "platform/dos_lock.h"
 #include "sys/memory.h"
 #include "sys/service.h"
+#include "sys/service_internal.h"
 
 namespace {
 
@@ -95,6 +96,14 @@ int16_t ut_svc_region_lock(int16_t handle, int32_t offset, int16_t length, int16
     }
     dos::clear_error();
     return 0;
+}
+
+void svc_locks_handle_closed(int16_t handle) {
+    for (int slot = 0; slot < LOCK_SLOTS; ++slot) {
+        if (g_lock_table[slot] == nullptr) continue;
+        const auto* descriptor = static_cast<const uint8_t*>(g_lock_table[slot]);
+        if (tmar::get_be16s(descriptor + DESCRIPTOR_HANDLE) == handle) remove_lock(slot);
+    }
 }
 
 void ut_svc_release_locks() {

@@ -204,6 +204,27 @@ TEST_F(Service, TheLockTableHoldsOneHundredLocks) {
     EXPECT_EQ(ut_svc_lock_count(), 0);
 }
 
+// Closing a file drops the region locks taken through its handle, so the LockTable forgets
+// them too: a lock taken again after the file is reopened on the same handle is a real lock.
+TEST_F(Service, ClosingAFileEndsItsLocksInTheLockTable) {
+    ::setenv("OSTYPE", "9", 1);
+    write_file(directory.file("REOPEN.DAT"), std::string(100, 'r'));
+    int16_t handle = -1;
+    ASSERT_EQ(open("REOPEN.DAT", 0, &handle), SR_OK);
+    ASSERT_EQ(lock(handle, 3, 10), SR_OK);
+    EXPECT_EQ(ut_svc_lock_count(), 1);
+    const int16_t first = handle;
+    EXPECT_EQ(ut_service(SVC_CLOSE, {.handle = handle}), SR_OK);
+    EXPECT_EQ(ut_svc_lock_count(), 0);
+
+    ASSERT_EQ(open("REOPEN.DAT", 0, &handle), SR_OK);
+    ASSERT_EQ(handle, first);
+    EXPECT_EQ(lock(handle, 3, 10), SR_OK);
+    int16_t other = -1;
+    ASSERT_EQ(open("REOPEN.DAT", 0, &other), SR_OK);
+    EXPECT_EQ(lock(other, 3, 10), SR_LOCKED);
+}
+
 TEST_F(Service, KindEightRecordsLocksWithoutApplyingThem) {
     ::setenv("OSTYPE", "8", 1);
     write_file(directory.file("EIGHT.DAT"), std::string(100, 'r'));
