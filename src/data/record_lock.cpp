@@ -10,7 +10,7 @@ namespace {
 
 constexpr int16_t LOCATION_RECORD = 58;
 constexpr int16_t LOCATION_HEADER_READ = 72;
-constexpr int32_t SCAN_BLOCK_BYTES = 16384;
+constexpr int32_t SCAN_BLOCK_BYTES = 32767;  // the most one transfer moves
 
 // The first bytes of the records the free-record scan looks at.
 uint8_t g_scan[SCAN_BLOCK_BYTES];
