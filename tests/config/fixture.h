@@ -42,6 +42,8 @@ inline std::vector<uint8_t> read_file(const std::string& path) {
 
 #include "host/program.h"
 #include "menu/message.h"
+#include "sys/config.h"
+#include "sys/service.h"
 
 namespace fixture {
 
@@ -142,5 +144,42 @@ inline void be_program(uint8_t program, const char* title = "Post Charges", cons
     g_program.program = program;
     std::strcpy(g_program.title, title);
 }
+
+// Another station holding a file exclusively, as the station set-up program holds
+// UTCONFIG.DAT while it works.
+class ExclusiveHolder {
+public:
+    explicit ExclusiveHolder(const std::string& path) {
+        int ready[2];
+        if (pipe(ready) != 0 || pipe(release_) != 0) throw std::runtime_error("pipe");
+        holder_ = fork();
+        if (holder_ == 0) {
+            char name[FILE_PATH_SIZE];
+            std::strcpy(name, path.c_str());
+            int16_t handle = -1;
+            char result = static_cast<char>(ut_service(SVC_OPEN, {.name = name, .mode = 1, .handle_out = &handle}));
+            (void)!write(ready[1], &result, 1);
+            char ignored;
+            (void)!read(release_[0], &ignored, 1);
+            _exit(0);
+        }
+        char result = 1;
+        (void)!read(ready[0], &result, 1);
+        close(ready[0]);
+        close(ready[1]);
+        if (result != SR_OK) throw std::runtime_error("holder could not open the file");
+    }
+    void release() {
+        if (holder_ <= 0) return;
+        (void)!write(release_[1], "x", 1);
+        waitpid(holder_, nullptr, 0);
+        holder_ = 0;
+    }
+    ~ExclusiveHolder() { release(); }
+
+private:
+    pid_t holder_ = 0;
+    int release_[2] = {-1, -1};
+};
 
 }  // namespace fixture

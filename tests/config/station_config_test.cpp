@@ -122,42 +122,6 @@ TEST_F(StationConfigTest, RecordBeyondTheFileIsReportedThenStationSetUp) {
     EXPECT_NE(shown.find("Press Press RTN To Continue:"), std::string::npos) << shown;
 }
 
-// Another station holding UTCONFIG.DAT exclusively, as the station set-up program does.
-class ExclusiveHolder {
-public:
-    explicit ExclusiveHolder(const std::string& path) {
-        int ready[2];
-        if (pipe(ready) != 0 || pipe(release_) != 0) throw std::runtime_error("pipe");
-        holder_ = fork();
-        if (holder_ == 0) {
-            char name[FILE_PATH_SIZE];
-            std::strcpy(name, path.c_str());
-            int16_t handle = -1;
-            char result = static_cast<char>(ut_service(SVC_OPEN, {.name = name, .mode = 1, .handle_out = &handle}));
-            (void)!write(ready[1], &result, 1);
-            char ignored;
-            (void)!read(release_[0], &ignored, 1);
-            _exit(0);
-        }
-        char result = 1;
-        (void)!read(ready[0], &result, 1);
-        close(ready[0]);
-        close(ready[1]);
-        if (result != SR_OK) throw std::runtime_error("holder could not open the file");
-    }
-    void release() {
-        if (holder_ <= 0) return;
-        (void)!write(release_[1], "x", 1);
-        waitpid(holder_, nullptr, 0);
-        holder_ = 0;
-    }
-    ~ExclusiveHolder() { release(); }
-
-private:
-    pid_t holder_ = 0;
-    int release_[2] = {-1, -1};
-};
-
 int count(const std::string& text, const std::string& part) {
     int n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -165,7 +129,7 @@ int count(const std::string& text, const std::string& part) {
 }
 
 TEST_F(StationConfigTest, LockedFileNoticeOnceThenQuitEndsWithStatusZero) {
-    ExclusiveHolder holder(dir.file("UTCONFIG.DAT"));
+    fixture::ExclusiveHolder holder(dir.file("UTCONFIG.DAT"));
     std::string output = dir.file("output");
     int status = load_as_station(1, dir.file("next"), "xq", output);
     EXPECT_EQ(status, 0);
@@ -177,7 +141,7 @@ TEST_F(StationConfigTest, LockedFileNoticeOnceThenQuitEndsWithStatusZero) {
 }
 
 TEST_F(StationConfigTest, OtherKeysAreIgnoredAndLoadingGoesOnWhenTheFileIsFree) {
-    ExclusiveHolder holder(dir.file("UTCONFIG.DAT"));
+    fixture::ExclusiveHolder holder(dir.file("UTCONFIG.DAT"));
     std::string output = dir.file("output");
     std::thread releaser([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));

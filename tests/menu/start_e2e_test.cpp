@@ -103,3 +103,21 @@ TEST_F(StartEndToEnd, UndefinedStationIsSentToTheStationSetUp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StartEndToEnd, LockedConfigurationWaitsUntilQuit) {
+    fixture::ExclusiveHolder holder(dir.file("UTCONFIG.DAT"));
+    pty::PtySession session(options());
+    ASSERT_TRUE(session.wait_for_text("file is locked. Another station may be"));
+    EXPECT_TRUE(session.wait_for_text("Press 'Q' to Quit"));
+    session.type("x");
+    session.pump(200);
+    EXPECT_FALSE(session.exited());
+    session.type("Q");
+    ASSERT_TRUE(session.wait_exit());
+    EXPECT_EQ(session.exit_status(), 0);
+    EXPECT_TRUE(session.terminal_modes_restored());
+}
+
+}  // namespace
