@@ -166,3 +166,68 @@ enum LineType : uint8_t {
     LINE_DISCOUNT = 8,
     LINE_SERVICE_CHARGE = 9,  // keyed as "S"; stored as 2
 };
+
+// Labels of the line types in the charge summary (types 1-8).
+extern const char* const LINE_TYPE_LABELS[8];
+// The previous-merchandise-type value of a document without a merchandise line yet.
+constexpr uint8_t NO_MERCHANDISE_LINE = 99;
+
+constexpr bool is_merchandise_line(uint8_t type) { return type >= LINE_TAXABLE_MERCHANDISE && type <= LINE_MERCHANDISE_4; }
+// Lines whose amount is part of the base of the next tax line.
+constexpr bool is_taxable_line(uint8_t type) {
+    return type == LINE_TAXABLE_MERCHANDISE || type == LINE_TAXABLE_MERCHANDISE_3 || type == LINE_TAXABLE_FREIGHT;
+}
+
+// The date text that stands for a day never reached (December 31 of 2099).
+inline constexpr const char NEVER_DATE_TEXT[] = "12.31.99";
+
+// ---------------------------------------------------------------------------------------
+// Record chains: doubly linked lists inside the files. The owner keeps head and tail; each
+// member keeps its next and previous member. The caller writes head and tail into the owner.
+
+enum class ChainVariant : uint8_t {
+    PLAIN,         // members are read, changed and written
+    LOCK_MEMBERS,  // each member is locked around its change (waiting until granted)
+    ADD_FIRST,     // the new member is added from the record buffer first, then linked
+};
+
+struct ChainList {
+    int32_t position = 0;  // the member after which the new one goes; 0 = before the head
+    int32_t head = 0;
+    int32_t tail = 0;
+    int32_t member = 0;    // the new (or removed) member's record number
+    int16_t handle = -1;   // the members' file
+    uint16_t next_field = CHAIN_NEXT;
+    uint16_t previous_field = CHAIN_PREVIOUS;
+};
+
+// Links `member` in after `position`; head and tail of the list are updated. With ADD_FIRST
+// the record buffer is added first and `member` receives its number. 0, or the first failing
+// read, write or add (reported there); nothing is linked after a failure.
+int16_t ar_chain_insert(ChainList& list, ChainVariant variant = ChainVariant::PLAIN);
+// Unlinks `member` (its links read from the file); neighbours are locked around their change.
+// The member record itself stays. 0 or the first failing read or write.
+int16_t ar_chain_remove(ChainList& list);
+// The member after which a record dated `date` goes in a chain kept by date: walking from the
+// tail, the first member not dated later (0 when every member is later). Members are read
+// into the record buffer of the list's file. A read failure gives minus its number.
+int32_t ar_chain_position_by_date(const ChainList& list, uint16_t date_field, int32_t date);
+
+// ---------------------------------------------------------------------------------------
+// Amounts of the posting under way: what ar_add_amount adds, and the company's decimals.
+
+struct PostingAmounts {
+    double amount = 0;
+    double secondary = 0;
+    int16_t amount_decimals = 2;     // CustomerFile header field 6
+    int16_t secondary_decimals = 2;  // CustomerFile header field 5
+};
+
+// The letter of ar_add_amount that picks the amount; any other letter picks the secondary.
+constexpr char ADD_AMOUNT = 'P';
+constexpr char ADD_SECONDARY = 'S';
+
+// Reads the field (section |section|) from the record buffer, adds the amount or the
+// secondary amount (subtracts when `section` is negative), rounds to the matching decimals
+// and stores it back; the record is written by the caller. 0 or the field's error.
+int16_t ar_add_amount(int16_t section, uint16_t data_number, int16_t handle, char which, const PostingAmounts& amounts);
