@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <random>
 
@@ -22,7 +23,8 @@ using posting_test::Station;
 constexpr int STATIONS = 8;
 constexpr int CUSTOMERS = 3;
 constexpr auto POSTING_TIME = std::chrono::seconds(3);
-constexpr int MOST_LINES = 1500;  // each station's, so the files keep room
+constexpr int MOST_LINES = 1500;  // each station's, and a document more: the files have room
+constexpr uint32_t ROOM = STATIONS * (MOST_LINES + 5);
 
 // What one station posted to one customer: the fields it changes, in one order.
 constexpr std::array<uint16_t, 8> TOTALS = {CU_BALANCE,   CU_MERCHANDISE,  CU_OTHER_CHARGES,     CU_DISCOUNTS,
@@ -85,7 +87,10 @@ int16_t post_document(Station& station, std::mt19937& random, Posted& posted) {
         std::mt19937 random(static_cast<unsigned>(1000 + number));
         const auto end = std::chrono::steady_clock::now() + POSTING_TIME;
         while (std::chrono::steady_clock::now() < end && posted.lines < MOST_LINES)
-            if (post_document(station, random, posted) != 0) _exit(20);
+            if (const int16_t result = post_document(station, random, posted); result != 0) {
+                std::fprintf(stderr, "station %d: posting ended with %d\n", number, result);
+                _exit(20);
+            }
     }
     std::ofstream out(folder + "POSTED" + std::to_string(number));
     out.precision(17);
@@ -101,7 +106,7 @@ int16_t post_document(Station& station, std::mt19937& random, Posted& posted) {
 
 TEST(PostingStations, EightStationsPostingToTheSameCustomersKeepEveryTotal) {
     PostingCompany company(posting_test::standard_customers(),
-                           {{OPEN_ITEM_FILE, 8000}, {ITEM_TRANSACTION_FILE, STATIONS * MOST_LINES}, {POSTING_JOURNAL_FILE, STATIONS * MOST_LINES}});
+                           {{OPEN_ITEM_FILE, ROOM}, {ITEM_TRANSACTION_FILE, ROOM}, {POSTING_JOURNAL_FILE, ROOM}});
     std::vector<pid_t> children;
     for (int s = 0; s < STATIONS; ++s) {
         const pid_t child = fork();
