@@ -9,6 +9,7 @@
 #include "host/program.h"
 #include "menu/message.h"
 #include "platform/settings.h"
+#include "screen/byte_string.h"
 #include "screen/screen.h"
 #include "sys/config.h"
 #include "sys/memory.h"
@@ -73,8 +74,7 @@ void ut_prog_goto(const char* menu_code) {
     // Upper case in a copy: callers pass their codes as literals.
     char code[PROGRAM_NAME_SIZE];
     std::snprintf(code, sizeof code, "%s", menu_code);
-    for (char* c = code; *c != '\0'; ++c)
-        if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+    ut_str_upper(code);
     if (std::strcmp(code, "MAINMENU") == 0) ut_prog_product_menu();
 
     // Codes of seven characters or more name the application; shorter ones, including codes of

@@ -95,8 +95,7 @@ int start_program(const char* dos_name, const char* const argv[]) {
 
 int host_signal(int dos_signal) {
     if (dos_signal < SIGNAL_FIRST || dos_signal > SIGNAL_LAST) return 0;
-    const int host = HOST_SIGNALS[dos_signal];
-    return (host == SIGKILL) ? 0 : host;
+    return HOST_SIGNALS[dos_signal];
 }
 
 void catch_signal(int dos_signal, SignalHandler handler) {

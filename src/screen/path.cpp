@@ -1,9 +1,9 @@
 #include "screen/path.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/settings.h"
 #include "screen/byte_string.h"
 
 namespace {
@@ -34,7 +34,7 @@ int16_t ut_path_expand(char* text, size_t capacity, int16_t add_separator) {
                 const char* name_end = p + 1;
                 while (is_name_character(*name_end)) ++name_end;
                 const std::string name(p + 1, name_end);
-                const char* value = std::getenv(name.c_str());
+                const char* value = dos::environment(name.c_str());
                 for (const char* v = value != nullptr ? value : ""; *v != '\0'; ++v) append_path_character(out, *v);
                 p = name_end;
             } else {

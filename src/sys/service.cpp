@@ -12,6 +12,7 @@
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
 #include "platform/dos_lock.h"
+#include "screen/byte_string.h"
 #include "sys/service_internal.h"
 
 namespace {
@@ -21,17 +22,7 @@ constexpr size_t TIME_TEXT_SIZE = 6;
 
 int16_t translate_last(int16_t code) { return ut_svc_translate(code, dos::g_errno, dos::g_doserrno); }
 
-void to_upper_case(char* name) {
-    for (char* p = name; *p != '\0'; ++p) {
-        if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
-    }
-}
-
 dos::Share share_of(int16_t mode) { return mode == 0 ? dos::Share::SHARED : dos::Share::EXCLUSIVE; }
-
-int64_t record_position(int32_t record, int16_t length) {
-    return int64_t{static_cast<uint32_t>(record) * static_cast<uint32_t>(static_cast<uint16_t>(length))};
-}
 
 void store_handle(const SvcArgs& a, int16_t handle) {
     if (a.handle_out != nullptr) *a.handle_out = handle;
@@ -39,7 +30,7 @@ void store_handle(const SvcArgs& a, int16_t handle) {
 
 int16_t svc_create(const SvcArgs& a) {
     store_handle(a, -1);
-    to_upper_case(a.name);
+    ut_str_upper(a.name);
     if (a.mode == 0) {
         const int16_t probe = dos::open_file(a.name, dos::Share::EXCLUSIVE);
         if (probe >= 0) {
@@ -57,14 +48,14 @@ int16_t svc_create(const SvcArgs& a) {
 }
 
 int16_t svc_delete(const SvcArgs& a) {
-    to_upper_case(a.name);
+    ut_str_upper(a.name);
     if (dos::delete_file(a.name) != 0) return translate_last(SVC_DELETE);
     return SR_OK;
 }
 
 int16_t svc_open(const SvcArgs& a) {
     store_handle(a, -1);
-    to_upper_case(a.name);
+    ut_str_upper(a.name);
     const int16_t handle = dos::open_file(a.name, share_of(a.mode));
     if (handle < 0) return translate_last(SVC_OPEN);
     store_handle(a, handle);
@@ -86,7 +77,7 @@ int16_t svc_close(const SvcArgs& a) {
 int16_t svc_transfer(int16_t code, const SvcArgs& a) {
     // A negative length would ask for more than the caller's buffer: nothing is transferred.
     if (a.length < 0) return SR_SHORT;
-    const int64_t position = a.record >= 0 ? record_position(a.record, a.length) : dos::AT_CURRENT_POSITION;
+    const int64_t position = a.record >= 0 ? svc_record_position(a.record, a.length) : dos::AT_CURRENT_POSITION;
     const uint16_t length = static_cast<uint16_t>(a.length);
     const dos::LockCheck check = a.unchecked ? dos::LockCheck::UNCHECKED : dos::LockCheck::CHECKED;
     const int32_t count = code == SVC_READ ? dos::read_at(a.handle, a.buffer, length, position, check)
@@ -109,7 +100,7 @@ bool lock_table_kind() {
 }
 
 int16_t svc_lock(int16_t code, const SvcArgs& a) {
-    const int64_t offset = record_position(a.record, a.length);
+    const int64_t offset = svc_record_position(a.record, a.length);
     // DOS locks at the file pointer, so the service moves it there first.
     if (dos::seek(a.handle, offset, dos::Whence::START) < 0) return translate_last(code);
     const int16_t unlock = code == SVC_UNLOCK ? 1 : 0;
@@ -153,6 +144,10 @@ int16_t svc_date_time(const SvcArgs& a) {
 }
 
 }  // namespace
+
+int64_t svc_record_position(int32_t record, int16_t length) {
+    return int64_t{static_cast<uint32_t>(record) * static_cast<uint32_t>(static_cast<uint16_t>(length))};
+}
 
 int16_t ut_service(int16_t code, const SvcArgs& args) {
     ut_sys_init();

@@ -1,8 +1,12 @@
-// What the dispatcher's files share among themselves: the printer services and the parts of
-// the printer state and the LockTable that SVC_CLOSE must keep in step.
+// What the dispatcher's files share among themselves: the record position, the printer
+// services, and the parts of the printer state and the LockTable that SVC_CLOSE keeps in step.
 #pragma once
 
 #include <cstdint>
+
+// The byte position of a record: record number x record length, computed in 32 bits as the
+// files were designed for (a negative number or length wraps instead of reaching below 0).
+int64_t svc_record_position(int32_t record, int16_t length);
 
 int16_t svc_printer_open(int16_t number);
 int16_t svc_printer_close();

@@ -9,13 +9,14 @@
 #include "platform/dos_error.h"
 #include "platform/dos_lock.h"
 #include "sys/service.h"
+#include "sys/service_internal.h"
 
 int16_t ut_svc_lock_wait(int32_t record, int16_t length, int16_t handle) {
     int16_t result = ut_service(SVC_LOCK, {.record = record, .length = length, .handle = handle});
     // Only a region held by another handle is worth waiting for (errno 13). SR_LOCKED for a
     // full LockTable (errno 36) would be answered the same after every wait: it is returned.
     while (result == SR_LOCKED && dos::g_errno == dos::E_ACCES) {
-        const int64_t position = int64_t{static_cast<uint32_t>(record) * static_cast<uint32_t>(static_cast<uint16_t>(length))};
+        const int64_t position = svc_record_position(record, length);
         if (dos::lock_region_wait(handle, position, static_cast<uint16_t>(length)) != 0) break;
         result = ut_service(SVC_LOCK, {.record = record, .length = length, .handle = handle});
     }

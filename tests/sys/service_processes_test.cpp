@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "sys/service.h"
@@ -15,23 +16,32 @@ using tmar_test::ChildProcess;
 using tmar_test::read_file;
 using tmar_test::write_file;
 
+constexpr int32_t NO_LOCK = -1;
+
 class Stations : public tmar_test::ServiceTest {
 protected:
     void SetUp() override {
         ServiceTest::SetUp();
         write_file(directory.file("SHARED.DAT"), std::string(100, 'r'));
     }
+
+    // A second station that opens SHARED.DAT in `mode`, locks 10-byte record `record` unless
+    // NO_LOCK, tells the test, and holds all of it until the test lets it go (or kills it).
+    std::unique_ptr<ChildProcess> other_station(int16_t mode, int32_t record) {
+        return std::make_unique<ChildProcess>([this, mode, record](ChildProcess& self) {
+            int16_t handle = -1;
+            if (open("SHARED.DAT", mode, &handle) != SR_OK) return 1;
+            if (record != NO_LOCK && lock(handle, record, 10) != SR_OK) return 1;
+            self.tell_parent();
+            self.wait_for_parent();
+            return 0;
+        });
+    }
 };
 
 TEST_F(Stations, ARegionLockedByOneStationIsLockedForTheOther) {
-    ChildProcess other([&](ChildProcess& self) {
-        int16_t handle = -1;
-        if (open("SHARED.DAT", 0, &handle) != SR_OK || lock(handle, 3, 10) != SR_OK) return 1;
-        self.tell_parent();
-        self.wait_for_parent();
-        return 0;
-    });
-    ASSERT_TRUE(other.wait_for_child());
+    const auto other = other_station(0, 3);
+    ASSERT_TRUE(other->wait_for_child());
 
     int16_t handle = -1;
     ASSERT_EQ(open("SHARED.DAT", 0, &handle), SR_OK);
@@ -47,22 +57,16 @@ TEST_F(Stations, ARegionLockedByOneStationIsLockedForTheOther) {
     EXPECT_EQ(ut_service(SVC_READ, {.buffer = bytes.data(), .record = 3, .length = 10, .handle = handle, .unchecked = true}),
               SR_OK);
 
-    other.tell_child();
-    EXPECT_EQ(other.wait_for_exit(), 0);
+    other->tell_child();
+    EXPECT_EQ(other->wait_for_exit(), 0);
     // The other station's end released its lock.
     EXPECT_EQ(lock(handle, 3, 10), SR_OK);
     EXPECT_EQ(read(handle, 3, bytes, 10), SR_OK);
 }
 
 TEST_F(Stations, OnTheLockTablePathARefusedLockLeavesNoEntry) {
-    ChildProcess other([&](ChildProcess& self) {
-        int16_t handle = -1;
-        if (open("SHARED.DAT", 0, &handle) != SR_OK || lock(handle, 3, 10) != SR_OK) return 1;
-        self.tell_parent();
-        self.wait_for_parent();
-        return 0;
-    });
-    ASSERT_TRUE(other.wait_for_child());
+    const auto other = other_station(0, 3);
+    ASSERT_TRUE(other->wait_for_child());
     ::setenv("OSTYPE", "9", 1);
     int16_t handle = -1;
     ASSERT_EQ(open("SHARED.DAT", 0, &handle), SR_OK);
@@ -70,8 +74,8 @@ TEST_F(Stations, OnTheLockTablePathARefusedLockLeavesNoEntry) {
     EXPECT_EQ(ut_svc_lock_count(), 0);
     EXPECT_EQ(lock(handle, 4, 10), SR_OK);
     EXPECT_EQ(ut_svc_lock_count(), 1);
-    other.tell_child();
-    EXPECT_EQ(other.wait_for_exit(), 0);
+    other->tell_child();
+    EXPECT_EQ(other->wait_for_exit(), 0);
     EXPECT_EQ(lock(handle, 3, 10), SR_OK);
     EXPECT_EQ(ut_svc_lock_count(), 2);
 }
@@ -92,20 +96,14 @@ TEST_F(Stations, ALockThroughAnotherHandleOfTheSameStationAlsoBlocks) {
 }
 
 TEST_F(Stations, AnExclusiveOpenRefusesEveryOtherOpen) {
-    ChildProcess other([&](ChildProcess& self) {
-        int16_t handle = -1;
-        if (open("SHARED.DAT", 1, &handle) != SR_OK) return 1;
-        self.tell_parent();
-        self.wait_for_parent();
-        return 0;
-    });
-    ASSERT_TRUE(other.wait_for_child());
+    const auto other = other_station(1, NO_LOCK);
+    ASSERT_TRUE(other->wait_for_child());
     int16_t handle = 55;
     EXPECT_EQ(open("SHARED.DAT", 0, &handle), SR_DENIED);
     EXPECT_EQ(handle, -1);
     EXPECT_EQ(open("SHARED.DAT", 1, &handle), SR_DENIED);
-    other.tell_child();
-    EXPECT_EQ(other.wait_for_exit(), 0);
+    other->tell_child();
+    EXPECT_EQ(other->wait_for_exit(), 0);
     EXPECT_EQ(open("SHARED.DAT", 0, &handle), SR_OK);
 }
 
@@ -120,33 +118,21 @@ TEST_F(Stations, AnExclusiveOpenRefusesASecondHandleOfTheSameStation) {
 }
 
 TEST_F(Stations, SharedOpensCoexistAndRefuseAnExclusiveOne) {
-    ChildProcess other([&](ChildProcess& self) {
-        int16_t handle = -1;
-        if (open("SHARED.DAT", 0, &handle) != SR_OK) return 1;
-        self.tell_parent();
-        self.wait_for_parent();
-        return 0;
-    });
-    ASSERT_TRUE(other.wait_for_child());
+    const auto other = other_station(0, NO_LOCK);
+    ASSERT_TRUE(other->wait_for_child());
     int16_t handle = -1;
     EXPECT_EQ(open("SHARED.DAT", 0, &handle), SR_OK);
     int16_t exclusive = -1;
     EXPECT_EQ(open("SHARED.DAT", 1, &exclusive), SR_DENIED);
-    other.tell_child();
-    EXPECT_EQ(other.wait_for_exit(), 0);
+    other->tell_child();
+    EXPECT_EQ(other->wait_for_exit(), 0);
     // This station's own shared open still refuses it.
     EXPECT_EQ(open("SHARED.DAT", 1, &exclusive), SR_DENIED);
 }
 
 TEST_F(Stations, AFileOpenElsewhereIsNeitherTruncatedNorDeleted) {
-    ChildProcess other([&](ChildProcess& self) {
-        int16_t handle = -1;
-        if (open("SHARED.DAT", 0, &handle) != SR_OK) return 1;
-        self.tell_parent();
-        self.wait_for_parent();
-        return 0;
-    });
-    ASSERT_TRUE(other.wait_for_child());
+    const auto other = other_station(0, NO_LOCK);
+    ASSERT_TRUE(other->wait_for_child());
     int16_t handle = 55;
     EXPECT_EQ(create("SHARED.DAT", 1, &handle), SR_DENIED);
     EXPECT_EQ(handle, -1);
@@ -154,25 +140,19 @@ TEST_F(Stations, AFileOpenElsewhereIsNeitherTruncatedNorDeleted) {
     EXPECT_EQ(read_file(directory.file("SHARED.DAT")), std::string(100, 'r'));
     EXPECT_EQ(ut_service(SVC_DELETE, {.name = name("SHARED.DAT")}), SR_NOT_FOUND);
     EXPECT_TRUE(tmar_test::file_exists(directory.file("SHARED.DAT")));
-    other.tell_child();
-    EXPECT_EQ(other.wait_for_exit(), 0);
+    other->tell_child();
+    EXPECT_EQ(other->wait_for_exit(), 0);
     EXPECT_EQ(create("SHARED.DAT", 1, &handle), SR_OK);
     EXPECT_EQ(read_file(directory.file("SHARED.DAT")), "");
 }
 
 TEST_F(Stations, AKilledStationLeavesNoLockBehind) {
-    ChildProcess other([&](ChildProcess& self) {
-        int16_t handle = -1;
-        if (open("SHARED.DAT", 1, &handle) != SR_OK || lock(handle, 0, 10) != SR_OK) return 1;
-        self.tell_parent();
-        self.wait_for_parent();
-        return 0;
-    });
-    ASSERT_TRUE(other.wait_for_child());
+    const auto other = other_station(1, 0);
+    ASSERT_TRUE(other->wait_for_child());
     int16_t handle = -1;
     EXPECT_EQ(open("SHARED.DAT", 0, &handle), SR_DENIED);
-    ::kill(other.pid(), SIGKILL);
-    EXPECT_EQ(other.wait_for_exit(), 128 + SIGKILL);
+    ::kill(other->pid(), SIGKILL);
+    EXPECT_EQ(other->wait_for_exit(), 128 + SIGKILL);
     ASSERT_EQ(open("SHARED.DAT", 0, &handle), SR_OK);
     EXPECT_EQ(lock(handle, 0, 10), SR_OK);
 }
