@@ -1,7 +1,8 @@
 // The LockTable: the record locks of the system kinds whose networks lock by name (6, 7, 8,
 // 9, 23). Each lock is a 72-byte descriptor taken from the memory pool; two descriptors are
 // the same lock when all their bytes are equal. On this platform every such kind applies the
-// lock as a DOS region lock, except kind 8, which records locks without applying them.
+// lock as a DOS region lock. Kind 8 too: its network would lock for it, but here nothing
+// else stands between two stations writing the same record or index node.
 #include <cstdio>
 #include <cstring>
 
@@ -55,8 +56,6 @@ void remove_lock(int slot) {
     g_lock_table[slot] = nullptr;
 }
 
-bool applies_region_lock() { return g_system_kind != SYSTEM_DOS_NET_8; }
-
 }  // namespace
 
 int16_t ut_svc_region_lock(int16_t handle, int32_t offset, int16_t length, int16_t unlock) {
@@ -69,7 +68,7 @@ int16_t ut_svc_region_lock(int16_t handle, int32_t offset, int16_t length, int16
         const int slot = find_lock(descriptor);
         if (slot >= 0) remove_lock(slot);
         // A failed unlock leaves nothing held that could be released: it counts as done.
-        if (applies_region_lock()) dos::unlock_region(handle, position, count);
+        dos::unlock_region(handle, position, count);
         dos::clear_error();
         return 0;
     }
@@ -89,7 +88,7 @@ int16_t ut_svc_region_lock(int16_t handle, int32_t offset, int16_t length, int16
     std::memcpy(stored, descriptor, DESCRIPTOR_SIZE);
     g_lock_table[slot] = stored;
 
-    if (applies_region_lock() && dos::lock_region(handle, position, count) != 0) {
+    if (dos::lock_region(handle, position, count) != 0) {
         dos::set_error(dos::E_ACCES, dos::g_doserrno);
         remove_lock(slot);
         return -1;

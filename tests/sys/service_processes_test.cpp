@@ -80,6 +80,28 @@ TEST_F(Stations, OnTheLockTablePathARefusedLockLeavesNoEntry) {
     EXPECT_EQ(ut_svc_lock_count(), 2);
 }
 
+// Every kind whose network locks by name keeps the lock in the LockTable and also locks the
+// region, so that a second station cannot take the record whatever its kind.
+TEST_F(Stations, EveryLockTableKindLocksTheRegionForOtherStations) {
+    for (const char* kind : {"6", "7", "8", "9", "23"}) {
+        ChildProcess other([&](ChildProcess& self) {
+            ::setenv("OSTYPE", kind, 1);
+            int16_t handle = -1;
+            if (open("SHARED.DAT", 0, &handle) != SR_OK || lock(handle, 3, 10) != SR_OK) return 1;
+            self.tell_parent();
+            self.wait_for_parent();
+            return 0;
+        });
+        ASSERT_TRUE(other.wait_for_child()) << "kind " << kind;
+        int16_t handle = -1;
+        ASSERT_EQ(open("SHARED.DAT", 0, &handle), SR_OK);
+        EXPECT_EQ(lock(handle, 3, 10), SR_LOCKED) << "kind " << kind;
+        ut_service(SVC_CLOSE, {.handle = handle});
+        other.tell_child();
+        EXPECT_EQ(other.wait_for_exit(), 0) << "kind " << kind;
+    }
+}
+
 TEST_F(Stations, ALockThroughAnotherHandleOfTheSameStationAlsoBlocks) {
     int16_t first = -1;
     int16_t second = -1;
