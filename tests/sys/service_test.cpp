@@ -225,7 +225,7 @@ TEST_F(Service, ClosingAFileEndsItsLocksInTheLockTable) {
     EXPECT_EQ(lock(other, 3, 10), SR_LOCKED);
 }
 
-TEST_F(Service, KindEightRecordsLocksWithoutApplyingThem) {
+TEST_F(Service, KindEightRecordsLocksAndAppliesThem) {
     ::setenv("OSTYPE", "8", 1);
     write_file(directory.file("EIGHT.DAT"), std::string(100, 'r'));
     int16_t first = -1;
@@ -234,7 +234,11 @@ TEST_F(Service, KindEightRecordsLocksWithoutApplyingThem) {
     ASSERT_EQ(open("EIGHT.DAT", 0, &second), SR_OK);
     EXPECT_EQ(lock(first, 1, 10), SR_OK);
     EXPECT_EQ(ut_svc_lock_count(), 1);
-    EXPECT_EQ(lock(second, 1, 10), SR_OK);  // another handle, so another lock
+    // Another handle is another lock: the region held through the first refuses it, and the
+    // refused lock leaves no entry.
+    EXPECT_EQ(lock(second, 1, 10), SR_LOCKED);
+    EXPECT_EQ(ut_svc_lock_count(), 1);
+    EXPECT_EQ(lock(second, 2, 10), SR_OK);
     EXPECT_EQ(ut_svc_lock_count(), 2);
 }
 
