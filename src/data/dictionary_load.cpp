@@ -23,7 +23,6 @@ constexpr int16_t MSG_FILE_NOT_IN_DICTIONARY = 37;
 constexpr int16_t MSG_DICTIONARY_ENTRY = 39;  // shown for a result of -1
 constexpr uint16_t WORKING_ENTRY_SIZE = 90;
 
-
 enum FailureKind : int16_t {
     FAIL_OPEN_DATA_FILE = 0,
     FAIL_READ_DICTIONARY = 1,
