@@ -142,21 +142,11 @@ int16_t ut_num_format_double(double value, char* destination, size_t capacity, i
     return 0;
 }
 
+// A 16-bit value is written as the same value in 32 bits: -32768, which has no positive
+// 16-bit form, then needs no case of its own.
 int16_t ut_num_format_int(int16_t value, char* destination, size_t capacity, int16_t width,
                           uint8_t flags) {
-    if (flags & NUM_NO_SIGN) {
-        ut_fmt_sprintf(destination, capacity, "%*.*d", width, width, value);
-        return 0;
-    }
-    const int16_t digits = static_cast<int16_t>(width - 1);
-    if (value == INT16_MIN) {  // no positive 16-bit form: written as text
-        ut_fmt_sprintf(destination, capacity, "%*.*s-", digits, digits, "32768");
-        return 0;
-    }
-    const char sign = value < 0 ? '-' : ' ';
-    const auto magnitude = static_cast<int16_t>(value < 0 ? -value : value);
-    ut_fmt_sprintf(destination, capacity, "%*.*d%c", digits, digits, magnitude, sign);
-    return 0;
+    return ut_num_format_long(value, destination, capacity, width, flags);
 }
 
 int16_t ut_num_format_long(int32_t value, char* destination, size_t capacity, int16_t width,
