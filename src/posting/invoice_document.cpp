@@ -15,7 +15,6 @@ namespace {
 constexpr int DATE_MONTH = 0;
 constexpr int DATE_DIVIDER = 2;
 constexpr int DATE_YEAR = 6;
-constexpr char DIVIDER_1900S = '/';
 constexpr char DIVIDER_2000S = '.';
 
 int two_digits(const char* text) { return (text[0] - '0') * 10 + (text[1] - '0'); }
