@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "sys/service.h"
 #include "sys/station_record.h"
+#include "support/terminal_records.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ protected:
         company.codes[AUTH_SYSTEM_MANAGER] = 99;
         admin::write_company_file(dir.file("TMAR01DS.DAT"), company);
         // A terminal station, so that what the console sends can be read.
-        admin::Bytes station = admin::ansi_terminal_record("03/15/91");
+        admin::Bytes station = tmar_test::ansi_terminal_record("03/15/91");
         std::copy(station.begin(), station.end(), g_station_record);
         tmar::console_attach_script(&script);
     }

@@ -12,6 +12,7 @@
 #include "platform/bytes.h"
 #include "sys/config.h"
 #include "sys/station_record.h"
+#include "support/terminal_records.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ using fixture::read_file;
 
 TEST(ConfigWriter, StationRecordsAtStationPlusOne) {
     fixture::TempDir dir;
-    admin::write_station_config(dir.file("UTCONFIG.DAT"), {{5, admin::ansi_terminal_record("03/15/91")}});
+    admin::write_station_config(dir.file("UTCONFIG.DAT"), {{5, tmar_test::ansi_terminal_record("03/15/91")}});
     std::vector<uint8_t> file = read_file(dir.file("UTCONFIG.DAT"));
     ASSERT_EQ(file.size(), size_t{STATION_RECORD_SIZE} * (STATION_COUNT + 1));
     const uint8_t* station5 = file.data() + 6 * STATION_RECORD_SIZE;
@@ -33,7 +34,7 @@ TEST(ConfigWriter, StationRecordsAtStationPlusOne) {
 }
 
 TEST(ConfigWriter, PcConsoleUsesVideoModeTwoAndAttributeBytes) {
-    admin::Bytes record = admin::pc_console_record("");
+    admin::Bytes record = tmar_test::pc_console_record("");
     EXPECT_EQ(record[ST_VIDEO_MODE], 2);
     EXPECT_EQ(record[ST_ATTRIBUTE_STRINGS], 0x07);
     EXPECT_EQ(record[ST_HORIZONTAL_LINE], 0xc4);

@@ -44,6 +44,7 @@ inline std::vector<uint8_t> read_file(const std::string& path) {
 #include "menu/message.h"
 #include "sys/config.h"
 #include "sys/service.h"
+#include "support/terminal_records.h"
 
 namespace fixture {
 
@@ -116,8 +117,8 @@ inline std::vector<admin::MessageEntry> standard_messages() {
 // AUSER and AFILES name the directory.
 inline void write_installation(const TempDir& dir, const std::string& working_date = "03/15/91") {
     std::vector<admin::StationEntry> stations;
-    for (int station : {0, 1, 3, 5}) stations.push_back({station, admin::ansi_terminal_record(working_date)});
-    stations.push_back({2, admin::pc_console_record(working_date)});
+    for (int station : {0, 1, 3, 5}) stations.push_back({station, tmar_test::ansi_terminal_record(working_date)});
+    stations.push_back({2, tmar_test::pc_console_record(working_date)});
     admin::write_station_config(dir.file("UTCONFIG.DAT"), stations);
     admin::ApplicationEntry tmar{"TMAR", {}};
     admin::ApplicationEntry util{"UTIL", {}};

@@ -9,6 +9,7 @@
 #include "host/system.h"
 #include "platform/console.h"
 #include "sys/station_record.h"
+#include "support/terminal_records.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ TEST_F(StartTest, UndefinedStationGoesToTheStationSetUp) {
 }
 
 TEST_F(StartTest, StationWithoutWorkingDateGetsToday) {
-    std::vector<admin::StationEntry> stations{{1, admin::ansi_terminal_record("")}};
+    std::vector<admin::StationEntry> stations{{1, tmar_test::ansi_terminal_record("")}};
     admin::write_station_config(dir.file("UTCONFIG.DAT"), stations);
     setenv("TMAR_TODAY", "07/04/2026", 1);
     int status = start(1, "TMAR", 19, "", [] {

@@ -13,6 +13,7 @@
 #include "sys/config.h"
 #include "sys/service.h"
 #include "sys/station_record.h"
+#include "support/terminal_records.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ int load_as_station(int station, const std::string& next, const std::string& key
 TEST_F(StationConfigTest, StationFiveReadsRecordSix) {
     // Only record 6 describes a terminal called "STATION FIVE".
     std::vector<admin::StationEntry> stations;
-    admin::Bytes record = admin::ansi_terminal_record("01/02/93");
+    admin::Bytes record = tmar_test::ansi_terminal_record("01/02/93");
     std::memcpy(record.data(), "STATION FIVE", 13);
     stations.push_back({5, record});
     admin::write_station_config(dir.file("UTCONFIG.DAT"), stations);
@@ -92,7 +93,7 @@ TEST_F(StationConfigTest, StationsThatAreNotSetUpGoToTheStationSetUpProgram) {
         fixture::write_installation(dir);
         if (c.remove_file) std::filesystem::remove(dir.file("UTCONFIG.DAT"));
         if (c.blank_name) {
-            admin::Bytes record = admin::ansi_terminal_record("01/02/93");
+            admin::Bytes record = tmar_test::ansi_terminal_record("01/02/93");
             std::memset(record.data(), ' ', 25);
             admin::write_station_config(dir.file("UTCONFIG.DAT"), {{3, record}});
         }

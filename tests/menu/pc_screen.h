@@ -13,13 +13,14 @@
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "sys/station_record.h"
+#include "support/terminal_records.h"
 
 namespace fixture {
 
 class PcScreen {
 public:
     PcScreen() {
-        admin::Bytes record = admin::pc_console_record("03/15/91");
+        admin::Bytes record = tmar_test::pc_console_record("03/15/91");
         std::copy(record.begin(), record.end(), g_station_record);
         tmar::console_attach_script(&script);
         ut_scr_select_video();

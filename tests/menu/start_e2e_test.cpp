@@ -37,7 +37,10 @@ TEST_F(StartEndToEnd, ModuleMenuShowsHeadingCompanyAndMenu) {
     EXPECT_EQ(heading.substr(32, 16), "Receivables Menu");
     EXPECT_EQ(heading.substr(55, 25), "Ver.TMAR00:02.02 03/15/91");
     EXPECT_NE(session.row_text(1).find(" 01-Harbor Point Distributing Co. "), std::string::npos);
-    EXPECT_EQ(session.row_text(21).substr(5, 7), "F1=Help");
+    // The rule of row 21 is drawn with line characters; the hint stands at column 5.
+    std::string hint;
+    for (int column = 5; column < 12; ++column) hint += static_cast<char>(session.screen().cell(21, column).character);
+    EXPECT_EQ(hint, "F1=Help");
     session.type("r\r");
     ASSERT_TRUE(session.wait_for_text("Chosen:2"));
     EXPECT_EQ(session.row_text(22).substr(0, 17), "Reports Selected.");

@@ -49,51 +49,7 @@ Bytes station_record(const std::string& terminal_name, const std::string& workin
     return record;
 }
 
-// The key sequences in the order of the record's slots: up, down, left, right, F1 (help),
-// F2-F5, F6 (look-up), F7 (clear to end), F8 (restore), insert, delete, backspace, escape.
-void put_keys(Bytes& record, const std::array<std::string, ST_KEY_SEQUENCE_COUNT>& keys) {
-    for (int i = 0; i < ST_KEY_SEQUENCE_COUNT; ++i) put_slot(record, ST_KEY_SEQUENCES + i * STATION_TEXT_SLOT, keys[i]);
-}
-
-void put_attributes(Bytes& record, const std::array<std::string, ST_ATTRIBUTE_COUNT>& attributes) {
-    for (int i = 0; i < ST_ATTRIBUTE_COUNT; ++i) put_slot(record, ST_ATTRIBUTE_STRINGS + i * STATION_TEXT_SLOT, attributes[i]);
-}
-
-void put_lines(Bytes& record, const std::string& characters) {
-    // fill, vertical, horizontal, top left, top right, bottom right, bottom left
-    std::memcpy(record.data() + ST_FILL_CHARACTER, characters.data(), 7);
-}
-
 }  // namespace
-
-Bytes ansi_terminal_record(const std::string& working_date) {
-    Bytes record = station_record("ANSI TERMINAL", working_date, 0);
-    put_slot(record, ST_CLEAR_SCREEN, "\x1b[H\x1b[2J");
-    // Attribute 0 and the message attribute reset first; the others add to them.
-    put_attributes(record, {"\x1b[0m", "\x1b[0;1m", "\x1b[1;31m", "\x1b[36m", "\x1b[7m", "\x1b[44m", "\x1b[42m"});
-    put_keys(record, {"\x1b[A", "\x1b[B", "\x1b[D", "\x1b[C", "\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS", "\x1b[15~", "\x1b[17~",
-                      "\x1b[18~", "\x1b[19~", "\x1b[2~", "\x1b[3~", "\x7f", "\x1b\x1b"});
-    put_lines(record, ".|-++++");
-    put_slot(record, ST_CURSOR_PREFIX, "\x1b[");
-    put_slot(record, ST_CURSOR_MIDDLE, ";");
-    put_slot(record, ST_CURSOR_SUFFIX, "H");
-    record[ST_CURSOR_ROW_OFFSET] = 1;
-    record[ST_CURSOR_COLUMN_OFFSET] = 1;
-    record[ST_CURSOR_ROW_FIRST] = 'Y';
-    record[ST_CURSOR_FORMAT] = 2;
-    return record;
-}
-
-Bytes pc_console_record(const std::string& working_date) {
-    Bytes record = station_record("PC CONSOLE", working_date, 2);
-    // The first byte of each attribute string is the PC's attribute byte for it.
-    put_attributes(record, {"\x07", "\x0f", "\x4f", "\x03", "\x70", "\x1f", "\x2f"});
-    // The PC sends a NUL and the scan code; the sequences write the NUL as 80h.
-    put_keys(record, {"\x80\x48", "\x80\x50", "\x80\x4b", "\x80\x4d", "\x80\x3b", "\x80\x3c", "\x80\x3d", "\x80\x3e",
-                      "\x80\x3f", "\x80\x40", "\x80\x41", "\x80\x42", "\x80\x52", "\x80\x53", "\x08", "\x1b"});
-    put_lines(record, "\xfa\xb3\xc4\xda\xbf\xd9\xc0");
-    return record;
-}
 
 Bytes undefined_station_record() { return station_record("UNDEFINED", "", 0); }
 

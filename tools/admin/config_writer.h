@@ -13,11 +13,6 @@ namespace admin {
 
 using Bytes = std::vector<uint8_t>;
 
-// A station configuration record (810 bytes) with a complete terminal description.
-// "ANSI TERMINAL": VideoMode 0, VT100/xterm control sequences and keys.
-Bytes ansi_terminal_record(const std::string& working_date);
-// "PC CONSOLE": VideoMode 2, the PC's attribute bytes, line characters and NUL-prefixed keys.
-Bytes pc_console_record(const std::string& working_date);
 // A record whose terminal name is "UNDEFINED": a station not set up yet.
 Bytes undefined_station_record();
 
