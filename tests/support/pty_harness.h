@@ -31,10 +31,10 @@
 namespace pty {
 
 struct PtyOptions {
-    std::vector<std::string> arguments;   // [0]: the executable's path
+    std::vector<std::string> arguments = {};  // [0]: the executable's path
     // "NAME=value" entries. The program gets these and nothing of the test's own environment
     // but TERM=xterm, LANG=C.UTF-8, PATH and HOME, which entries given here replace.
-    std::vector<std::string> environment;
+    std::vector<std::string> environment = {};
     std::string directory = ".";           // working directory
     int rows = 25;
     int columns = 80;
