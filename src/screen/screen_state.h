@@ -75,6 +75,10 @@ extern ScreenState g_screen;
 // Level 0 as the whole screen with the static full-screen buffer (its contents are kept).
 void screen_reset_base_level();
 
+// Gives the window a zero-filled shadow buffer of `size` bytes from the memory pool; a pool
+// without the room is the fatal out-of-memory stop.
+void shadow_allocate(ScreenWindow& window, uint16_t size);
+
 // Records a character written at the current level's cursor into its shadow buffer.
 void shadow_record(uint8_t character);
 

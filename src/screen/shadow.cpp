@@ -16,17 +16,20 @@ void make_full_screen(int16_t level) {
         return;
     }
     ScreenWindow& window = g_screen.windows[level];
-    constexpr uint16_t size = SCREEN_CELLS * 2;
-    void* buffer = ut_mem_alloc(size);
-    if (buffer == nullptr) ut_mem_fail(SHADOW_LOCATION, size);
-    window.shadow = static_cast<uint8_t*>(buffer);
-    window.shadow_size = size;
+    shadow_allocate(window, SCREEN_CELLS * 2);
     window.last_row = SCREEN_ROWS - 1;
     window.last_column = SCREEN_COLUMNS - 1;
-    std::memset(window.shadow, 0, size);
 }
 
 }  // namespace
+
+void shadow_allocate(ScreenWindow& window, uint16_t size) {
+    void* buffer = ut_mem_alloc(size);
+    if (buffer == nullptr) ut_mem_fail(SHADOW_LOCATION, static_cast<int16_t>(size));
+    window.shadow = static_cast<uint8_t*>(buffer);
+    window.shadow_size = size;
+    std::memset(window.shadow, 0, size);
+}
 
 void shadow_record(uint8_t character) {
     ScreenWindow& window = g_screen.windows[g_screen.depth];

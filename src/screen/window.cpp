@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int16_t SHADOW_LOCATION = 0;  // location code of the out-of-memory stop
-
 char line_character(int offset) { return static_cast<char>(g_station_record[offset]); }
 
 // One frame line "%c%*r%c": a left end, columns - 1 fill characters, a right end.
@@ -55,19 +53,15 @@ int16_t ut_win_open(int16_t top, int16_t left, int16_t rows, int16_t columns, in
     // A window placed off the screen has no cell to keep.
     if (top < 0 || left < 0 || rows < 0 || columns < 0) return -1;
 
-    const auto size = static_cast<uint16_t>((rows + 1) * (columns + 1) * 2);
-    void* buffer = ut_mem_alloc(size);
-    if (buffer == nullptr) ut_mem_fail(SHADOW_LOCATION, static_cast<int16_t>(size));
-
-    ScreenWindow& window = g_screen.windows[++g_screen.depth];
-    window = ScreenWindow{};
+    // The buffer is taken before the level exists, so that an out-of-memory stop reports on
+    // the screen as it was.
+    ScreenWindow window;
+    shadow_allocate(window, static_cast<uint16_t>((rows + 1) * (columns + 1) * 2));
     window.origin_row = top;
     window.origin_column = left;
     window.last_row = rows;
     window.last_column = columns;
-    window.shadow_size = size;
-    window.shadow = static_cast<uint8_t*>(buffer);
-    std::fill_n(window.shadow, size, 0);
+    g_screen.windows[++g_screen.depth] = window;
 
     draw_frame_line(0, columns, bits, ST_TOP_LEFT, line_character(ST_HORIZONTAL_LINE), ST_TOP_RIGHT);
     for (int16_t row = 1; row < rows; ++row) {
