@@ -36,7 +36,10 @@ std::string render_attribute(uint8_t attribute, const RenderOptions& options) {
         if (foreground == 1 && background == 0) sgr += ";4";
         if (background == 7 && foreground == 0) sgr += ";7";
     } else if (!options.colour) {
-        if (intense) sgr += ";1";
+        // Without colours what the colours set apart must still stand out: bright or
+        // coloured text on black is bold, anything on a background is reverse.
+        const bool coloured_text = background == 0 && foreground != 0 && foreground != 7;
+        if (intense || coloured_text) sgr += ";1";
         if (background != 0) sgr += ";7";
     } else {
         sgr += intense ? ";9" : ";3";

@@ -25,10 +25,10 @@ TEST(RenderAttribute, Table) {
     const AttributeCase cases[] = {
         {0x07, COLOUR, "\x1b[0;37;40m"},   {0x1F, COLOUR, "\x1b[0;97;44m"},   {0x4E, COLOUR, "\x1b[0;93;41m"},
         {0x70, COLOUR, "\x1b[0;30;47m"},   {0x02, COLOUR, "\x1b[0;32;40m"},   {0x35, COLOUR, "\x1b[0;35;46m"},
-        {0x8C, COLOUR, "\x1b[0;91;40;5m"}, {0x07, NO_COLOUR, "\x1b[0m"},      {0x0F, NO_COLOUR, "\x1b[0;1m"},
-        {0x1F, NO_COLOUR, "\x1b[0;1;7m"},  {0x70, NO_COLOUR, "\x1b[0;7m"},    {0x07, MONO, "\x1b[0m"},
-        {0x0F, MONO, "\x1b[0;1m"},         {0x70, MONO, "\x1b[0;7m"},         {0x01, MONO, "\x1b[0;4m"},
-        {0x09, MONO, "\x1b[0;1;4m"},       {0x87, MONO, "\x1b[0;5m"},
+        {0x8C, COLOUR, "\x1b[0;91;40;5m"}, {0x07, NO_COLOUR, "\x1b[0m"},      {0x03, NO_COLOUR, "\x1b[0;1m"},
+        {0x0F, NO_COLOUR, "\x1b[0;1m"},    {0x1F, NO_COLOUR, "\x1b[0;1;7m"},  {0x70, NO_COLOUR, "\x1b[0;7m"},
+        {0x07, MONO, "\x1b[0m"},           {0x0F, MONO, "\x1b[0;1m"},         {0x70, MONO, "\x1b[0;7m"},
+        {0x01, MONO, "\x1b[0;4m"},         {0x09, MONO, "\x1b[0;1;4m"},       {0x87, MONO, "\x1b[0;5m"},
     };
     for (const AttributeCase& c : cases) {
         EXPECT_EQ(render_attribute(c.attribute, c.options), c.sgr) << std::hex << int{c.attribute};
