@@ -67,6 +67,8 @@ int16_t ut_form_draw(int16_t section);
 // the section has no field, 46 no value field of that data number in it).
 int16_t ut_form_bind(char letter, int16_t section, uint16_t data_number, void* variable);
 int16_t ut_form_value_ptr(char letter, int16_t section, uint16_t data_number, void** place);
+// The same, handing back the place reference itself (so a slot can be told from a variable).
+int16_t ut_form_value_reference(char letter, int16_t section, uint16_t data_number, uint32_t* place);
 // Stores the number rounded to 4 decimals in the field's value place (8 bytes, a double).
 int16_t ut_form_set_value(char letter, int16_t section, uint16_t data_number, double number);
 // The number of occurrences of the section's repeated fields (0 when it does not repeat);

@@ -100,6 +100,13 @@ int16_t ut_form_value_ptr(char letter, int16_t section, uint16_t data_number, vo
     return result;
 }
 
+int16_t ut_form_value_reference(char letter, int16_t section, uint16_t data_number, uint32_t* place) {
+    int16_t result = 0;
+    uint8_t* holder = place_holder(letter, section, data_number, LOC_VALUE_FIELD, &result);
+    *place = holder == nullptr ? PLACE_NONE : tmar::get_be32(holder);
+    return result;
+}
+
 int16_t ut_form_set_value(char letter, int16_t section, uint16_t data_number, double number) {
     int16_t result = 0;
     uint8_t* holder = place_holder(letter, section, data_number, LOC_SET_VALUE, &result);
