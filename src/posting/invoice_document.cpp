@@ -56,10 +56,14 @@ int32_t terms_date(int32_t date, uint16_t days_field, uint16_t flag_field, int16
 int16_t ar_load_customer(PostingContext& context, int32_t customer) {
     const int16_t read = ut_rec_access(SECTION_DATA, &customer, context.files.customer, REC_READ_WAIT);
     if (read != 0) return read;
+    ar_take_customer(context, customer);
+    return 0;
+}
+
+void ar_take_customer(PostingContext& context, int32_t customer) {
     context.customer = customer;
     ut_fld_get(SECTION_DATA, CU_CREDIT_LIMIT, &context.credit_limit, context.files.customer);
     ut_fld_get(SECTION_DATA, CU_BALANCE, &context.balance, context.files.customer);
-    return 0;
 }
 
 void ar_set_due_dates(PostingContext& context, int32_t date) {

@@ -97,6 +97,8 @@ int16_t ar_flush_tax_slots(PostingContext& context);
 // Reads the customer record into the CustomerFile buffer (waiting while another station
 // writes it) and takes its credit limit and balance into the context. 0 or the read's error.
 int16_t ar_load_customer(PostingContext& context, int32_t customer);
+// The same for the customer record already in the buffer.
+void ar_take_customer(PostingContext& context, int32_t customer);
 
 // Starts a document for the customer in the buffer: the OpenItemFile buffer cleared, the
 // reference and date put in, the due and discount dates from the customer's terms, the

@@ -59,6 +59,12 @@ PostingCompany::PostingCompany(const std::vector<Customer>& customers, const adm
     const fs::path data = sources / "companies" / "01" / "data";
     for (const char* emptied : {"06.txt", "07.txt", "08.txt", "16.txt"}) fs::remove(data / emptied);
     tmar_test::write_file((data / "01.txt").string(), customer_source(customers));
+    // A file given no room is not in use: it has no records either.
+    for (const auto& [number, capacity] : capacities) {
+        char name[8];
+        std::snprintf(name, sizeof name, "%02d.txt", number);
+        if (capacity == 0) fs::remove(data / name);
+    }
     folder_ = scratch_.path() + "ar/";
     admin::build_installation(sources.string(), scratch_.path() + "ar", capacities);
 }

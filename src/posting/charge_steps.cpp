@@ -1,0 +1,497 @@
+// The document loop of program 17: one step per screen group, each going forward when its
+// group is accepted and back when the operator backs out of it. A confirmed line is posted at
+// once; the loop then asks for the next line on the next row.
+#include <cstring>
+#include <vector>
+
+#include "data/field.h"
+#include "data/record.h"
+#include "menu/message.h"
+#include "posting/charge_entry.h"
+#include "screen/date.h"
+#include "screen/editor.h"
+#include "screen/number.h"
+
+namespace {
+
+constexpr int16_t LOCATION_STEPS = 1723;
+
+enum class Step {
+    CUSTOMER,     // 1
+    HEADER,       // 2: the reference
+    DATE,         // 3
+    FURTHER,      // 4: the further document fields
+    LINE_TYPE,    // 5
+    TAX_CODE,     // 6
+    CLASS,        // 7
+    SALESPERSON,  // 8
+    DETAIL_CODE,  // 9
+    SECONDARY,    // 10
+    AMOUNT,       // 11
+    CONFIRM,      // 12
+    YEAR,         // 13 and the posting
+    MENU,         // back to the mode menu
+};
+
+// The line groups, erased together on the line's row.
+constexpr int16_t LINE_GROUPS[] = {GROUP_LINE_TYPE, GROUP_TAX_CODE,  GROUP_CLASS,  GROUP_SALESPERSON,
+                                   GROUP_DETAIL_CODE, GROUP_SECONDARY, GROUP_AMOUNT, GROUP_CONFIRM};
+
+class DocumentLoop {
+public:
+    DocumentLoop(ChargeEntry& entry, const ChargeScreen& screen) : e_(entry), p_(entry.posting), s_(screen) {}
+    int16_t run();
+
+private:
+    Step customer();
+    Step header();
+    Step date();
+    Step further();
+    Step line_type();
+    Step tax_code();
+    Step class_number();
+    Step salesperson();
+    Step detail_code();
+    Step secondary();
+    Step amount();
+    Step confirm();
+    Step post();
+
+    int16_t edit(int16_t group) { return s_.edit(e_, group, p_.line_number); }
+    void show(int16_t group) { s_.show(e_, group, p_.line_number); }
+    void blank(int16_t group) { s_.blank(e_, group, p_.line_number); }
+    void blank_line_groups(int16_t from) {
+        for (int16_t group : LINE_GROUPS)
+            if (group >= from) blank(group);
+    }
+    void erase_document_groups();
+    void end_document();
+    void unlock_customer() { ut_rec_unlock(p_.customer, p_.files.customer); }
+    bool read_code_record(CodeFile file, int32_t record);
+    int16_t code_field_int16(CodeFile file, uint16_t field);
+    uint8_t code_field_byte(CodeFile file, uint16_t field);
+    int16_t write_document_header();
+    Step back_to_class();
+
+    uint8_t type() const { return p_.line_type; }
+    bool invoices() const { return p_.mode == MODE_POST_INVOICES; }
+
+    ChargeEntry& e_;
+    PostingContext& p_;
+    const ChargeScreen& s_;
+    int16_t stop_ = 0;
+};
+
+int16_t DocumentLoop::run() {
+    for (int16_t& c : e_.default_class) c = 1;
+    int32_t control = 0;
+    const int16_t classes = e_.code_files[CODE_CLASS];
+    if (classes >= 0 && ut_rec_access(SECTION_CONTROL, &control, classes, REC_READ_WAIT) == 0) {
+        const std::pair<uint8_t, uint16_t> defaults[] = {{LINE_TAXABLE_FREIGHT, CLH_TAXABLE_FREIGHT_CLASS},
+                                                         {LINE_FREIGHT, CLH_FREIGHT_CLASS},
+                                                         {LINE_DISCOUNT, CLH_DISCOUNT_CLASS},
+                                                         {LINE_SERVICE_CHARGE, CLH_SERVICE_CHARGE_CLASS}};
+        for (const auto& [line_type, field] : defaults) ut_fld_get(SECTION_CONTROL, field, &e_.default_class[line_type], classes);
+    }
+    Step step = Step::CUSTOMER;
+    while (step != Step::MENU) {
+        switch (step) {
+            case Step::CUSTOMER: step = customer(); break;
+            case Step::HEADER: step = header(); break;
+            case Step::DATE: step = date(); break;
+            case Step::FURTHER: step = further(); break;
+            case Step::LINE_TYPE: step = line_type(); break;
+            case Step::TAX_CODE: step = tax_code(); break;
+            case Step::CLASS: step = class_number(); break;
+            case Step::SALESPERSON: step = salesperson(); break;
+            case Step::DETAIL_CODE: step = detail_code(); break;
+            case Step::SECONDARY: step = secondary(); break;
+            case Step::AMOUNT: step = amount(); break;
+            case Step::CONFIRM: step = confirm(); break;
+            case Step::YEAR: step = post(); break;
+            case Step::MENU: break;
+        }
+    }
+    return stop_;
+}
+
+void DocumentLoop::erase_document_groups() {
+    for (int16_t group : {GROUP_DATE, GROUP_DOCUMENT, GROUP_TOTAL, GROUP_TAX_TOTAL}) s_.blank(e_, group, 0);
+    for (int16_t line = 1; line <= p_.line_number; ++line)
+        for (int16_t group : LINE_GROUPS) s_.blank(e_, group, line);
+}
+
+// "Q", "I": the document ends; its waiting tax lines are journalled.
+void DocumentLoop::end_document() {
+    erase_document_groups();
+    ar_flush_tax_slots(p_);
+}
+
+Step DocumentLoop::customer() {
+    if (ar_select_customer(e_, s_) == EDIT_BACK) {
+        for (int16_t group : {GROUP_CUSTOMER, GROUP_BALANCE, GROUP_REFERENCE}) s_.blank(e_, group, 0);
+        erase_document_groups();
+        return Step::MENU;
+    }
+    std::memset(e_.reference, 0, sizeof e_.reference);
+    s_.blank(e_, GROUP_REFERENCE, 0);
+    return Step::HEADER;
+}
+
+Step DocumentLoop::header() {
+    ut_fld_clear_section(SECTION_DATA, p_.files.open_item);
+    e_.amount = e_.secondary = 0;
+    p_.line_type = LINE_TAXABLE_MERCHANDISE;
+    p_.previous = MerchandiseLine{};
+    e_.tax_code = e_.class_number = e_.salesperson = 0;
+    e_.detail_code = 0;
+    if (s_.edit(e_, GROUP_REFERENCE, 0) == EDIT_BACK) {
+        unlock_customer();
+        return Step::CUSTOMER;
+    }
+    char trimmed[sizeof e_.reference];
+    std::memcpy(trimmed, e_.reference, sizeof trimmed);
+    trimmed[sizeof trimmed - 1] = '\0';
+    if (trimmed[std::strspn(trimmed, " ")] == '\0') {
+        ut_msg_show(LOCATION_STEPS, MSG_INVALID_ENTRY);
+        return Step::HEADER;
+    }
+    std::memcpy(g_date_entry, ".", 2);
+    ut_date_check();
+    ar_start_document(p_, e_.reference, ut_date_to_days(g_date_entry));
+    e_.tax_code_counter = 0;
+    ut_fld_get(SECTION_DATA, CU_SALESPERSON, &e_.document_salesperson, p_.files.customer);
+    for (int16_t group : {GROUP_DATE, GROUP_TOTAL, GROUP_TAX_TOTAL}) s_.show(e_, group, 0);
+    return Step::DATE;
+}
+
+Step DocumentLoop::date() {
+    if (s_.edit(e_, GROUP_DATE, 0) == EDIT_BACK) {
+        erase_document_groups();
+        if (e_.posted_in_run) ar_flush_tax_slots(p_);
+        return Step::HEADER;
+    }
+    int32_t document_date = 0;
+    ut_fld_get(SECTION_DATA, OI_DATE, &document_date, p_.files.open_item);
+    ar_set_due_dates(p_, document_date);
+    double percent = 0;
+    uint8_t carrier = 0;
+    ut_fld_get(SECTION_DATA, CU_DISCOUNT_PERCENT, &percent, p_.files.customer);
+    ut_fld_get(SECTION_DATA, CU_CARRIER, &carrier, p_.files.customer);
+    ut_fld_put(SECTION_DATA, OI_DISCOUNT_PERCENT, &percent, p_.files.open_item);
+    ut_fld_put(SECTION_DATA, OI_CARRIER, &carrier, p_.files.open_item);
+    s_.show(e_, GROUP_DOCUMENT, 0);
+    return Step::FURTHER;
+}
+
+// Writes the document's header fields as edited in the buffer. Other stations may have
+// linked items of the same customer before or after this one since it was read: its links
+// are taken from the file under its lock, everything else from the buffer.
+int16_t DocumentLoop::write_document_header() {
+    const int16_t items = p_.files.open_item;
+    const FieldDescriptor* descriptors = ut_dict_descriptors(items);
+    const FileHandleRow* row = ut_dict_row(items);
+    if (descriptors == nullptr || row == nullptr) return ERR_SECTION_WITHOUT_FIELDS;
+    uint8_t* buffer = ut_dict_place(descriptors[0]);
+    std::vector<uint8_t> edited(buffer, buffer + row->record_length);
+    int32_t item = p_.open_item;
+    int16_t result = ut_rec_lock_wait(item, items);
+    if (result != 0) return ut_rec_error(result, items);
+    result = ut_rec_access(SECTION_DATA, &item, items, REC_READ_WAIT);
+    int32_t next = 0, previous = 0;
+    ut_fld_get(SECTION_DATA, CHAIN_NEXT, &next, items);
+    ut_fld_get(SECTION_DATA, CHAIN_PREVIOUS, &previous, items);
+    std::memcpy(buffer, edited.data(), edited.size());
+    if (result == 0) {
+        ut_fld_put(SECTION_DATA, CHAIN_NEXT, &next, items);
+        ut_fld_put(SECTION_DATA, CHAIN_PREVIOUS, &previous, items);
+        result = ut_rec_access(SECTION_DATA, &item, items, REC_WRITE);
+    }
+    ut_rec_unlock(item, items);
+    return result;
+}
+
+Step DocumentLoop::further() {
+    if (s_.edit(e_, GROUP_DOCUMENT, 0) == EDIT_BACK) return Step::DATE;
+    std::memcpy(p_.reference, e_.reference, sizeof p_.reference);
+    ut_fld_put(SECTION_DATA, OI_REFERENCE, p_.reference, p_.files.open_item);
+    if (p_.line_number > 1) write_document_header();
+    return Step::LINE_TYPE;
+}
+
+Step DocumentLoop::line_type() {
+    blank_line_groups(GROUP_LINE_TYPE);
+    e_.type_text[0] = type() == LINE_SERVICE_CHARGE ? 'S' : static_cast<char>('0' + type());
+    e_.type_text[1] = '\0';
+    show(GROUP_LINE_TYPE);
+    if (edit(GROUP_LINE_TYPE) == EDIT_BACK) return Step::FURTHER;
+    const char typed = static_cast<char>(e_.type_text[0] >= 'a' && e_.type_text[0] <= 'z' ? e_.type_text[0] - 'a' + 'A' : e_.type_text[0]);
+    if (typed == 'Q' || typed == 'I') {
+        end_document();
+        unlock_customer();
+        if (typed == 'Q') return Step::CUSTOMER;
+        std::memset(e_.reference, 0, sizeof e_.reference);
+        s_.blank(e_, GROUP_REFERENCE, 0);
+        return Step::HEADER;
+    }
+    if (typed == 'S') {
+        if (p_.line_number != 1) {
+            ut_msg_show(LOCATION_STEPS, MSG_INVALID_ENTRY);
+            return Step::LINE_TYPE;
+        }
+        p_.line_type = LINE_SERVICE_CHARGE;
+    } else if (typed >= '1' && typed <= '8') {
+        p_.line_type = static_cast<uint8_t>(typed - '0');
+    } else {
+        ut_msg_show(LOCATION_STEPS, MSG_INVALID_ENTRY);
+        return Step::LINE_TYPE;
+    }
+    if (type() == LINE_DISCOUNT && p_.previous.type > LINE_MERCHANDISE_4) {
+        ut_msg_show(LOCATION_STEPS, MSG_DISCOUNT_NOT_AFTER_MERCHANDISE);
+        p_.line_type = LINE_TAXABLE_MERCHANDISE;
+        return Step::LINE_TYPE;
+    }
+    e_.class_number = 0;
+    if (type() == LINE_TAX) {
+        if (!e_.in_use[CODE_TAX]) {
+            ut_msg_show(LOCATION_STEPS, MSG_INVALID_ENTRY);
+            return Step::LINE_TYPE;
+        }
+        return Step::TAX_CODE;
+    }
+    if (type() == LINE_DISCOUNT) e_.amount = 0;
+    return Step::CLASS;
+}
+
+bool DocumentLoop::read_code_record(CodeFile file, int32_t record) {
+    return ut_rec_access(SECTION_DATA, &record, e_.code_files[file], REC_READ_WAIT) == 0;
+}
+
+int16_t DocumentLoop::code_field_int16(CodeFile file, uint16_t field) {
+    int16_t value = 0;
+    ut_fld_get(SECTION_DATA, field, &value, e_.code_files[file]);
+    return value;
+}
+
+uint8_t DocumentLoop::code_field_byte(CodeFile file, uint16_t field) {
+    uint8_t value[2] = {};
+    ut_fld_get(SECTION_DATA, field, value, e_.code_files[file]);
+    return value[0];
+}
+
+Step DocumentLoop::tax_code() {
+    ++e_.tax_code_counter;
+    if (e_.tax_code == 0) {
+        if (e_.tax_code_counter <= 4) {
+            uint8_t area = 0;
+            ut_fld_get(SECTION_DATA, static_cast<uint16_t>(CU_SALESPERSON + e_.tax_code_counter), &area, p_.files.customer);
+            e_.tax_code = area;
+        } else {
+            e_.tax_code = p_.tax_code;
+        }
+    }
+    show(GROUP_TAX_CODE);
+    if (edit(GROUP_TAX_CODE) == EDIT_BACK) {
+        --e_.tax_code_counter;
+        blank_line_groups(GROUP_TAX_CODE);
+        return Step::LINE_TYPE;
+    }
+    if (e_.tax_code <= 0 || e_.tax_code >= TAX_SLOT_COUNT || !read_code_record(CODE_TAX, e_.tax_code)) {
+        ut_msg_show(LOCATION_STEPS, MSG_INVALID_ENTRY);
+        return Step::TAX_CODE;
+    }
+    return Step::CLASS;
+}
+
+// Where a line goes after its class: merchandise to the salesperson, a tax line to its
+// amount, the others to the secondary amount (which they do not all ask).
+Step after_class(uint8_t line_type) {
+    if (is_merchandise_line(line_type)) return Step::SALESPERSON;
+    return line_type == LINE_TAX ? Step::AMOUNT : Step::SECONDARY;
+}
+
+Step DocumentLoop::class_number() {
+    if (!e_.in_use[CODE_CLASS]) {
+        // No classes: every line posts class 1 and goes on as it would after its class.
+        e_.class_number = 1;
+        if (type() == LINE_DISCOUNT) {
+            e_.salesperson = p_.previous.salesperson;
+            e_.detail_code = p_.previous.detail_code;
+        } else if (!is_merchandise_line(type())) {
+            e_.salesperson = 0;
+            e_.detail_code = 0;
+        }
+        return after_class(type());
+    }
+    if (type() == LINE_TAX) e_.default_class[LINE_TAX] = code_field_int16(CODE_TAX, TX_DEFAULT_CLASS);
+    const int16_t offered = e_.default_class[type()];
+    e_.class_number = offered;
+    show(GROUP_CLASS);
+    if (edit(GROUP_CLASS) == EDIT_BACK) return type() == LINE_TAX ? Step::TAX_CODE : Step::LINE_TYPE;
+    if (e_.class_number <= 0 || !read_code_record(CODE_CLASS, e_.class_number)) {
+        ut_msg_show(LOCATION_STEPS, MSG_INVALID_ENTRY);
+        return Step::CLASS;
+    }
+    if (e_.class_number != offered) {
+        e_.salesperson = 0;
+        e_.detail_code = 0;
+    }
+    e_.default_class[type()] = e_.class_number;
+    if (type() == LINE_DISCOUNT) {
+        e_.salesperson = p_.previous.salesperson;
+        e_.detail_code = p_.previous.detail_code;
+        show(GROUP_SALESPERSON);
+        show(GROUP_DETAIL_CODE);
+    } else if (!is_merchandise_line(type())) {
+        e_.salesperson = 0;
+        e_.detail_code = 0;
+    }
+    return after_class(type());
+}
+
+// Backing up to the class: to the step before it when classes are not in use.
+Step DocumentLoop::back_to_class() {
+    if (e_.in_use[CODE_CLASS]) return Step::CLASS;
+    return type() == LINE_TAX ? Step::TAX_CODE : Step::LINE_TYPE;
+}
+
+Step DocumentLoop::salesperson() {
+    if (!e_.in_use[CODE_SALESPERSON]) {
+        e_.salesperson = 0;
+        e_.detail_code = 0;
+        return Step::SECONDARY;
+    }
+    if (e_.salesperson == 0) {
+        if (e_.in_use[CODE_CLASS]) e_.salesperson = code_field_int16(CODE_CLASS, CL_DEFAULT_SALESPERSON);
+        if (e_.salesperson == 0) e_.salesperson = e_.document_salesperson;
+    }
+    const int16_t offered = e_.salesperson;
+    show(GROUP_SALESPERSON);
+    if (edit(GROUP_SALESPERSON) == EDIT_BACK) return back_to_class();
+    if (e_.salesperson <= 0 || !read_code_record(CODE_SALESPERSON, e_.salesperson)) {
+        ut_msg_show(LOCATION_STEPS, MSG_INVALID_ENTRY);
+        return Step::SALESPERSON;
+    }
+    if (e_.salesperson != offered) e_.detail_code = 0;
+    e_.document_salesperson = e_.salesperson;
+    return Step::DETAIL_CODE;
+}
+
+Step DocumentLoop::detail_code() {
+    if (!e_.in_use[CODE_DETAIL]) {
+        e_.detail_code = 0;
+        return Step::SECONDARY;
+    }
+    if (e_.detail_code == 0) {
+        if (e_.in_use[CODE_CLASS]) e_.detail_code = code_field_byte(CODE_CLASS, CL_DEFAULT_DETAIL_CODE);
+        // The salesperson record was read by the step before.
+        if (e_.detail_code == 0) e_.detail_code = code_field_byte(CODE_SALESPERSON, SP_DEFAULT_DETAIL_CODE);
+    }
+    show(GROUP_DETAIL_CODE);
+    if (edit(GROUP_DETAIL_CODE) == EDIT_BACK) return Step::SALESPERSON;
+    if (e_.detail_code != 0 && e_.detail_code != 0xFF && !ar_check_code(e_, e_.detail_code, e_.salesperson)) {
+        ut_msg_show(LOCATION_STEPS, MSG_INVALID_ENTRY);
+        return Step::DETAIL_CODE;
+    }
+    return Step::SECONDARY;
+}
+
+Step DocumentLoop::secondary() {
+    if (type() == LINE_TAXABLE_FREIGHT || type() == LINE_FREIGHT) e_.secondary = 0;
+    p_.line.secondary = e_.secondary;
+    if (!ar_secondary_amount_asked(p_)) {
+        ar_preset_secondary_amount(p_);
+        e_.secondary = p_.line.secondary;
+        show(GROUP_SECONDARY);
+        return Step::AMOUNT;
+    }
+    if (edit(GROUP_SECONDARY) == EDIT_BACK) {
+        if (is_merchandise_line(type())) {
+            if (e_.in_use[CODE_DETAIL] && e_.in_use[CODE_SALESPERSON]) return Step::DETAIL_CODE;
+            if (e_.in_use[CODE_SALESPERSON]) return Step::SALESPERSON;
+        }
+        return back_to_class();
+    }
+    return Step::AMOUNT;
+}
+
+Step DocumentLoop::amount() {
+    if (type() > LINE_FREIGHT) {
+        p_.line.secondary = e_.secondary;
+        ar_preset_secondary_amount(p_);
+        e_.secondary = p_.line.secondary;
+    }
+    if (edit(GROUP_AMOUNT) == EDIT_BACK) {
+        if (type() > LINE_FREIGHT || !invoices()) return back_to_class();
+        return Step::SECONDARY;
+    }
+    ut_num_round(&e_.amount, p_.line.amount_decimals, NUM_ROUND_NEAREST);
+    if (type() == LINE_DISCOUNT && e_.amount > p_.previous.amount) {
+        ut_msg_show(LOCATION_STEPS, MSG_DISCOUNT_TOO_LARGE);
+        return Step::AMOUNT;
+    }
+    return Step::CONFIRM;
+}
+
+Step DocumentLoop::confirm() {
+    std::memcpy(e_.confirmation, "Y", 2);
+    show(GROUP_CONFIRM);
+    if (edit(GROUP_CONFIRM) == EDIT_BACK) return Step::AMOUNT;
+    const char answer = e_.confirmation[0];
+    return answer == 'Y' || answer == 'y' ? Step::YEAR : Step::AMOUNT;
+}
+
+Step DocumentLoop::post() {
+    std::memcpy(e_.year_choice, "T", 2);
+    int32_t document_date = 0;
+    ut_fld_get(SECTION_DATA, OI_DATE, &document_date, p_.files.open_item);
+    if (type() == LINE_SERVICE_CHARGE && ar_year_differs_from_today(document_date)) {
+        s_.draw(SCREEN_YEAR);
+        s_.show(e_, GROUP_YEAR, 0);
+        const int16_t edited = s_.edit(e_, GROUP_YEAR, 0);
+        s_.blank(e_, GROUP_YEAR, 0);
+        if (edited == EDIT_BACK) return Step::CONFIRM;
+        const char choice = e_.year_choice[0];
+        if (choice != YEAR_THIS && choice != YEAR_LAST) {
+            ut_msg_show(LOCATION_STEPS, MSG_INVALID_ENTRY);
+            return Step::YEAR;
+        }
+    }
+    p_.line.amount = e_.amount;
+    p_.line.secondary = e_.secondary;
+    p_.class_number = e_.class_number;
+    p_.salesperson = e_.salesperson;
+    p_.detail_code = e_.detail_code;
+    if (type() == LINE_TAX) p_.tax_code = static_cast<uint8_t>(e_.tax_code);
+    p_.year_choice = e_.year_choice[0];
+    const bool service = type() == LINE_SERVICE_CHARGE;
+    const int16_t result = ar_post_invoice_line(p_);
+    if (result != 0) {
+        // A full file, or a record that could not be added: the document ends here and the
+        // operator goes back to the menu with what was posted kept.
+        if (result != POST_NO_ROOM) ar_flush_tax_slots(p_);
+        erase_document_groups();
+        s_.blank(e_, GROUP_CUSTOMER, 0);
+        s_.blank(e_, GROUP_BALANCE, 0);
+        unlock_customer();
+        stop_ = result;
+        return Step::MENU;
+    }
+    e_.posted_in_run = true;
+    for (int16_t group : {GROUP_TOTAL, GROUP_TAX_TOTAL, GROUP_BALANCE}) s_.show(e_, group, 0);
+    if (service) {
+        erase_document_groups();
+        s_.show(e_, GROUP_BALANCE, 0);
+        std::memset(e_.reference, 0, sizeof e_.reference);
+        s_.blank(e_, GROUP_REFERENCE, 0);
+        return Step::HEADER;
+    }
+    return Step::LINE_TYPE;
+}
+
+}  // namespace
+
+int16_t ar_post_charges_document_loop(ChargeEntry& entry, const ChargeScreen& screen) {
+    DocumentLoop loop(entry, screen);
+    return loop.run();
+}
