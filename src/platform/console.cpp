@@ -33,6 +33,12 @@ constexpr char WAKE_CONTINUE = 'C';
 constexpr char LEAVE_TERMINAL[] = "\x1b[0m";
 constexpr char LEAVE_PC_SCREEN[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 constexpr char ENTER_PC_SCREEN[] = "\x1b[?1049h";
+// Before an exec the PC screen stays up, so the shell's screen does not flash between two
+// programs of this system; the program started learns from this variable that the terminal
+// is showing it and must be left at the end, whichever kind of station that program has.
+constexpr char SCREEN_LEFT_UP[] = "TMAR_PC_SCREEN_UP";
+// Sent instead of the leave bytes before an exec.
+constexpr char HAND_OVER_PC_SCREEN[] = "\x1b[0m";
 
 struct Session {
     bool open = false;
@@ -45,6 +51,7 @@ struct Session {
     bool colour = true;
     int escape_delay_ms = DEFAULT_ESCAPE_DELAY_MS;
     bool pc_screen = false;
+    bool screen_left_up = false;  // a program before this one left the PC screen up
     bool end_of_input = false;
     std::string output;      // bytes waiting to be sent
     std::deque<uint8_t> keys;
@@ -170,9 +177,12 @@ termios raw_modes(const termios& found) {
     return raw;
 }
 
+// Whether the terminal shows the PC screen, ours or one a program before this one left up.
+bool showing_pc_screen() { return g_session.pc_screen || g_session.screen_left_up; }
+
 void publish_for_signals() {
-    g_signal_leave = g_session.pc_screen ? LEAVE_PC_SCREEN : LEAVE_TERMINAL;
-    g_signal_leave_length = g_session.pc_screen ? sizeof LEAVE_PC_SCREEN - 1 : sizeof LEAVE_TERMINAL - 1;
+    g_signal_leave = showing_pc_screen() ? LEAVE_PC_SCREEN : LEAVE_TERMINAL;
+    g_signal_leave_length = showing_pc_screen() ? sizeof LEAVE_PC_SCREEN - 1 : sizeof LEAVE_TERMINAL - 1;
     g_signal_fd = g_session.out_fd;
     g_signal_modes = g_session.saved;
     g_signal_ready = g_session.terminal ? 1 : 0;
@@ -191,6 +201,10 @@ void open_session() {
                             .monochrome = video_displayed_segment() == VIDEO_MONO_SEGMENT});
     if (g_script != nullptr) return;
     set_up_process_once();
+    if (std::getenv(SCREEN_LEFT_UP) != nullptr) {
+        s.screen_left_up = true;
+        unsetenv(SCREEN_LEFT_UP);  // said once: programs this one starts are told anew
+    }
     // The controlling terminal, whatever standard input and output were redirected to.
     // O_CLOEXEC: a program started from here gets no copy of it.
     const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -374,15 +388,22 @@ namespace {
 
 // The one way the session ends outside a signal handler. `when` is how tcsetattr treats the
 // keys typed but not read: TCSAFLUSH throws them away, TCSADRAIN leaves them for whoever
-// reads the terminal next.
-void end_session(int when) {
+// reads the terminal next. A hand-over to another program leaves the PC screen up.
+void end_session(int when, bool hand_over) {
     Session& s = g_session;
     if (!s.open) return;
     flush_output();
     if (g_script == nullptr) {
         if (s.terminal) {
             g_signal_ready = 0;
-            send(s.pc_screen ? LEAVE_PC_SCREEN : LEAVE_TERMINAL);
+            if (hand_over && showing_pc_screen()) {
+                send(HAND_OVER_PC_SCREEN);
+                setenv(SCREEN_LEFT_UP, "1", 1);
+                s.screen_left_up = true;  // still up if the exec fails
+            } else {
+                send(showing_pc_screen() ? LEAVE_PC_SCREEN : LEAVE_TERMINAL);
+                s.screen_left_up = false;
+            }
             tcsetattr(s.in_fd, when, &s.saved);
         }
         if (s.own_fd) close(s.in_fd);
@@ -399,13 +420,13 @@ void end_session(int when) {
 
 void console_restore() {
     // Keys typed ahead must not reach the shell, or whatever runs next, as commands.
-    end_session(TCSAFLUSH);
+    end_session(TCSAFLUSH, false);
 }
 
 void console_restore_before_exec() {
     // The program started next is this system too: what the operator typed ahead is for it,
     // as DOS keeps the keyboard buffer across a program start.
-    end_session(TCSADRAIN);
+    end_session(TCSADRAIN, true);
 }
 
 void console_restore_from_signal() {
@@ -437,6 +458,7 @@ void console_use_pc_screen(bool on) {
     flush_output();
     s.pc_screen = on;
     s.decoder = KeyDecoder(s.utf8);
+    if (!on) s.screen_left_up = false;
     if (s.terminal) {
         send(on ? ENTER_PC_SCREEN : LEAVE_PC_SCREEN);
         publish_for_signals();

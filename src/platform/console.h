@@ -9,7 +9,8 @@
 //   - a caught signal: console_restore_from_signal(), safe inside a signal handler;
 //   - before the exec of another executable: console_restore_before_exec(); the new program
 //     sets the terminal up again, and so does this one at its next console call if the exec
-//     failed;
+//     failed. The PC screen stays up meanwhile (no flash of the shell's screen between two
+//     programs of this system); the program started leaves it at its end;
 //   - a stop sent from outside (SIGTSTP): the console restores the terminal itself before the
 //     process stops, and sets it up again, drawing the PC screen anew, when it continues.
 // Restoring sends what is still buffered (or renders the PC screen a last time), leaves the

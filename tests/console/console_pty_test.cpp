@@ -195,19 +195,34 @@ TEST_F(ConsolePtyTest, TerminalIsRestoredAfterSigterm) {
     }
 }
 
-TEST_F(ConsolePtyTest, ExecLeavesThePcScreenAndTheNextProgramSetsTheTerminalUpAgain) {
+TEST_F(ConsolePtyTest, ExecKeepsThePcScreenUpAndTheNextProgramSetsTheTerminalUpAgain) {
     pty::PtySession session(demo("video", directory_.path));
     ASSERT_TRUE(session.wait_for_text("Console demo video"));
     ASSERT_TRUE(session.screen().alternate_screen());
     session.type("x");
     ASSERT_TRUE(session.wait_for_text("Console demo terminal"));
-    EXPECT_FALSE(session.screen().alternate_screen());
     EXPECT_TRUE(session.terminal_in_raw_mode()) << "the started program has the terminal in raw mode";
+    // No flash of the shell's screen between the two programs: the PC screen stayed up.
+    EXPECT_TRUE(session.screen().alternate_screen());
+    EXPECT_EQ(session.output().find("\x1b[?1049l"), std::string::npos);
     session.press("Ctrl-C");
     EXPECT_TRUE(session.wait_for_text("key 03"));
     session.type("q");
     ASSERT_TRUE(session.wait_exit());
     EXPECT_EQ(session.exit_status(), 0);
+    EXPECT_TRUE(session.terminal_modes_restored());
+    EXPECT_FALSE(session.screen().alternate_screen()) << "the program started left it at its end";
+}
+
+TEST_F(ConsolePtyTest, ProgramStartedOnAKeptPcScreenLeavesItAfterSigterm) {
+    pty::PtySession session(demo("video", directory_.path));
+    ASSERT_TRUE(session.wait_for_text("Console demo video"));
+    session.type("x");
+    ASSERT_TRUE(session.wait_for_text("Console demo terminal"));
+    session.send_signal(SIGTERM);
+    ASSERT_TRUE(session.wait_exit());
+    EXPECT_EQ(session.exit_status(), 255);
+    EXPECT_FALSE(session.screen().alternate_screen());
     EXPECT_TRUE(session.terminal_modes_restored());
 }
 
