@@ -280,13 +280,15 @@ void show_typed(const ListState& s) {
     ut_scr_printf_at(SELECT_ROW, TYPED_COLUMN, ATTR_WINDOW, "%-*s", s.file.width, s.typed.c_str());
 }
 
+// Moves the highlight; the typed text becomes the key of the line moved to.
 void move_to(ListState& s, int line) {
     const int old = s.current;
     s.current = line;
     if (old < s.drawn) draw_line(s, old);
     if (line < s.drawn) draw_line(s, line);
     s.typed = s.lines[line].filled ? key_text(s, s.lines[line]) : "";
-    if (s.file.right) s.typed.erase(0, s.typed.find_first_not_of(' ') == std::string::npos ? s.typed.size() : s.typed.find_first_not_of(' '));
+    s.typed.erase(s.typed.find_last_not_of(' ') + 1);
+    if (s.file.right) s.typed.erase(0, std::min(s.typed.find_first_not_of(' '), s.typed.size()));
     show_typed(s);
 }
 
@@ -334,7 +336,7 @@ int16_t run_list(ListState& s, char* text) {
         ut_edit_field(SELECT_ROW, TYPED_COLUMN, ATTR_WINDOW, 0, key);
         return LOOK_BACK;
     }
-    move_to(s, 0);
+    show_typed(s);
     for (;;) {
         draw_page(s);
         if (s.drawn < LINES) draw_page(s);
@@ -344,6 +346,8 @@ int16_t run_list(ListState& s, char* text) {
             if (!s.lines[s.current].filled) continue;
             std::string chosen = key_text(s, s.lines[s.current]).substr(0, static_cast<size_t>(s.file.width));
             if (s.file.right) chosen.erase(0, std::min(chosen.find_first_not_of(' '), chosen.size()));
+            // Stored texts are filled with blanks to their length; the field takes the text.
+            chosen.erase(chosen.find_last_not_of(' ') + 1);
             std::snprintf(text, EDIT_FIELD_MAX + 1, "%s", chosen.c_str());
             g_look_selected_record = s.lines[s.current].at.record;
             return 0;

@@ -1,0 +1,141 @@
+// The look-up list over the demo customers: by number, by name, by record number; pages
+// forward and back, typed narrowing, records held by another station passed over, the empty
+// file.
+#include <cstring>
+
+#include "data/dictionary.h"
+#include "forms_fixture.h"
+#include "layout/layout.h"
+#include "layout/layout_record.h"
+#include "screen/form.h"
+#include "screen/screen.h"
+#include "sys/service.h"
+#include "support/scratch.h"
+#include "window/look.h"
+
+namespace forms_test {
+namespace {
+
+const char* const SCREENS = R"(
+program 17
+  section 2
+    field 3 12 data 18 type T length 6 storage D file TMAR 1 2 mode I display D
+    field 4 12 data 19 type T length 30 storage D file TMAR 1 2 mode I display D
+    field 5 12 data 1 type L length 4 storage V mode I display D
+    field 6 12 data 2 type L length 4 storage V mode I display D
+    field 7 12 data 3 type T length 4 storage V mode I display D
+    lookup 3 12 key 18 description 19 file 1 index 2
+    lookup 4 12 key 19 description 18 file 1 index 3
+    lookup 5 12 key 0 description 19 file 1 index 0
+    lookup 6 12 key 0 description 183 file 20 index 0
+)";
+
+// The window of the number list: 40 columns (6 + 30 + 4) from column 20; line i on row 5 + i.
+constexpr int FIRST_LINE_ROW = 6;
+
+class LookTest : public FormsTest {
+protected:
+    void SetUp() override {
+        FormsTest::SetUp();
+        load_screens(SCREENS);
+    }
+    const uint8_t* field(int row) { return ut_form_find(2, SCREEN_KIND_INPUT) + (row - 3) * SCREEN_RECORD_SIZE; }
+    int16_t run(int row, const std::string& keys, const char* start = "") {
+        std::snprintf(text_, sizeof text_, "%s", start);
+        ut_scr_set_message_line(false);
+        type(keys);
+        const int16_t result = ut_look_select(field(row), text_, LOOK_RUN);
+        EXPECT_EQ(unread(), 0u) << keys;
+        return result;
+    }
+    char text_[FORM_TEXT_SIZE] = "";
+    int16_t quick_ = -1;
+};
+
+TEST_F(LookTest, TheQuestionTellsWhichFieldsOfferAList) {
+    EXPECT_EQ(ut_look_select(field(3), text_, LOOK_QUESTION), 0);
+    EXPECT_EQ(ut_look_select(field(4), text_, LOOK_QUESTION), 0);
+    EXPECT_EQ(ut_look_select(field(7), text_, LOOK_QUESTION), 45);
+    EXPECT_EQ(ut_look_select(field(6), text_, LOOK_QUESTION), 45);  // file 20 is not open
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_EQ(run(7, ""), 45);
+    EXPECT_EQ(run(6, ""), 45);
+    EXPECT_EQ(shown_, (std::vector<Shown>{{152, 36, ""}, {152, 12, "TMAR0120.DAT"}}));
+}
+
+TEST_F(LookTest, ReturnTakesTheHighlightedEntry) {
+    EXPECT_EQ(run(3, "{Enter}"), 0);
+    EXPECT_STREQ(text_, "001000");
+    EXPECT_EQ(g_look_selected_record, 1);
+}
+
+
+TEST_F(LookTest, DownPastTheLastLineTurnsThePageAndUpOnTheFirstShowsTheLastPage) {
+    EXPECT_EQ(run(3, "{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}"), 0);
+    EXPECT_STREQ(text_, "001070");
+    EXPECT_EQ(run(3, "{Up}{Enter}"), 0);
+    EXPECT_STREQ(text_, "001590");
+    EXPECT_EQ(run(3, "{Up}{Up}{Enter}"), 0);
+    EXPECT_STREQ(text_, "001580");
+    // Back from the second page's first line to the first page's last line.
+    EXPECT_EQ(run(3, "{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Up}{Enter}"), 0);
+    EXPECT_STREQ(text_, "001060");
+}
+
+TEST_F(LookTest, AFieldTextNamingAnEntryOpensTheListThere) {
+    EXPECT_EQ(run(3, "{Enter}", "00123"), 0);
+    EXPECT_STREQ(text_, "001230");
+    EXPECT_EQ(run(3, "{Down}{Enter}", "001590"), 0);
+    EXPECT_STREQ(text_, "001000");  // after the end the list starts again
+}
+
+TEST_F(LookTest, TypingNarrowsTheListByName) {
+    EXPECT_EQ(run(4, "Th{Enter}"), 0);
+    EXPECT_STREQ(text_, "Thackeray Auto Parts");
+    // No name begins with SM: the list is at the next key.
+    EXPECT_EQ(run(4, "SM{Enter}"), 0);
+    EXPECT_STREQ(text_, "Sorensen Office Products");
+    EXPECT_EQ(run(4, "Tx{Backspace}h{Down}{Enter}"), 0);
+    EXPECT_STREQ(text_, "Thackeray Building Materials");
+}
+
+TEST_F(LookTest, ARecordNumberListTakesDigitsOnly) {
+    EXPECT_EQ(run(5, "x1y2{Enter}"), 0);
+    EXPECT_STREQ(text_, "12");
+    EXPECT_EQ(g_look_selected_record, 12);
+}
+
+TEST_F(LookTest, EscapeAndTabLeaveWithoutAChoice) {
+    EXPECT_EQ(run(3, "{Down}{Esc}"), 45);
+    EXPECT_STREQ(text_, "");
+    EXPECT_EQ(run(3, "{Tab}"), 45);
+}
+
+TEST_F(LookTest, ARecordAnotherStationHoldsIsPassedOver) {
+    tmar_test::ChildProcess station([](tmar_test::ChildProcess& self) {
+        char name[] = "TMAR0101.DAT";
+        int16_t handle = -1;
+        if (ut_service(SVC_OPEN, {.name = name, .mode = 0, .handle_out = &handle}) != SR_OK) return 1;
+        if (ut_service(SVC_LOCK, {.record = 2, .length = 400, .handle = handle}) != SR_OK) return 2;
+        self.tell_parent();
+        self.wait_for_parent();
+        return 0;
+    });
+    ASSERT_TRUE(station.wait_for_child());
+    EXPECT_EQ(run(3, "{Down}{Enter}"), 0);
+    EXPECT_STREQ(text_, "001020");  // 001010 (record 2) is held
+    EXPECT_EQ(run(5, "{Down}{Enter}"), 0);
+    EXPECT_STREQ(text_, "3");
+    station.tell_child();
+    EXPECT_EQ(station.wait_for_exit(), 0);
+}
+
+TEST_F(LookTest, AnEmptyFileShowsItsBoxAndWaitsForAKey) {
+    FileRequest more[] = {{20, 0, 0, &quick_}, {0, 0, 0, nullptr}};
+    ASSERT_EQ(ut_dict_open_files("TMAR", "01", more), 0);
+    EXPECT_EQ(run(6, "x"), 45);
+    ut_dict_close_files(more);
+}
+
+}  // namespace
+}  // namespace forms_test
