@@ -35,8 +35,9 @@ int16_t ut_prog_exec(const char* name, const char* executable_number) {
 
     ut_sys_release();
     // The loader and the executable it starts find the terminal as it was before this one
-    // set it up; if both starts fail, the next console call sets it up again.
-    tmar::console_restore();
+    // set it up, with the keys typed ahead still waiting; if both starts fail, the next
+    // console call sets it up again.
+    tmar::console_restore_before_exec();
     // The loader is looked for in the current directory first, then in the programs directory.
     start_loader(LOADER_FILE_NAME, file_name, received);
     const char* programs_directory = dos::environment("APROGS");

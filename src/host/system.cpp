@@ -68,8 +68,10 @@ void install_signal_handling() {
     const char tail[] = " CAUGHT!\r\n";
     std::memcpy(text + length, tail, sizeof tail - 1);
     length += sizeof tail - 1;
-    dos::write_at(dos::STDOUT_HANDLE, text, static_cast<uint16_t>(length), dos::AT_CURRENT_POSITION);
+    // The terminal first, so that the message lands on the screen the operator gets back
+    // (a PC-screen station's own screen is left when the terminal is restored).
     tmar::console_restore_from_signal();
+    dos::write_at(dos::STDOUT_HANDLE, text, static_cast<uint16_t>(length), dos::AT_CURRENT_POSITION);
     std::_Exit(-1 & 0xFF);
 }
 
