@@ -75,6 +75,20 @@ TEST(AdminTool, DumpsBuildTheSameInstallationAgain) {
     write_file((again / "messages.txt").string(), dump("UTMESSAG.DAT"));
     write_file((again / "companies/01/company.txt").string(), dump("TMAR01DS.DAT"));
     write_file((again / "companies/01/dictionary.txt").string(), dump("TMAR01FR.DAT"));
+    for (const char* help : {"UTIL", "TMAR"}) {
+        fs::create_directories(again / "help");
+        write_file((again / "help" / (std::string(help) + ".txt")).string(), dump(std::string(help) + "HELP.DAT"));
+    }
+    for (const auto& entry : fs::directory_iterator(first)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == 12 && name.compare(4, 8, "SCFM.DAT") == 0) {
+            fs::create_directories(again / "screens");
+            write_file((again / "screens" / (name.substr(0, 4) + ".txt")).string(), dump(name));
+        } else if (name.size() == 12 && name.compare(6, 6, "PL.DAT") == 0) {
+            fs::create_directories(again / "layouts");
+            write_file((again / "layouts" / (name.substr(0, 6) + ".txt")).string(), dump(name));
+        }
+    }
     for (const char* number : {"01", "06", "07", "08", "09", "10", "11", "12", "13", "16", "20"})
         write_file((again / "companies/01/data" / (std::string(number) + ".txt")).string(), dump(std::string("TMAR01") + number + ".DAT"));
 

@@ -6,6 +6,9 @@
 
 #include "admin/company_files.h"
 #include "admin/dictionary_file.h"
+#include "admin/help_source.h"
+#include "admin/layout_source.h"
+#include "admin/screen_source.h"
 #include "admin/installation_reader.h"
 #include "admin/terminal_source.h"
 #include "sys/station_record.h"
@@ -19,6 +22,10 @@ namespace {
 std::string upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return text;
+}
+
+bool ends_with(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 std::string dump_terminal_types(const std::string& path) {
@@ -58,6 +65,9 @@ std::string dump_file(const std::string& path) {
         return format_paths(installation);
     }
     if (name == "UTMESSAG.DAT") return format_messages(read_message_file(path));
+    if (ends_with(name, "SCFM.DAT") && name.size() == 12) return format_screen_source(read_screen_file(path));
+    if (ends_with(name, "HELP.DAT") && name.size() == 12) return format_help_source(read_help_file(path));
+    if (ends_with(name, "PL.DAT") && name.size() == 12) return format_layout_source(read_layout_file(path));
     CompanyFileName company = parse_company_file_name(name);
     if (!company.valid) throw SourceError(path + ": not a file of an installation that this tool knows");
     if (company.suffix == "DS") return format_company(read_company_file(path, company.application, company.code));

@@ -44,6 +44,10 @@ void write_installation_files(const InstallationSources& sources, const fs::path
     std::vector<MessageEntry> messages;
     for (const MessageSource& m : sources.messages) messages.push_back({m.number, m.type, m.display, m.lines});
     write_message_file((folder / "UTMESSAG.DAT").string(), messages);
+
+    for (const auto& [name, screens] : sources.screens) write_screen_file((folder / name).string(), screens);
+    for (const auto& [name, layouts] : sources.layouts) write_layout_file((folder / name).string(), layouts);
+    for (const auto& [name, help] : sources.help) write_help_file((folder / name).string(), help);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "admin/installation_sources.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "admin/terminal_source.h"
@@ -39,6 +40,24 @@ CompanySources read_company(const fs::path& folder) {
     return sources;
 }
 
+// The text sources of a folder grouped by the file each group makes: the first `prefix`
+// characters of a source's name (upper case) followed by `suffix`.
+std::map<std::string, std::vector<SourceLine>> grouped_sources(const fs::path& folder, size_t prefix, const std::string& suffix) {
+    std::map<std::string, std::vector<SourceLine>> groups;
+    for (const fs::path& path : sorted_entries(folder)) {
+        if (path.extension() != ".txt") continue;
+        std::string stem = path.stem().string();
+        if (stem.size() < prefix) throw SourceError(path.string() + ": the name begins with the " + std::to_string(prefix) +
+                                                    " characters of the file it belongs to");
+        std::string name = stem.substr(0, prefix);
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        std::vector<SourceLine> lines = read_source(path.string());
+        std::vector<SourceLine>& group = groups[name + suffix];
+        group.insert(group.end(), lines.begin(), lines.end());
+    }
+    return groups;
+}
+
 }  // namespace
 
 InstallationSources read_installation_sources(const std::string& folder) {
@@ -53,6 +72,9 @@ InstallationSources read_installation_sources(const std::string& folder) {
     sources.messages = parse_messages(read_source((root / "messages.txt").string()));
     for (const fs::path& company : sorted_entries(root / "companies"))
         if (fs::is_directory(company)) sources.companies.push_back(read_company(company));
+    for (const auto& [name, lines] : grouped_sources(root / "screens", 4, "SCFM.DAT")) sources.screens[name] = parse_screen_source(lines);
+    for (const auto& [name, lines] : grouped_sources(root / "layouts", 6, "PL.DAT")) sources.layouts[name] = parse_layout_source(lines);
+    for (const auto& [name, lines] : grouped_sources(root / "help", 4, "HELP.DAT")) sources.help[name] = parse_help_source(lines);
     return sources;
 }
 

@@ -8,6 +8,12 @@
 //   companies/NN/company.txt    company NN: its application, record, program paths and codes
 //   companies/NN/dictionary.txt the company's dictionary
 //   companies/NN/data/FF.txt    the records of the company's data file FF
+//   screens/AAAA*.txt           screen formats of application AAAA: "AAAASCFM.DAT"
+//   layouts/AAAANN*.txt         print layouts of application AAAA and company NN (00: the
+//                               layouts every company falls back to): "AAAANNPL.DAT"
+//   help/AAAA*.txt              help texts: "AAAAHELP.DAT" (UTIL: the library's own texts)
+// Files of screens/, layouts/ and help/ whose names begin alike make one file together, so a
+// program's screens, layouts and help texts can each have a file of their own.
 #pragma once
 
 #include <map>
@@ -16,7 +22,10 @@
 
 #include "admin/data_source.h"
 #include "admin/dictionary_source.h"
+#include "admin/help_source.h"
 #include "admin/installation_source.h"
+#include "admin/layout_source.h"
+#include "admin/screen_source.h"
 
 namespace admin {
 
@@ -31,6 +40,9 @@ struct InstallationSources {
     InstallationSource installation;
     std::vector<MessageSource> messages;
     std::vector<CompanySources> companies;
+    std::map<std::string, ScreenSource> screens;  // by the file's name: "TMARSCFM.DAT"
+    std::map<std::string, LayoutSource> layouts;  // "TMAR00PL.DAT"
+    std::map<std::string, HelpSource> help;       // "UTILHELP.DAT"
 };
 
 // Reads and checks every source of the folder; throws SourceError naming file and line.
