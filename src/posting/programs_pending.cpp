@@ -3,6 +3,5 @@
 #include "host/program.h"
 #include "posting/programs.h"
 
-int16_t ar_post_charges_start() { ut_prog_not_available(17, "Post Charges"); }
 int16_t ar_post_payments_start() { ut_prog_not_available(18, "Post Payments"); }
 int16_t ar_service_charges_start() { ut_prog_not_available(19, "Post Service Charges"); }

@@ -1,0 +1,159 @@
+// Program 17 as an operator runs it on the demo installation, in a pseudo-terminal: from the
+// module menu to Post Invoices, a customer found by name with the look-up list, a document of
+// five lines, then a returned check and a service-charge document of last year. Afterwards the
+// company passes the administrator's check and its files hold what was keyed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "admin/help_source.h"
+#include "admin/screen_source.h"
+#include "posting/posting_support.h"
+#include "screen/date.h"
+#include "support/pty_harness.h"
+#include "support/scratch.h"
+
+namespace {
+
+const std::string PRODUCT = TMAR_PRODUCT_DIR;
+constexpr int32_t ZIMMERMAN = 6;  // "Zimmerman Landscaping" of the demo company
+
+class PostChargesTerminal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        installation_ = scratch_.file("ar");
+        const std::string build = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin build " + TMAR_SOURCE_DIR + "/install " +
+                                  installation_ + " >" + scratch_.file("build.log") + " 2>&1";
+        ASSERT_EQ(std::system(build.c_str()), 0) << tmar_test::read_file(scratch_.file("build.log"));
+        // The screen format and help texts of the program, as the installation carries them.
+        const std::string install = std::string(TMAR_SOURCE_DIR) + "/install/";
+        if (!std::filesystem::exists(installation_ + "/TMARSCFM.DAT"))
+            admin::write_screen_file(installation_ + "/TMARSCFM.DAT", admin::read_screen_source(install + "screens/TMAR17.txt"));
+        if (!std::filesystem::exists(installation_ + "/TMARHELP.DAT"))
+            admin::write_help_file(installation_ + "/TMARHELP.DAT", admin::read_help_source(install + "help/TMARHELP.txt"));
+    }
+
+    pty::PtyOptions station() const {
+        return {.arguments = {PRODUCT + "/TMAR0202"},
+                .environment = {"APROGS=" + PRODUCT + "/", "TERMNO=20", "TMAR_TODAY=01/15/2027"},
+                .directory = installation_};
+    }
+
+    std::string check() const {
+        const std::string command = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin check " + installation_ + " >" +
+                                    scratch_.file("check.log") + " 2>&1";
+        const int status = std::system(command.c_str());
+        return status == 0 ? "" : tmar_test::read_file(scratch_.file("check.log"));
+    }
+
+    tmar_test::ScratchDirectory scratch_;
+    std::string installation_;
+};
+
+// The open item of a reference, 0 when there is none.
+int32_t item_of(posting_test::Station& station, const std::string& reference) {
+    for (int32_t item : station.records(OPEN_ITEM_FILE))
+        if (station.text(OPEN_ITEM_FILE, item, OI_REFERENCE) == reference) return item;
+    return 0;
+}
+
+TEST_F(PostChargesTerminal, InvoicesAReturnedCheckAndAServiceChargeArePostedFromTheScreens) {
+    double balance_before = 0;
+    {
+        posting_test::Station station(installation_ + "/");
+        balance_before = station.number(CUSTOMER_FILE, ZIMMERMAN, CU_BALANCE);
+    }
+    pty::PtySession session(station());
+    ASSERT_TRUE(session.wait_for_text("17  Post Charges"));
+    session.type("17\r");
+    ASSERT_TRUE(session.wait_for_text("Post Invoices"));
+    session.type("P\r");
+    ASSERT_TRUE(session.wait_for_text("Customer"));
+    // F1 moves the look-up to the name; F6 lists the customers by name, typing narrows it.
+    session.press("F1");
+    session.pump(100);
+    session.press("F6");
+    ASSERT_TRUE(session.wait_for_text("Abbott Auto Parts"));
+    // The list's typed text starts as the highlighted name: rubbed out, then typed anew.
+    for (int i = 0; i < 30; ++i) session.press("Backspace");
+    session.type("Zim");
+    ASSERT_TRUE(session.wait_for_text("Zimmerman Landscaping"));
+    session.press("Enter");
+    ASSERT_TRUE(session.wait_for_text("Reference"));
+    session.type("E2E1\r");
+    session.type("\r");        // the date: today
+    session.type("\r\r\r");    // due date, discount date, description as offered
+    ASSERT_TRUE(session.wait_for_text("01.15.27"));
+    session.type("1\r\r\r\r60\r100\r\r");  // merchandise: class, salesperson, code as offered
+    session.type("5\r\r\r12\r\r");         // taxable freight
+    session.type("7\r\r\r7\r\r");          // tax: the customer's first tax code and its class
+    session.type("8\r\r10\r\r");           // a discount
+    session.type("7\r\r\r1\r\r");          // a second tax line
+    ASSERT_TRUE(session.wait_for_text("110.00"));  // the document's total
+    session.type("Q\r");
+
+    // A returned check for the same customer, found by typing the start of its name.
+    session.press("Up");
+    ASSERT_TRUE(session.wait_for_text("Returned Check"));
+    session.type("R\r");
+    session.pump(200);
+    session.type("Zimm\r");
+    ASSERT_TRUE(session.wait_for_text("Reference"));
+    session.type("RC1\r\r\r\r\r");
+    session.type("1\r\r\r\r50\r\r");
+    session.type("Q\r");
+
+    // A service-charge document dated last year asks which year's total it belongs to.
+    session.press("Up");
+    ASSERT_TRUE(session.wait_for_text("Post Invoices"));
+    session.type("P\r");
+    session.pump(200);
+    session.type("Zimm\r");
+    session.type("SC1\r12.20.26\r\r\r\r");
+    session.type("S\r\r9.50\r\r");
+    ASSERT_TRUE(session.wait_for_text("T=this year"));
+    session.type("L\r");
+    session.pump(300);
+    session.press("Up");  // out of the next document's reference
+    session.press("Up");  // out of the customer look-up
+    ASSERT_TRUE(session.wait_for_text("Post Invoices"));
+    session.type("Q\r");
+    ASSERT_TRUE(session.wait_for_text("17  Post Charges"));
+    session.type("Q\r");
+    ASSERT_TRUE(session.wait_for_text("Product Menu"));
+    session.type("E\r");
+    ASSERT_TRUE(session.wait_exit());
+    EXPECT_TRUE(session.terminal_modes_restored());
+
+    EXPECT_EQ(check(), "");
+    posting_test::Station station(installation_ + "/");
+    const int32_t invoice = item_of(station, "E2E1");
+    const int32_t returned = item_of(station, "RC1");
+    const int32_t service = item_of(station, "SC1");
+    ASSERT_NE(invoice, 0);
+    ASSERT_NE(returned, 0);
+    ASSERT_NE(service, 0);
+    EXPECT_EQ(station.number(OPEN_ITEM_FILE, invoice, OI_AMOUNT), 110);
+    EXPECT_EQ(station.number(OPEN_ITEM_FILE, invoice, OI_KIND), KIND_INVOICE);
+    EXPECT_EQ(station.number(OPEN_ITEM_FILE, invoice, OI_DATE), ut_date_to_days("01.15.27"));
+    EXPECT_EQ(station.number(OPEN_ITEM_FILE, returned, OI_KIND), KIND_RETURNED_CHECK);
+    EXPECT_EQ(station.number(OPEN_ITEM_FILE, returned, OI_AMOUNT), 50);
+    EXPECT_EQ(station.number(OPEN_ITEM_FILE, service, OI_KIND), KIND_SERVICE_CHARGE);
+    EXPECT_EQ(station.number(OPEN_ITEM_FILE, service, OI_DATE), ut_date_to_days("12.20.26"));
+    EXPECT_NEAR(station.number(CUSTOMER_FILE, ZIMMERMAN, CU_BALANCE), balance_before + 110 + 50 + 9.5, 0.005);
+    // The journal: three lines of the invoice and its tax code's sum, the returned check, the
+    // service charge.
+    int journalled = 0;
+    double tax = 0;
+    for (int32_t r : station.records(POSTING_JOURNAL_FILE)) {
+        const std::string reference = station.text(POSTING_JOURNAL_FILE, r, JR_REFERENCE);
+        if (reference != "E2E1" && reference != "RC1" && reference != "SC1") continue;
+        ++journalled;
+        if (station.number(POSTING_JOURNAL_FILE, r, JR_LINE_TYPE) == double{LINE_TAX}) tax += station.number(POSTING_JOURNAL_FILE, r, JR_AMOUNT);
+    }
+    EXPECT_EQ(journalled, 6);
+    EXPECT_EQ(tax, 8);
+}
+
+}  // namespace
