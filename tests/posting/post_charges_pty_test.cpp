@@ -5,10 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 
-#include "admin/help_source.h"
-#include "admin/screen_source.h"
 #include "posting/posting_support.h"
 #include "screen/date.h"
 #include "support/pty_harness.h"
@@ -26,12 +23,6 @@ protected:
         const std::string build = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin build " + TMAR_SOURCE_DIR + "/install " +
                                   installation_ + " >" + scratch_.file("build.log") + " 2>&1";
         ASSERT_EQ(std::system(build.c_str()), 0) << tmar_test::read_file(scratch_.file("build.log"));
-        // The screen format and help texts of the program, as the installation carries them.
-        const std::string install = std::string(TMAR_SOURCE_DIR) + "/install/";
-        if (!std::filesystem::exists(installation_ + "/TMARSCFM.DAT"))
-            admin::write_screen_file(installation_ + "/TMARSCFM.DAT", admin::read_screen_source(install + "screens/TMAR17.txt"));
-        if (!std::filesystem::exists(installation_ + "/TMARHELP.DAT"))
-            admin::write_help_file(installation_ + "/TMARHELP.DAT", admin::read_help_source(install + "help/TMARHELP.txt"));
     }
 
     pty::PtyOptions station() const {
@@ -81,6 +72,10 @@ TEST_F(PostChargesTerminal, InvoicesAReturnedCheckAndAServiceChargeArePostedFrom
     ASSERT_TRUE(session.wait_for_text("Zimmerman Landscaping"));
     session.press("Enter");
     ASSERT_TRUE(session.wait_for_text("Reference"));
+    session.press("F1");  // the field's help
+    ASSERT_TRUE(session.wait_for_text("The document's reference"));
+    session.type(" ");  // any key ends the help
+    ASSERT_TRUE(session.wait_for_text_gone("The document's reference"));
     session.type("E2E1\r");
     session.type("\r");        // the date: today
     session.type("\r\r\r");    // due date, discount date, description as offered
