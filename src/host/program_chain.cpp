@@ -7,6 +7,7 @@
 #include "data/auth.h"
 #include "data/dictionary.h"
 #include "host/program.h"
+#include "layout/layout.h"
 #include "menu/message.h"
 #include "platform/settings.h"
 #include "screen/byte_string.h"
@@ -54,6 +55,7 @@ void ut_prog_end() {
     for (int16_t handle = 0; handle < HANDLE_SLOTS; ++handle) ut_service(SVC_CLOSE, {.handle = handle});
     ut_svc_release_locks();
     ut_mem_reset();
+    ut_layout_reset();
     ut_dict_clear_table();
     ut_prog_return(0);
 }

@@ -6,6 +6,7 @@
 
 #include "data/auth.h"
 #include "host/program.h"
+#include "layout/layout.h"
 #include "menu/message.h"
 #include "screen/date.h"
 #include "screen/screen.h"
@@ -51,6 +52,8 @@ void check_authorization() {
 }  // namespace
 
 int16_t ut_prog_start() {
+    // No screen format and no print layout until the program loads its own.
+    ut_layout_reset();
     ut_file_load_station();
     if (!g_station_loaded) ut_prog_goto("PUTIL02");
     ut_scr_attr(0);
