@@ -65,7 +65,9 @@ int16_t edit_key(ChargeEntry& entry, int16_t group) {
         } else if (result == EDIT_BACK) {
             return EDIT_BACK;
         }
-        std::strncpy(entry.key_entry, text, sizeof entry.key_entry - 1);
+        const size_t length = strnlen(text, sizeof entry.key_entry - 1);
+        std::memcpy(entry.key_entry, text, length);
+        entry.key_entry[length] = '\0';
         return 0;
     }
 }

@@ -14,6 +14,8 @@
 #include "screen/date.h"
 #include "screen/editor.h"
 #include "screen/screen.h"
+#include "support/scratch.h"
+#include "sys/service.h"
 #include "sys/station_record.h"
 
 namespace {
@@ -285,6 +287,35 @@ TEST_F(ChargeEntryTest, ABlankKeyBrowsesAndATypedOneSearches) {
     EXPECT_EQ(found, (std::vector<int32_t>{1, 2, 3, 1, 2}));
     EXPECT_EQ(station.messages, (std::vector<int16_t>{MSG_NO_SUCH_KEY, MSG_CUSTOMER_NOT_FOUND}));
     EXPECT_EQ(entry_->key_selector, 1);  // 3 and on to 1 again
+}
+
+TEST_F(ChargeEntryTest, ACustomerHeldByAnotherStationIsReportedAndTheLookUpAsksAgain) {
+    PostingCompany company;
+    tmar_test::ChildProcess other([&](tmar_test::ChildProcess& self) {
+        Station station(company.folder());
+        if (ut_rec_lock(1, station.handle(CUSTOMER_FILE)) != 0) return 1;
+        self.tell_parent();
+        self.wait_for_parent();
+        ut_rec_unlock(1, station.handle(CUSTOMER_FILE));
+        self.tell_parent();
+        self.wait_for_parent();
+        return 0;
+    });
+    ASSERT_TRUE(other.wait_for_child());
+    Station station(company.folder());
+    const std::vector<Action> script = {
+        key(GROUP_KEY_FIRST, "000100"),  // held: the lock's result is shown
+        {GROUP_KEY_FIRST, 0, [&](ChargeEntry& e) {
+             other.tell_child();  // the other station lets go
+             EXPECT_TRUE(other.wait_for_child());
+             std::snprintf(e.key_entry, sizeof e.key_entry, "000100");
+         }},
+        back(GROUP_REFERENCE), back(GROUP_KEY_FIRST)};
+    EXPECT_EQ(run(station, {script}), 0);
+    EXPECT_EQ(station.messages, std::vector<int16_t>{SR_LOCKED});
+    EXPECT_EQ(std::count(g_asked.begin(), g_asked.end(), GROUP_REFERENCE), 1);
+    other.tell_child();
+    EXPECT_EQ(other.wait_for_exit(), 0);
 }
 
 }  // namespace
