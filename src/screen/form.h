@@ -29,7 +29,9 @@ constexpr int16_t SKIP_END = -1;
 constexpr int16_t SKIP_RULE_FAILED = -2;
 
 // Formats the field's current value into g_form_text; with a row and column that are not
-// negative, shows it there (fields of display style "D" and "Z" only). 0 or an error.
+// negative, shows it there (fields of display style "D" and "Z" only); a row of
+// PRINT_FORMAT_ROW or below formats a field of the loaded print layout. 0 or an error.
+constexpr int16_t PRINT_FORMAT_ROW = -2;
 int16_t ut_form_show(const uint8_t* record, int16_t row, int16_t column);
 // Runs the entry of a section (negative: Return cuts the text at the cursor in every field).
 // Position on entry: 0 the first enterable field, -2 the last, n > 0 skip n fields first.

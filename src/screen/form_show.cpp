@@ -71,8 +71,10 @@ int16_t ut_form_show(const uint8_t* record, int16_t row, int16_t column) {
     if (at_place && !shown_on_screen(record)) return 0;
     const int width = width_of(record);
     if (at_place) ut_scr_printf_at(row, column, 0, "%*r", width, ' ');
+    // A row of -2 or below formats a field of a print layout: its value is the print field's.
+    const char letter = row <= PRINT_FORMAT_ROW ? 'R' : 'S';
     FormValue value;
-    const int16_t result = ut_form_read_value(record, value);
+    const int16_t result = ut_form_read_value(record, value, letter);
     if (result != 0) {
         blank_text(width);
         return result;

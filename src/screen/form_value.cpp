@@ -19,9 +19,9 @@ constexpr size_t SLOT_TEXT_LENGTH = VALUE_SLOT_SIZE - 1;
 
 size_t field_length(const uint8_t* field) { return field[SR_LENGTH] < FORM_TEXT_SIZE ? field[SR_LENGTH] : FORM_TEXT_SIZE - 1; }
 
-int16_t value_place(const uint8_t* field, uint8_t** place, size_t* text_capacity) {
+int16_t value_place(const uint8_t* field, uint8_t** place, size_t* text_capacity, char letter = 'S') {
     uint32_t reference = PLACE_NONE;
-    const int16_t result = ut_form_value_reference('S', field[SR_SECTION], ut_form_data_number(field), &reference);
+    const int16_t result = ut_form_value_reference(letter, field[SR_SECTION], ut_form_data_number(field), &reference);
     *place = static_cast<uint8_t*>(ut_place_address(reference));
     *text_capacity = ut_place_is_slot(reference) ? SLOT_TEXT_LENGTH : field_length(field);
     return result;
@@ -40,13 +40,13 @@ int16_t ut_form_file_handle(const uint8_t* field, int offset_application, int of
     return ut_dict_find_handle(application, "00", field[offset_file]);
 }
 
-int16_t ut_form_read_value(const uint8_t* field, FormValue& value) {
+int16_t ut_form_read_value(const uint8_t* field, FormValue& value, char letter) {
     value = FormValue{};
     const uint8_t type = field[SR_TYPE];
     if (field[SR_STORAGE] == STORAGE_VALUE) {
         uint8_t* place = nullptr;
         size_t capacity = 0;
-        value_place(field, &place, &capacity);
+        value_place(field, &place, &capacity, letter);
         if (place == nullptr) return 0;
         if (ut_form_is_text_type(type)) {
             const size_t length = strnlen(reinterpret_cast<const char*>(place), capacity);

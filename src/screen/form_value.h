@@ -11,8 +11,9 @@ struct FormValue {
     char text[FORM_TEXT_SIZE] = "";   // C T
 };
 
-// Reads the field's value: 0, or 12 (its data file is not open, shown at location 38) or 35.
-int16_t ut_form_read_value(const uint8_t* field, FormValue& value);
+// Reads the field's value (`letter` "S" a screen field, "R" a print field): 0, or 12 (its data
+// file is not open, shown at location 38) or 35.
+int16_t ut_form_read_value(const uint8_t* field, FormValue& value, char letter = 'S');
 // Writes the field's value: 0, or 12 (the data file is not open) or the result of ut_fld_put.
 int16_t ut_form_write_value(const uint8_t* field, const FormValue& value);
 // Whether the screen type holds a text.

@@ -30,9 +30,6 @@ program 17
     lookup 6 12 key 0 description 183 file 20 index 0
 )";
 
-// The window of the number list: 40 columns (6 + 30 + 4) from column 20; line i on row 5 + i.
-constexpr int FIRST_LINE_ROW = 6;
-
 class LookTest : public FormsTest {
 protected:
     void SetUp() override {

@@ -8,6 +8,7 @@
 #include "layout/value_place.h"
 #include "layout_fixture.h"
 #include "platform/bytes.h"
+#include "screen/form.h"
 #include "sys/memory.h"
 
 namespace layout_test {
@@ -80,6 +81,19 @@ TEST_F(LayoutLoadTest, FieldsWithOneDataNumberInASectionShareASlot) {
     void* place = nullptr;
     EXPECT_EQ(ut_form_value_ptr('R', 2, 4, &place), 0);
     EXPECT_EQ(place, &x);
+}
+
+TEST_F(LayoutLoadTest, PrintFieldsAreFormattedWithTheirBoundValues) {
+    g_layout_number = 1;
+    ASSERT_EQ(ut_layout_load(), 0);
+    double x = 1234.5;
+    ASSERT_EQ(ut_form_bind('R', 2, 4, &x), 0);
+    const uint8_t* first = ut_layout_find_section(2) + PRINT_RECORD_SIZE;
+    const uint8_t* third = first + 2 * PRINT_RECORD_SIZE;
+    for (const uint8_t* field : {first, third}) {
+        ASSERT_EQ(ut_form_show(field, PRINT_FORMAT_ROW, 0), 0);
+        EXPECT_STREQ(g_form_text, "    1234.50 ");
+    }
 }
 
 TEST_F(LayoutLoadTest, ALayoutTooLargeForThePoolIsReadFromItsFile) {
