@@ -137,6 +137,8 @@ TEST_F(FormEnterTest, FieldsAreShownAtTheirPlaces) {
     EXPECT_EQ(row(1).substr(10), "HELLO");
     ut_form_blank(1, 0);
     EXPECT_EQ(row(1), "");
+    EXPECT_EQ(ut_form_draw(9), 44);
+    EXPECT_EQ(shown_, (std::vector<Shown>{{39, 44, ""}}));
 }
 
 }  // namespace

@@ -31,12 +31,14 @@ program 17
     field 5 1 data 4 type L length 6 storage V mode I display D rule
     field 6 1 data 5 type L length 6 storage V mode I display D rule
     field 7 1 data 6 type J length 8 storage V mode I display D rule
+    field 8 1 data 19 type T length 30 storage D file TMAR 1 2 mode I display D rule
     rule 1 1 "1" TMAR 2
     rule 2 1 "S" NET COD DUE
     rule 3 1 "F" "-100" "250.50" data 2
     rule 4 1 "4" "B" "M"
     rule 5 1 "D" TMAR 1
     rule 6 1 "2" TMAR 1
+    rule 8 1 "V" TMAR 3
 )";
 
 class FormStoreTest : public FormsTest {
@@ -118,6 +120,12 @@ TEST_F(FormStoreTest, AKeyRuleCompletesTheTextToTheFirstKey) {
     EXPECT_STREQ(number, "001000");
     EXPECT_EQ(store(2, 1, "0099"), -1);
     EXPECT_EQ(store(2, 1, ""), -1);
+}
+
+TEST_F(FormStoreTest, AKeyRuleOverNamesCompletesTheirBeginning) {
+    ASSERT_EQ(store(2, 8, "Zim"), 0);
+    EXPECT_EQ(std::string(text_), "Zimmerman Landscaping         ");
+    EXPECT_EQ(store(2, 8, "Smi"), -1);  // no customer's name begins with Smi
 }
 
 TEST_F(FormStoreTest, EveryRuleKind) {

@@ -24,10 +24,12 @@ program 17
     field 5 12 data 1 type L length 4 storage V mode I display D
     field 6 12 data 2 type L length 4 storage V mode I display D
     field 7 12 data 3 type T length 4 storage V mode I display D
+    field 8 12 data 4 type L length 4 storage V mode I display D
     lookup 3 12 key 18 description 19 file 1 index 2
     lookup 4 12 key 19 description 18 file 1 index 3
     lookup 5 12 key 0 description 19 file 1 index 0
     lookup 6 12 key 0 description 183 file 20 index 0
+    lookup 8 12 key 0 description 102 file 9 index 0
 )";
 
 class LookTest : public FormsTest {
@@ -125,6 +127,20 @@ TEST_F(LookTest, ARecordAnotherStationHoldsIsPassedOver) {
     EXPECT_STREQ(text_, "3");
     station.tell_child();
     EXPECT_EQ(station.wait_for_exit(), 0);
+}
+
+TEST_F(LookTest, AShortListShowsItsEntriesAndDownOnTheLastStartsAgain) {
+    FileRequest more[] = {{9, 0, 0, &quick_}, {0, 0, 0, nullptr}};
+    ASSERT_EQ(ut_dict_open_files("TMAR", "01", more), 0);
+    // Five salespeople: Down four times reaches the fifth line; once more starts again.
+    EXPECT_EQ(run(8, "{Down}{Down}{Down}{Down}{Enter}"), 0);
+    EXPECT_STREQ(text_, "5");
+    EXPECT_EQ(run(8, "{Down}{Down}{Down}{Down}{Down}{Enter}"), 0);
+    EXPECT_STREQ(text_, "1");
+    // Up on the first line of the only page shows it again, from its last entry.
+    EXPECT_EQ(run(8, "{Up}{Enter}"), 0);
+    EXPECT_STREQ(text_, "5");
+    ut_dict_close_files(more);
 }
 
 TEST_F(LookTest, AnEmptyFileShowsItsBoxAndWaitsForAKey) {
