@@ -25,9 +25,11 @@ protected:
         ASSERT_EQ(std::system(build.c_str()), 0) << tmar_test::read_file(scratch_.file("build.log"));
     }
 
+    // Station 27 is used by no other test: a station's start-up writes a test file named by
+    // its number into the APROGS directory, which every test shares.
     pty::PtyOptions station() const {
         return {.arguments = {PRODUCT + "/TMAR0202"},
-                .environment = {"APROGS=" + PRODUCT + "/", "TERMNO=20", "TMAR_TODAY=01/15/2027"},
+                .environment = {"APROGS=" + PRODUCT + "/", "TERMNO=27", "TMAR_TODAY=01/15/2027"},
                 .directory = installation_};
     }
 
@@ -50,10 +52,12 @@ int32_t item_of(posting_test::Station& station, const std::string& reference) {
 }
 
 TEST_F(PostChargesTerminal, InvoicesAReturnedCheckAndAServiceChargeArePostedFromTheScreens) {
-    double balance_before = 0;
+    double balance_before = 0, last_year_before = 0, total_before = 0;
     {
         posting_test::Station station(installation_ + "/");
         balance_before = station.number(CUSTOMER_FILE, ZIMMERMAN, CU_BALANCE);
+        last_year_before = station.number(CUSTOMER_FILE, ZIMMERMAN, CU_SERVICE_LAST_YEAR);
+        total_before = station.number(OPEN_ITEM_FILE, 0, OH_OPEN_ITEM_TOTAL);
     }
     pty::PtySession session(station());
     ASSERT_TRUE(session.wait_for_text("17  Post Charges"));
@@ -137,6 +141,8 @@ TEST_F(PostChargesTerminal, InvoicesAReturnedCheckAndAServiceChargeArePostedFrom
     EXPECT_EQ(station.number(OPEN_ITEM_FILE, service, OI_KIND), KIND_SERVICE_CHARGE);
     EXPECT_EQ(station.number(OPEN_ITEM_FILE, service, OI_DATE), ut_date_to_days("12.20.26"));
     EXPECT_NEAR(station.number(CUSTOMER_FILE, ZIMMERMAN, CU_BALANCE), balance_before + 110 + 50 + 9.5, 0.005);
+    EXPECT_NEAR(station.number(CUSTOMER_FILE, ZIMMERMAN, CU_SERVICE_LAST_YEAR), last_year_before + 9.5, 0.005);
+    EXPECT_NEAR(station.number(OPEN_ITEM_FILE, 0, OH_OPEN_ITEM_TOTAL), total_before + 110 + 50 + 9.5, 0.005);
     // The journal: three lines of the invoice and its tax code's sum, the returned check, the
     // service charge.
     int journalled = 0;
@@ -149,6 +155,16 @@ TEST_F(PostChargesTerminal, InvoicesAReturnedCheckAndAServiceChargeArePostedFrom
     }
     EXPECT_EQ(journalled, 6);
     EXPECT_EQ(tax, 8);
+
+    // The administrator's dump shows the new documents and their journal records.
+    for (const char* file : {"TMAR0106.DAT", "TMAR0116.DAT"}) {
+        const std::string command = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin dump " + installation_ + "/" + file +
+                                    " >" + scratch_.file("dump.txt") + " 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << file;
+        const std::string dump = tmar_test::read_file(scratch_.file("dump.txt"));
+        for (const char* reference : {"\"E2E1", "\"RC1", "\"SC1"})
+            EXPECT_NE(dump.find(reference), std::string::npos) << file << " " << reference;
+    }
 }
 
 }  // namespace
