@@ -289,6 +289,31 @@ TEST_F(ChargeEntryTest, ABlankKeyBrowsesAndATypedOneSearches) {
     EXPECT_EQ(entry_->key_selector, 1);  // 3 and on to 1 again
 }
 
+TEST_F(ChargeEntryTest, DocumentFieldsChangedAfterTheFirstLineAreWrittenToTheOpenItem) {
+    PostingCompany company;
+    {
+        Station station(company.folder());
+        const Action describe = {GROUP_DOCUMENT, 0, [](ChargeEntry& e) {
+                                     ut_fld_put(SECTION_DATA, OI_DESCRIPTION, "Changed after line 1", e.posting.files.open_item);
+                                 }};
+        EXPECT_EQ(run(station, {{key(GROUP_KEY_FIRST, "000100"), reference("W1"), accept(GROUP_DATE), accept(GROUP_DOCUMENT)},
+                                merchandise_line(100),
+                                {back(GROUP_LINE_TYPE), describe},
+                                merchandise_line(20),
+                                {line_type("Q")}}),
+                  0);
+        const int32_t item = station.records(OPEN_ITEM_FILE)[0];
+        EXPECT_EQ(station.text(OPEN_ITEM_FILE, item, OI_DESCRIPTION), "Changed after line 1");
+        EXPECT_EQ(station.number(OPEN_ITEM_FILE, item, OI_AMOUNT), 120);
+        EXPECT_EQ(station.records(ITEM_TRANSACTION_FILE).size(), 2u);
+        // The journal record of the second line carries the changed description.
+        auto journal = station.records(POSTING_JOURNAL_FILE);
+        ASSERT_EQ(journal.size(), 2u);
+        EXPECT_EQ(station.text(POSTING_JOURNAL_FILE, journal[1], JR_TEXT), "Changed after line 1");
+    }
+    EXPECT_EQ(company.check(), std::vector<std::string>{});
+}
+
 TEST_F(ChargeEntryTest, ACustomerHeldByAnotherStationIsReportedAndTheLookUpAsksAgain) {
     PostingCompany company;
     tmar_test::ChildProcess other([&](tmar_test::ChildProcess& self) {
