@@ -25,8 +25,8 @@ int16_t fail(int16_t result) {
     return result;
 }
 
-// The record number of the program's first record, or 0 (the failure shown); the record
-// itself is left in `first`.
+// The record number of the program's first record (the record left in `first`), 0 when the
+// program has none, or minus the result of a failed read; the failure has been shown.
 int32_t find_first_record(uint8_t program, int32_t highest_used, uint8_t* first) {
     const int16_t handle = g_screen_format.handle;
     const int32_t index_record = highest_used + 1 + program / SF_INDEX_ENTRIES;
@@ -44,9 +44,8 @@ int32_t find_first_record(uint8_t program, int32_t highest_used, uint8_t* first)
         }
     }
     const uint8_t key[SF_KEY_LENGTH] = {program, 0, 0};
-    const int32_t found = ut_rec_search(1, highest_used, key, SF_KEY_LENGTH, first, LAYOUT_RECORD_SIZE, 0, handle,
-                                        LOC_SCREEN_LOAD, MSG_NO_SCREEN_FORMAT);
-    return found > 0 ? found : 0;
+    return ut_rec_search(1, highest_used, key, SF_KEY_LENGTH, first, LAYOUT_RECORD_SIZE, 0, handle, LOC_SCREEN_LOAD,
+                         MSG_NO_SCREEN_FORMAT);
 }
 
 // Screen order of the leading bytes; every value field takes the next free slot.
@@ -87,7 +86,7 @@ int16_t ut_form_load() {
 
     uint8_t first[LAYOUT_RECORD_SIZE];
     const int32_t f = find_first_record(g_program.program, header.highest_used, first);
-    if (f == 0) return fail(MSG_NO_SCREEN_FORMAT);
+    if (f <= 0) return fail(f == 0 ? MSG_NO_SCREEN_FORMAT : static_cast<int16_t>(-f));
 
     const int32_t values = tmar::get_be16(first + SF_VALUE_COUNT);
     int32_t count = tmar::get_be16(first + SF_RECORD_COUNT);

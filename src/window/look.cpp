@@ -212,9 +212,8 @@ void fill_forward(ListState& s, Cursor from) {
 // entry), then filled forward; the current line is the one just above the old first line.
 void fill_backward(ListState& s) {
     const Cursor old_first = s.lines[0].at;
-    Cursor c = old_first;
-    if (!step(s, c, -1)) c = end_of_list(s);
-    else c = old_first;
+    Cursor before = old_first;
+    Cursor c = step(s, before, -1) ? old_first : end_of_list(s);
     int back = 0;
     while (back < LINES + 1 && step(s, c, -1)) ++back;
     if (back < LINES + 1) c = beginning(s);

@@ -1,5 +1,6 @@
 // Loading a program's screen format, finding its records and reaching its value fields.
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "admin/screen_source.h"
@@ -131,6 +132,16 @@ TEST_F(FormLoadTest, AMissingFileIsReportedWithItsName) {
     run_program(19);
     EXPECT_EQ(ut_form_load(), 1);
     EXPECT_EQ(shown_, (std::vector<Shown>{{63, 1, "TMARSCFM.DAT"}}));
+    EXPECT_EQ(ut_form_find(1, SCREEN_KIND_INPUT), nullptr);
+}
+
+TEST_F(FormLoadTest, AFileCutShortIsReportedWithTheReadResult) {
+    // Program 19's records end at record 14; the file now ends inside record 12.
+    std::filesystem::resize_file(path("TMARSCFM.DAT"), 12 * LAYOUT_RECORD_SIZE + 10);
+    run_program(19);
+    EXPECT_EQ(ut_form_load(), 5);
+    EXPECT_EQ(shown_, (std::vector<Shown>{{63, 5, ""}}));
+    EXPECT_EQ(g_screen_format.handle, -1);
     EXPECT_EQ(ut_form_find(1, SCREEN_KIND_INPUT), nullptr);
 }
 
