@@ -1,12 +1,12 @@
-// Form entry end to end, in a pseudo-terminal: a test screen format written into an installation
-// built from the demo sources, entered through the real console of the installation's ANSI
+// Form entry end to end, in a pseudo-terminal: a test screen format added to the demo sources
+// and built with them into an installation, entered through the real console of the installation's ANSI
 // terminal. The operator enters, goes back, skips, is refused, picks customers from the look-up
 // lists by arrows and by typing, and opens help.
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "admin/installation_builder.h"
-#include "admin/screen_source.h"
 #include "support/pty_harness.h"
 #include "support/scratch.h"
 
@@ -33,10 +33,13 @@ program 50
 class FormEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The demo sources with the test screen added, built as an administrator builds them.
+        const std::string sources = scratch_.file("sources");
+        std::filesystem::copy(std::string(TMAR_SOURCE_DIR) + "/install", sources, std::filesystem::copy_options::recursive);
+        std::filesystem::create_directories(sources + "/screens");
+        tmar_test::write_file(sources + "/screens/TMAR50.txt", TEST_SCREEN);
         installation_ = scratch_.file("ar");
-        admin::build_installation(std::string(TMAR_SOURCE_DIR) + "/install", installation_, {});
-        admin::write_screen_file(installation_ + "/TMARSCFM.DAT",
-                                 admin::parse_screen_source(admin::parse_source(TEST_SCREEN, "test-screen.txt")));
+        admin::build_installation(sources, installation_, {});
         session_ = std::make_unique<pty::PtySession>(pty::PtyOptions{
             .arguments = {TMAR_PROGRAMS_DIR "/form_demo", std::string(TMAR_SOURCE_DIR) + "/install/terminals/ansi-terminal.term",
                           "ANSI TERMINAL"},
