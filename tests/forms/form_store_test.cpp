@@ -23,6 +23,7 @@ program 17
     field 7 1 data 7 type J length 8 storage V mode I display D
     field 8 1 data 8 type L length 11 storage V mode I display D
     field 9 1 data 9 type D length 8 decimals 2 nosign storage V mode I display D
+    field 10 1 data 102 type T length 25 storage D file TMAR 9 2 mode I display D
   section 2
     field 1 1 data 18 type T length 6 storage D file TMAR 1 2 mode I display D rule
     field 2 1 data 1 type T length 3 storage V mode I display D rule
@@ -102,6 +103,13 @@ TEST_F(FormStoreTest, StoredValuesTakeTheirTypesForm) {
     int32_t l = 0;
     std::memcpy(&l, places_[8], sizeof l);
     EXPECT_EQ(l, 70000);
+}
+
+TEST_F(FormStoreTest, AFieldOfAFileThatIsNotOpenReportsMessage12) {
+    at_field(1, 10);  // the salesperson file is not open
+    EXPECT_EQ(ut_form_show(g_form_field, 10, 1), 12);
+    EXPECT_EQ(shown_, (std::vector<Shown>{{38, 12, ""}}));
+    EXPECT_EQ(store(1, 10, "Smith"), 12);
 }
 
 TEST_F(FormStoreTest, TextsAreJustifiedToTheirLength) {
