@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "data/field.h"
 #include "platform/bytes.h"
 
 namespace tmar {
@@ -36,6 +37,8 @@ void ki_encode_header(KeyIndexHeader& header) {
 bool ki_header_shape_ok(const KeyIndexHeader& header, int node_size) {
     if (node_size < KI_HEADER_SIZE) return false;
     if (header.key_length < KEY_RECORD_NUMBER_SIZE) return false;
+    // Callers hold keys in buffers of KEY_MAX_LENGTH bytes; a longer key would be copied past them.
+    if (header.key_length > KEY_MAX_LENGTH) return false;
     if (header.max_keys < 2 || header.max_keys % 2 != 0) return false;
     if (ki_node_bytes(header.key_length, header.max_keys) > node_size) return false;
     // Node positions are record number x node size in 32 bits.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "data/field.h"
 #include "data/key_index.h"
 #include "data/key_index_format.h"
 #include "keyindex/index_support.h"
@@ -219,6 +220,24 @@ TEST(FullIndex, NodesBeyondTheEndOfTheFileAreNeverTaken) {
     EXPECT_EQ(log.entries[0].number, KEY_NO_FREE_NODE);
     EXPECT_EQ(index.header()[tmar::KI_DAMAGED], tmar::KI_DAMAGED_MARK);
     EXPECT_EQ(std::filesystem::file_size(index.path()), 4u * 64u);
+}
+
+}  // namespace
+
+namespace {
+
+// Callers hold keys in buffers of KEY_MAX_LENGTH bytes (the longest key the record layer
+// builds). A header claiming a longer key, in nodes large enough for it, must be taken as
+// damage: working with it would copy the found key past the end of the caller's buffer.
+TEST(BadHeader, AKeyLongerThanAnyBuiltKeyIsDamage) {
+    TempIndex index(2048, 8, 2, 20);
+    ASSERT_EQ(index.add(10), 0);
+    index.put_header16(tmar::KI_KEY_LENGTH, KEY_MAX_LENGTH + 100);
+    MessageLog log;
+    std::vector<uint8_t> key(KEY_MAX_LENGTH, 0);
+    EXPECT_EQ(ut_key_find(key.data(), 4, KEY_EXACT, index.handle()), KEY_FIND_DAMAGED);
+    EXPECT_EQ(ut_key_add(key.data(), index.handle()), KEY_DAMAGED);
+    EXPECT_EQ(index.header()[tmar::KI_DAMAGED], tmar::KI_DAMAGED_MARK);
 }
 
 }  // namespace
