@@ -5,7 +5,7 @@
 // transaction, in journal modes OFF and WAL: as with our files, every operation is on disk
 // (in the operating system's cache) when it returns.
 //
-// Usage: bench_record_bench [largest N]   (N = 10^4, 10^5, 10^6 up to the largest; default 10^6)
+// Usage: bench_record_access [largest N]   (N = 10^4, 10^5, 10^6 up to the largest; default 10^6)
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -57,7 +57,7 @@ std::string key_text(uint32_t n) {
 }
 
 void fail(const char* what) {
-    std::fprintf(stderr, "record_bench: %s\n", what);
+    std::fprintf(stderr, "bench_record_access: %s\n", what);
     std::exit(1);
 }
 
