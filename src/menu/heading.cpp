@@ -1,10 +1,13 @@
 #include "menu/heading.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "data/auth.h"
 #include "host/program.h"
+#include "layout/layout.h"
+#include "layout/layout_record.h"
 #include "screen/format.h"
 #include "screen/screen.h"
 #include "sys/service.h"
@@ -72,9 +75,25 @@ void draw_heading() {
         ut_scr_printf_at(UPPER_RULE_ROW, CONSOLE_COLUMN, ATTR_HINT, "Console:%02d", ut_service(SVC_STATION, {}));
 }
 
+// Blanks the screen rectangle of a form section, as its header record gives it.
+void blank_section(int16_t section) {
+    const uint8_t* header = ut_form_find(section, SCREEN_KIND_HEADER);
+    if (!header) return;
+    const int first_row = header[SR_ROW];
+    const int last_row = header[SR_HEADER_LAST_ROW];
+    const int first_column = header[SR_COLUMN];
+    const int width = std::abs(header[SR_HEADER_LAST_COLUMN] - first_column) + 1;
+    for (int row = first_row; row <= last_row; ++row)
+        ut_scr_printf_at(static_cast<int16_t>(row), static_cast<int16_t>(first_column), 0, "%*s", width, "");
+}
+
 }  // namespace
 
 int16_t ut_scr_heading(int16_t mode) {
+    if (mode > 0) {
+        blank_section(mode);
+        return 0;
+    }
     if (mode != HEADING_DRAW && mode != HEADING_CLEAR && mode != HEADING_OVERLAY) return 0;
     ut_scr_attr(0);
     if (mode != HEADING_OVERLAY) ut_scr_reset();

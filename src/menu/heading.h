@@ -9,5 +9,6 @@ constexpr int16_t HEADING_DRAW = 0;       // clear the screen and all windows, d
 constexpr int16_t HEADING_CLEAR = -1;     // clear the screen and all windows only
 constexpr int16_t HEADING_OVERLAY = -2;   // draw the heading over the present screen
 
-// Any other mode blanks the screen rectangle of the form section numbered `mode`. Returns 0.
+// A positive mode blanks the screen rectangle of the form section numbered `mode` (nothing when
+// the screen format has no such section). Returns 0.
 int16_t ut_scr_heading(int16_t mode);
