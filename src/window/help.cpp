@@ -51,7 +51,9 @@ void text_line(char* line, const uint8_t* record) {
 
 // Shows the text whose first record is `first` (already read into `record`).
 void show_text(int32_t first, uint8_t* record, int16_t handle, bool standard_keys) {
-    int count = record[HR_LINE_COUNT];
+    // The first record is a line of its own whatever its count says: a count of 0 (a damaged
+    // file) would leave no room for it.
+    int count = record[HR_LINE_COUNT] == 0 ? 1 : record[HR_LINE_COUNT];
     auto* lines = static_cast<char(*)[TEXT_BOX_LINE_SIZE]>(ut_mem_alloc(static_cast<uint16_t>(count * TEXT_BOX_LINE_SIZE)));
     if (lines == nullptr) {
         ut_msg_show(LOCATION_HELP, MESSAGE_NO_MEMORY);

@@ -8,6 +8,7 @@
 #include "menu/menu.h"
 #include "menu/pc_screen.h"
 #include "screen/window.h"
+#include "sys/memory.h"
 
 namespace {
 
@@ -112,6 +113,23 @@ TEST_F(HelpTest, WithAhelpTheKeyIsShownInstead) {
     EXPECT_EQ(rows[13].substr(11, 20), "     Data Number:45:");
     EXPECT_EQ(rows[14].substr(11, 10), "<ESC>=Quit");
     EXPECT_EQ(ut_win_depth(), 0);
+}
+
+// A first record whose line count is 0 (a damaged file) still has its own line: it is shown
+// as a text of one line, and nothing is written past the lines taken for it.
+TEST_F(HelpTest, ATextClaimingNoLinesShowsItsFirstLine) {
+    {
+        std::fstream file(dir.file("TMARHELP.DAT"), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(3 * 70 + 7);  // record 3, (17, 2, "D", 44) after the two lines of (0, 17, "X"): its line count
+        file.put('\0');
+    }
+    screen.type_when_asked("\r");
+    EXPECT_EQ(ut_help_show(17, 2, 'D', 44), 0);
+    EXPECT_NE(screen_showing("Another field"), "");
+    EXPECT_EQ(ut_win_depth(), 0);
+    void* block = ut_mem_alloc(600);
+    ASSERT_NE(block, nullptr);
+    ut_mem_free(block);
 }
 
 }  // namespace
