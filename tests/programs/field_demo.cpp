@@ -7,13 +7,14 @@
 #include <cstring>
 #include <vector>
 
-#include "admin/terminal_source.h"
 #include "host/system.h"
 #include "screen/editor.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "screen/window.h"
 #include "sys/station_record.h"
+
+#include "station_from_template.h"
 
 namespace {
 
@@ -29,15 +30,7 @@ void show_result(int16_t edits, int16_t result, const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: field_demo TERMINAL-FILE TERMINAL-NAME\n");
-        return 2;
-    }
-    const std::vector<uint8_t> record = admin::read_terminal_template(argv[1], argv[2]);
-    std::memcpy(g_station_record, record.data(), STATION_RECORD_SIZE);
-    ut_sys_station();
-    ut_scr_select_video();
-    ut_scr_reset();
+    if (!station_from_template(argc, argv, "field_demo")) return 2;
 
     ut_scr_printf_at(FIELD_ROW, 0, 0, "Field:");
     ut_scr_printf_at(RESULT_ROW, 0, 0, "ready");

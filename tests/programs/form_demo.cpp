@@ -8,7 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "admin/terminal_source.h"
 #include "data/dictionary.h"
 #include "data/field.h"
 #include "host/program.h"
@@ -19,6 +18,8 @@
 #include "screen/screen.h"
 #include "sys/station_record.h"
 #include "window/look.h"
+
+#include "station_from_template.h"
 
 namespace {
 
@@ -41,16 +42,7 @@ void show_result(int16_t entries, int16_t result, int16_t position, int16_t cust
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: form_demo TERMINAL-FILE TERMINAL-NAME\n");
-        return 2;
-    }
-    const std::vector<uint8_t> record = admin::read_terminal_template(argv[1], argv[2]);
-    std::memcpy(g_station_record, record.data(), STATION_RECORD_SIZE);
-    g_station_loaded = true;
-    ut_sys_station();
-    ut_scr_select_video();
-    ut_scr_reset();
+    if (!station_from_template(argc, argv, "form_demo")) return 2;
     std::snprintf(g_program.application, sizeof g_program.application, "TMAR");
     std::snprintf(g_program.company, sizeof g_program.company, "01");
     std::snprintf(g_program.version, sizeof g_program.version, "02.02");

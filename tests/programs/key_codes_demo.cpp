@@ -5,22 +5,15 @@
 #include <cstring>
 #include <vector>
 
-#include "admin/terminal_source.h"
 #include "host/system.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "sys/station_record.h"
 
+#include "station_from_template.h"
+
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: key_codes_demo TERMINAL-FILE TERMINAL-NAME\n");
-        return 2;
-    }
-    const std::vector<uint8_t> record = admin::read_terminal_template(argv[1], argv[2]);
-    std::memcpy(g_station_record, record.data(), STATION_RECORD_SIZE);
-    ut_sys_station();
-    ut_scr_select_video();
-    ut_scr_reset();
+    if (!station_from_template(argc, argv, "key_codes_demo")) return 2;
     ut_scr_clear();
     ut_scr_printf_at(0, 0, 0, "Ready");
     int count = 0;

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "admin/terminal_source.h"
 #include "host/system.h"
 #include "platform/console.h"
 #include "screen/screen.h"
 #include "screen/window.h"
 #include "sys/station_record.h"
+
+#include "station_from_template.h"
 
 namespace {
 
@@ -42,15 +43,7 @@ void fill_background() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: window_demo TERMINAL-FILE TERMINAL-NAME\n");
-        return 2;
-    }
-    const std::vector<uint8_t> record = admin::read_terminal_template(argv[1], argv[2]);
-    std::memcpy(g_station_record, record.data(), STATION_RECORD_SIZE);
-    ut_sys_station();
-    ut_scr_select_video();
-    ut_scr_reset();
+    if (!station_from_template(argc, argv, "window_demo")) return 2;
 
     fill_background();
     show_step("step 1 background");
