@@ -44,21 +44,12 @@ int16_t rotate(KeyWork& work, int level) {
     KeyNode parent = work.node(PARENT);
     KeyNode neighbour = work.node(NEIGHBOUR);
     int j = work.child[level - 1];
-    int key_length = work.key_length();
 
     if (work.left[level] != 0) {
         int16_t result = ki_read_node(work, work.left[level], neighbour.bytes);
         if (result != SR_OK) return result;
         if (neighbour.count() < work.max_keys()) {
-            // The dividing key K(j) comes down to the end of the left node with our P0; our
-            // first key takes its place; our P1 becomes our P0.
-            uint8_t* moved = work.entry;
-            std::memcpy(moved, parent.key(j - 1), static_cast<size_t>(key_length));
-            put_be32s(moved + key_length, node.pointer(0));
-            neighbour.append_entries(moved, 1);
-            std::memcpy(parent.key(j - 1), node.key(0), static_cast<size_t>(key_length));
-            node.set_pointer(0, node.pointer(1));
-            node.remove_entry(0);
+            ki_shift_left(parent, j - 1, neighbour, node, work.entry);
             return ki_write_rotated(work, level, work.left[level]);
         }
     }
@@ -66,16 +57,7 @@ int16_t rotate(KeyWork& work, int level) {
         int16_t result = ki_read_node(work, work.right[level], neighbour.bytes);
         if (result != SR_OK) return result;
         if (neighbour.count() < work.max_keys()) {
-            // The dividing key K(j+1) becomes the right node's K1 over its old P0; our last
-            // pointer becomes its P0 and our last key replaces the dividing key.
-            int last = node.count() - 1;
-            uint8_t* moved = work.entry;
-            std::memcpy(moved, parent.key(j), static_cast<size_t>(key_length));
-            put_be32s(moved + key_length, neighbour.pointer(0));
-            neighbour.insert_entry(0, moved);
-            neighbour.set_pointer(0, node.pointer(last + 1));
-            std::memcpy(parent.key(j), node.key(last), static_cast<size_t>(key_length));
-            node.set_count(last);
+            ki_shift_right(parent, j, node, neighbour, work.entry);
             return ki_write_rotated(work, level, work.right[level]);
         }
     }

@@ -48,4 +48,25 @@ void KeyNode::append_entries(const uint8_t* source, int n) {
     set_count(at + n);
 }
 
+void ki_shift_left(KeyNode parent, int divider, KeyNode left, KeyNode right, uint8_t* scratch) {
+    const auto key_length = static_cast<size_t>(left.key_length);
+    std::memcpy(scratch, parent.key(divider), key_length);
+    put_be32s(scratch + key_length, right.pointer(0));
+    left.append_entries(scratch, 1);
+    std::memcpy(parent.key(divider), right.key(0), key_length);
+    right.set_pointer(0, right.pointer(1));
+    right.remove_entry(0);
+}
+
+void ki_shift_right(KeyNode parent, int divider, KeyNode left, KeyNode right, uint8_t* scratch) {
+    const auto key_length = static_cast<size_t>(left.key_length);
+    const int last = left.count() - 1;
+    std::memcpy(scratch, parent.key(divider), key_length);
+    put_be32s(scratch + key_length, right.pointer(0));
+    right.insert_entry(0, scratch);
+    right.set_pointer(0, left.pointer(last + 1));
+    std::memcpy(parent.key(divider), left.key(last), key_length);
+    left.set_count(last);
+}
+
 }  // namespace tmar

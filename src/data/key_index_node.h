@@ -48,6 +48,15 @@ struct KeyNode {
     }
 };
 
+// The moves of one entry between two neighbours under one parent, whose key `divider` (entry
+// index in the parent) separates them. `scratch` holds one entry (K + 4 bytes).
+// ki_shift_left: the divider comes down to the end of `left` over right's P0, right's first
+// key goes up in its place, and right's P1 becomes its P0.
+void ki_shift_left(KeyNode parent, int divider, KeyNode left, KeyNode right, uint8_t* scratch);
+// ki_shift_right: the divider comes down to the front of `right` over right's old P0, left's
+// last pointer becomes right's P0, and left's last key goes up in its place.
+void ki_shift_right(KeyNode parent, int divider, KeyNode left, KeyNode right, uint8_t* scratch);
+
 inline int ki_compare(const uint8_t* a, const uint8_t* b, int key_length) {
     return std::memcmp(a, b, static_cast<size_t>(key_length));
 }

@@ -97,14 +97,7 @@ int16_t borrow_from_right(KeyWork& work, int level) {
     KeyNode node = work.node(NODE);
     KeyNode parent = work.node(PARENT);
     KeyNode right = work.node(NEIGHBOUR);
-    int c = work.child[level - 1];
-    int key_length = work.key_length();
-    std::memcpy(work.entry, parent.key(c), static_cast<size_t>(key_length));
-    put_be32s(work.entry + key_length, right.pointer(0));
-    node.append_entries(work.entry, 1);
-    std::memcpy(parent.key(c), right.key(0), static_cast<size_t>(key_length));
-    right.set_pointer(0, right.pointer(1));
-    right.remove_entry(0);
+    ki_shift_left(parent, work.child[level - 1], node, right, work.entry);
     int16_t result = ki_write_rotated(work, level, work.right[level]);
     return result == SR_OK ? LEVEL_DONE : result;
 }
@@ -114,15 +107,7 @@ int16_t borrow_from_left(KeyWork& work, int level) {
     KeyNode node = work.node(NODE);
     KeyNode parent = work.node(PARENT);
     KeyNode left = work.node(NEIGHBOUR);
-    int c = work.child[level - 1];
-    int key_length = work.key_length();
-    int last = left.count() - 1;
-    std::memcpy(work.entry, parent.key(c - 1), static_cast<size_t>(key_length));
-    put_be32s(work.entry + key_length, node.pointer(0));
-    node.insert_entry(0, work.entry);
-    node.set_pointer(0, left.pointer(last + 1));
-    std::memcpy(parent.key(c - 1), left.key(last), static_cast<size_t>(key_length));
-    left.set_count(last);
+    ki_shift_right(parent, work.child[level - 1] - 1, left, node, work.entry);
     int16_t result = ki_write_rotated(work, level, work.left[level]);
     return result == SR_OK ? LEVEL_DONE : result;
 }
