@@ -2,6 +2,7 @@
 // group is accepted and back when the operator backs out of it. A confirmed line is posted at
 // once; the loop then asks for the next line on the next row.
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "data/field.h"
@@ -184,9 +185,14 @@ Step DocumentLoop::date() {
     return Step::FURTHER;
 }
 
-// Writes the document's header fields as edited in the buffer. Other stations may have
-// linked items of the same customer before or after this one since it was read: its links
-// are taken from the file under its lock, everything else from the buffer.
+// What the file holds of the document's item that the header edit must not undo: its place in
+// the customer's chain (other stations link items of the same customer before or after it),
+// its transaction chain and amounts (a payment applied by another station lowers its balance).
+constexpr uint16_t ITEM_LINK_FIELDS[] = {CHAIN_NEXT, CHAIN_PREVIOUS, OI_FIRST_TRANSACTION, OI_LAST_TRANSACTION};
+constexpr uint16_t ITEM_AMOUNT_FIELDS[] = {OI_AMOUNT, OI_BALANCE};
+
+// Writes the document's header fields as edited in the buffer: under the item's lock the
+// record is read again, and only what the header edit changes is taken from the buffer.
 int16_t DocumentLoop::write_document_header() {
     const int16_t items = p_.files.open_item;
     const FieldDescriptor* descriptors = ut_dict_descriptors(items);
@@ -198,13 +204,14 @@ int16_t DocumentLoop::write_document_header() {
     int16_t result = ut_rec_lock_wait(item, items);
     if (result != 0) return ut_rec_error(result, items);
     result = ut_rec_access(SECTION_DATA, &item, items, REC_READ_WAIT);
-    int32_t next = 0, previous = 0;
-    ut_fld_get(SECTION_DATA, CHAIN_NEXT, &next, items);
-    ut_fld_get(SECTION_DATA, CHAIN_PREVIOUS, &previous, items);
+    int32_t links[std::size(ITEM_LINK_FIELDS)] = {};
+    double amounts[std::size(ITEM_AMOUNT_FIELDS)] = {};
+    for (size_t f = 0; f < std::size(ITEM_LINK_FIELDS); ++f) ut_fld_get(SECTION_DATA, ITEM_LINK_FIELDS[f], &links[f], items);
+    for (size_t f = 0; f < std::size(ITEM_AMOUNT_FIELDS); ++f) ut_fld_get(SECTION_DATA, ITEM_AMOUNT_FIELDS[f], &amounts[f], items);
     std::memcpy(buffer, edited.data(), edited.size());
     if (result == 0) {
-        ut_fld_put(SECTION_DATA, CHAIN_NEXT, &next, items);
-        ut_fld_put(SECTION_DATA, CHAIN_PREVIOUS, &previous, items);
+        for (size_t f = 0; f < std::size(ITEM_LINK_FIELDS); ++f) ut_fld_put(SECTION_DATA, ITEM_LINK_FIELDS[f], &links[f], items);
+        for (size_t f = 0; f < std::size(ITEM_AMOUNT_FIELDS); ++f) ut_fld_put(SECTION_DATA, ITEM_AMOUNT_FIELDS[f], &amounts[f], items);
         result = ut_rec_access(SECTION_DATA, &item, items, REC_WRITE);
     }
     ut_rec_unlock(item, items);

@@ -314,6 +314,46 @@ TEST_F(ChargeEntryTest, DocumentFieldsChangedAfterTheFirstLineAreWrittenToTheOpe
     EXPECT_EQ(company.check(), std::vector<std::string>{});
 }
 
+TEST_F(ChargeEntryTest, APaymentAppliedWhileTheDocumentFieldsAreEditedIsKept) {
+    PostingCompany company;
+    // Another station applies a payment to the document's item while this one edits its
+    // further fields after the first line: the item's balance it leaves must stay.
+    tmar_test::ChildProcess other([&](tmar_test::ChildProcess& self) {
+        self.wait_for_parent();
+        Station station(company.folder());
+        const int16_t items = station.handle(OPEN_ITEM_FILE);
+        int32_t item = station.records(OPEN_ITEM_FILE).at(0);
+        if (ut_rec_lock_wait(item, items) != 0 || ut_rec_access(SECTION_DATA, &item, items, REC_READ_WAIT) != 0) return 2;
+        double balance = 0;
+        ut_fld_get(SECTION_DATA, OI_BALANCE, &balance, items);
+        balance -= 40;
+        ut_fld_put(SECTION_DATA, OI_BALANCE, &balance, items);
+        const int16_t written = ut_rec_access(SECTION_DATA, &item, items, REC_WRITE);
+        ut_rec_unlock(item, items);
+        self.tell_parent();
+        return written == 0 ? 0 : 1;
+    });
+    {
+        Station station(company.folder());
+        const Action describe = {GROUP_DOCUMENT, 0, [&](ChargeEntry& e) {
+                                     other.tell_child();
+                                     EXPECT_TRUE(other.wait_for_child());
+                                     ut_fld_put(SECTION_DATA, OI_DESCRIPTION, "Changed after line 1", e.posting.files.open_item);
+                                 }};
+        EXPECT_EQ(run(station, {{key(GROUP_KEY_FIRST, "000100"), reference("W1"), accept(GROUP_DATE), accept(GROUP_DOCUMENT)},
+                                merchandise_line(100),
+                                {back(GROUP_LINE_TYPE), describe},
+                                merchandise_line(20),
+                                {line_type("Q")}}),
+                  0);
+        const int32_t item = station.records(OPEN_ITEM_FILE)[0];
+        EXPECT_EQ(station.text(OPEN_ITEM_FILE, item, OI_DESCRIPTION), "Changed after line 1");
+        EXPECT_EQ(station.number(OPEN_ITEM_FILE, item, OI_AMOUNT), 120);
+        EXPECT_EQ(station.number(OPEN_ITEM_FILE, item, OI_BALANCE), 80);
+    }
+    EXPECT_EQ(other.wait_for_exit(), 0);
+}
+
 TEST_F(ChargeEntryTest, ACustomerHeldByAnotherStationIsReportedAndTheLookUpAsksAgain) {
     PostingCompany company;
     tmar_test::ChildProcess other([&](tmar_test::ChildProcess& self) {
