@@ -44,9 +44,9 @@ struct BenchLine {
 };
 constexpr BenchLine DOCUMENT[LINES_PER_DOCUMENT] = {
     {LINE_TAXABLE_MERCHANDISE, 120.00, 70.00},
+    {LINE_DISCOUNT, 5.00, 0},
     {LINE_MERCHANDISE, 45.50, 20.00},
     {LINE_TAXABLE_FREIGHT, 12.00, 0},
-    {LINE_DISCOUNT, 5.00, 0},
     {LINE_TAX, 8.11, 0},
 };
 

@@ -228,8 +228,12 @@ int16_t ar_post_invoice_line(PostingContext& context) {
     }
     const uint8_t type = context.line_type;
     const uint8_t previous_type = context.previous.type;
+    // Every line is the line before the next; only a merchandise line gives a discount after
+    // it its amount and codes.
     if (is_merchandise_line(type))
         context.previous = {type, context.line.amount, context.salesperson, context.detail_code};
+    else
+        context.previous.type = type;
 
     if (is_service_charge_document(context)) {
         result = ar_create_open_item(context, KIND_SERVICE_CHARGE);

@@ -39,7 +39,8 @@ struct TaxSlot {
     int16_t class_number = 0;
 };
 
-// The last merchandise line (types 1-4) of the document: a discount line may only follow one.
+// The line before in the document: a discount line may only follow a merchandise line (types
+// 1-4), whose amount bounds it and whose codes it takes.
 struct MerchandiseLine {
     uint8_t type = NO_MERCHANDISE_LINE;
     double amount = 0;

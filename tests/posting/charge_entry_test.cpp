@@ -135,7 +135,7 @@ TEST_F(ChargeEntryTest, AFiveLineDocumentIsPostedLineByLine) {
             line_type("7"), expect(GROUP_TAX_CODE, [](ChargeEntry& e) { EXPECT_EQ(e.tax_code, 1); }),  // the customer's first area
             expect(GROUP_CLASS, [](ChargeEntry& e) { EXPECT_EQ(e.class_number, 4); }),  // the tax code's class
             expect(GROUP_AMOUNT, [](ChargeEntry& e) {
-                EXPECT_EQ(e.secondary, 112);  // the taxable lines so far
+                EXPECT_EQ(e.secondary, 102);  // the taxable lines so far, less the discount after line 1
                 e.amount = 7;
             }),
             accept(GROUP_CONFIRM)};
@@ -144,11 +144,11 @@ TEST_F(ChargeEntryTest, AFiveLineDocumentIsPostedLineByLine) {
                                               amount(10), accept(GROUP_CONFIRM)};
         const std::vector<Action> second_tax = {line_type("7"), accept(GROUP_TAX_CODE), accept(GROUP_CLASS),
                                                 expect(GROUP_AMOUNT, [](ChargeEntry& e) {
-                                                    EXPECT_EQ(e.secondary, -10);  // the discount since the last tax line
+                                                    EXPECT_EQ(e.secondary, 0);  // nothing taxable since the last tax line
                                                     e.amount = 1;
                                                 }),
                                                 accept(GROUP_CONFIRM)};
-        EXPECT_EQ(run(station, {open_document("Barl", "INV1"), merchandise_line(100, 60), freight, first_tax, discount,
+        EXPECT_EQ(run(station, {open_document("Barl", "INV1"), merchandise_line(100, 60), discount, freight, first_tax,
                                 second_tax, {line_type("Q")}}),
                   0);
         EXPECT_EQ(station.records(ITEM_TRANSACTION_FILE).size(), 5u);
@@ -159,7 +159,7 @@ TEST_F(ChargeEntryTest, AFiveLineDocumentIsPostedLineByLine) {
         EXPECT_EQ(station.number(OPEN_ITEM_FILE, 0, OH_OPEN_ITEM_TOTAL), 110);
         auto transactions = station.records(ITEM_TRANSACTION_FILE);
         EXPECT_EQ(station.number(ITEM_TRANSACTION_FILE, transactions[0], IT_SALESPERSON), 1);  // the customer's
-        EXPECT_EQ(station.number(ITEM_TRANSACTION_FILE, transactions[3], IT_SALESPERSON), 1);  // the discount's, from line 1
+        EXPECT_EQ(station.number(ITEM_TRANSACTION_FILE, transactions[1], IT_SALESPERSON), 1);  // the discount's, from line 1
         EXPECT_EQ(station.number(ITEM_TRANSACTION_FILE, transactions[0], IT_SECONDARY_AMOUNT), 60);
         // The customer is free again after "Q".
         EXPECT_EQ(ut_rec_lock(2, station.handle(CUSTOMER_FILE)), 0);
@@ -225,8 +225,8 @@ TEST_F(ChargeEntryTest, ClassesSalespersonsAndCodesNotInUseAreSkippedAndClassOne
     {
         Station station(company.folder());
         const std::vector<Action> lines = {line_type("3"), secondary(4), amount(30), accept(GROUP_CONFIRM),
-                                           line_type("6"), accept(GROUP_SECONDARY), amount(3), accept(GROUP_CONFIRM),
-                                           line_type("8"), amount(5), accept(GROUP_CONFIRM), line_type("Q")};
+                                           line_type("8"), amount(5), accept(GROUP_CONFIRM),
+                                           line_type("6"), accept(GROUP_SECONDARY), amount(3), accept(GROUP_CONFIRM), line_type("Q")};
         EXPECT_EQ(run(station, {{key(GROUP_KEY_FIRST, "000200"), reference("N1"), accept(GROUP_DATE), accept(GROUP_DOCUMENT)}, lines}), 0);
         for (int16_t skipped : {GROUP_CLASS, GROUP_SALESPERSON, GROUP_DETAIL_CODE})
             EXPECT_EQ(std::count(g_asked.begin(), g_asked.end(), skipped), 0) << skipped;
@@ -268,6 +268,36 @@ TEST_P(ServiceChargeYear, IsAskedOnlyForADocumentOfAnotherYear) {
 INSTANTIATE_TEST_SUITE_P(ChargeEntry, ServiceChargeYear,
                          ::testing::Values(YearCase{"12.28.25", true, CU_SERVICE_LAST_YEAR},
                                            YearCase{"01.15.26", false, CU_SERVICE_THIS_YEAR}));
+
+// A line that is not merchandise, keyed after a merchandise line: a discount may not follow it.
+struct LineBeforeDiscount {
+    const char* name;
+    std::vector<Action> line;
+};
+
+class DiscountAfter : public ChargeEntryTest, public ::testing::WithParamInterface<LineBeforeDiscount> {};
+
+TEST_P(DiscountAfter, AnotherThanAMerchandiseLineIsRefused) {
+    PostingCompany company;
+    Station station(company.folder());
+    EXPECT_EQ(run(station, {open_document("Barl", "D1"), merchandise_line(100), GetParam().line,
+                            {line_type("8"),
+                             expect(GROUP_LINE_TYPE, [](ChargeEntry& e) {
+                                 EXPECT_STREQ(e.type_text, "1");
+                                 std::snprintf(e.type_text, sizeof e.type_text, "Q");
+                             })}}),
+              0);
+    EXPECT_EQ(station.messages, std::vector<int16_t>{MSG_DISCOUNT_NOT_AFTER_MERCHANDISE});
+    EXPECT_EQ(station.records(ITEM_TRANSACTION_FILE).size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ChargeEntry, DiscountAfter,
+    ::testing::Values(
+        LineBeforeDiscount{"Freight", {line_type("5"), accept(GROUP_CLASS), secondary(0), amount(12), accept(GROUP_CONFIRM)}},
+        LineBeforeDiscount{"Tax", {line_type("7"), accept(GROUP_TAX_CODE), accept(GROUP_CLASS), amount(5), accept(GROUP_CONFIRM)}},
+        LineBeforeDiscount{"Discount", {line_type("8"), accept(GROUP_CLASS), amount(10), accept(GROUP_CONFIRM)}}),
+    [](const ::testing::TestParamInfo<LineBeforeDiscount>& info) { return std::string(info.param.name); });
 
 TEST_F(ChargeEntryTest, ABlankKeyBrowsesAndATypedOneSearches) {
     PostingCompany company;

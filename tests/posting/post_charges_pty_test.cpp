@@ -85,9 +85,9 @@ TEST_F(PostChargesTerminal, InvoicesAReturnedCheckAndAServiceChargeArePostedFrom
     session.type("\r\r\r");    // due date, discount date, description as offered
     ASSERT_TRUE(session.wait_for_text("01.15.27"));
     session.type("1\r\r\r\r60\r100\r\r");  // merchandise: class, salesperson, code as offered
+    session.type("8\r\r10\r\r");           // a discount of the merchandise
     session.type("5\r\r\r12\r\r");         // taxable freight
     session.type("7\r\r\r7\r\r");          // tax: the customer's first tax code and its class
-    session.type("8\r\r10\r\r");           // a discount
     session.type("7\r\r\r1\r\r");          // a second tax line
     ASSERT_TRUE(session.wait_for_text("110.00"));  // the document's total
     session.type("Q\r");
