@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/dos_error.h"
+#include "platform/dos_lock.h"
 #include "platform/dos_name.h"
 #include "platform/dos_printer.h"
 
@@ -199,6 +200,7 @@ int close_handle(int16_t handle) {
     if (slot == nullptr) return -1;
     const HandleSlot closing = *slot;
     *slot = HandleSlot{};
+    forget_regions(handle);
     if (closing.descriptor < 0) return 0;
     int result = 0;
     if (::close(closing.descriptor) != 0 && errno != EINTR) {
@@ -307,6 +309,7 @@ void reset_handles() {
     if (g_handles_ready) {
         for (int16_t h = 0; h < HANDLE_COUNT; ++h) {
             if (g_handles[h].in_use && g_handles[h].descriptor > STDERR_HANDLE) close_host(g_handles[h].descriptor);
+            forget_regions(h);
         }
     }
     set_standard_devices();

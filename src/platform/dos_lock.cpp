@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
@@ -12,6 +13,31 @@ namespace dos {
 namespace {
 
 constexpr int QUICK_ATTEMPTS = 50;
+
+// The ranges each handle has locked, as the kernel holds them for its open file description.
+struct Region {
+    int64_t offset;
+    uint16_t length;
+};
+std::vector<Region> g_held[HANDLE_COUNT];
+
+bool contains(const Region& r, int64_t offset, uint16_t length) {
+    return r.offset <= offset && offset + length <= r.offset + r.length;
+}
+
+void note_locked(int16_t handle, int64_t offset, uint16_t length) {
+    if (length == 0 || handle < 0 || handle >= HANDLE_COUNT) return;
+    for (const Region& r : g_held[handle])
+        if (contains(r, offset, length)) return;
+    g_held[handle].push_back({offset, length});
+}
+
+// An unlock frees every byte of the range: a region it touches is no longer held whole.
+void note_unlocked(int16_t handle, int64_t offset, uint16_t length) {
+    if (length == 0 || handle < 0 || handle >= HANDLE_COUNT) return;
+    std::erase_if(g_held[handle],
+                  [&](const Region& r) { return r.offset < offset + length && offset < r.offset + r.length; });
+}
 
 int set_region(int16_t handle, int64_t offset, uint16_t length, short type, int command) {
     const int descriptor = host_descriptor(handle);
@@ -41,11 +67,15 @@ int set_region(int16_t handle, int64_t offset, uint16_t length, short type, int 
 }  // namespace
 
 int lock_region(int16_t handle, int64_t offset, uint16_t length) {
-    return set_region(handle, offset, length, F_WRLCK, F_OFD_SETLK);
+    const int result = set_region(handle, offset, length, F_WRLCK, F_OFD_SETLK);
+    if (result == 0) note_locked(handle, offset, length);
+    return result;
 }
 
 int unlock_region(int16_t handle, int64_t offset, uint16_t length) {
-    return set_region(handle, offset, length, F_UNLCK, F_OFD_SETLK);
+    const int result = set_region(handle, offset, length, F_UNLCK, F_OFD_SETLK);
+    if (result == 0) note_unlocked(handle, offset, length);
+    return result;
 }
 
 int lock_region_wait(int16_t handle, int64_t offset, uint16_t length) {
@@ -54,7 +84,20 @@ int lock_region_wait(int16_t handle, int64_t offset, uint16_t length) {
         if (g_doserrno != DE_LOCK_VIOLATION) return -1;
         ::sched_yield();
     }
-    return set_region(handle, offset, length, F_WRLCK, F_OFD_SETLKW);
+    const int result = set_region(handle, offset, length, F_WRLCK, F_OFD_SETLKW);
+    if (result == 0) note_locked(handle, offset, length);
+    return result;
+}
+
+bool holds_region(int16_t handle, int64_t offset, uint16_t length) {
+    if (handle < 0 || handle >= HANDLE_COUNT) return false;
+    for (const Region& r : g_held[handle])
+        if (contains(r, offset, length)) return true;
+    return false;
+}
+
+void forget_regions(int16_t handle) {
+    if (handle >= 0 && handle < HANDLE_COUNT) g_held[handle].clear();
 }
 
 }  // namespace dos

@@ -20,4 +20,13 @@ int unlock_region(int16_t handle, int64_t offset, uint16_t length);
 // callers take their locks in one fixed order. 0, or -1 for a failure other than the wait.
 int lock_region_wait(int16_t handle, int64_t offset, uint16_t length);
 
+// Whether this handle holds a lock over the whole range. The kernel cannot answer this: its
+// lock query reports only the locks of other handles, and a re-lock of a held range succeeds.
+// So a caller that tests a range with a lock and an unlock, as a list does before offering a
+// record, would release a lock it held itself; it asks here first.
+bool holds_region(int16_t handle, int64_t offset, uint16_t length);
+
+// For the rest of this layer: the handle is closed, its locks are gone with it.
+void forget_regions(int16_t handle);
+
 }  // namespace dos

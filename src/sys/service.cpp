@@ -184,3 +184,7 @@ int16_t ut_service(int16_t code, const SvcArgs& args) {
         return -1;
     }
 }
+
+bool ut_svc_lock_held(int32_t record, int16_t length, int16_t handle) {
+    return dos::holds_region(handle, svc_record_position(record, length), static_cast<uint16_t>(length));
+}

@@ -74,6 +74,10 @@ int16_t ut_svc_lock_wait(int32_t record, int16_t length, int16_t handle);
 // The LockTable path of SVC_LOCK and SVC_UNLOCK; 0 or -1.
 int16_t ut_svc_region_lock(int16_t handle, int32_t offset, int16_t length, int16_t unlock);
 
+// Whether this station holds the lock of the record through this handle: a lock attempt on a
+// record it holds succeeds, so a test by lock and unlock would release it.
+bool ut_svc_lock_held(int32_t record, int16_t length, int16_t handle);
+
 // Unlocks every region in the LockTable and empties it (program end, termination).
 void ut_svc_release_locks();
 

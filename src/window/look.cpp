@@ -140,9 +140,13 @@ int16_t set_up(const uint8_t* field, int16_t mode, LookFile& f) {
 
 // ---- Stepping through the file ----------------------------------------------------------
 
-// Whether the entry may be offered: its record is in use and no other station holds it.
+// Whether the entry may be offered: its record is in use and no other station holds it. A
+// record this station holds itself (the customer a posting has locked) is offered without the
+// lock test: its unlock would release the program's own lock.
 bool usable(const ListState& s, int32_t record) {
     if (ut_rec_is_deleted(record, s.file.data) != SR_RECORD_IN_USE) return false;
+    const FileHandleRow* row = ut_dict_row(s.file.data);
+    if (row != nullptr && ut_svc_lock_held(record, static_cast<int16_t>(row->record_length), s.file.data)) return true;
     if (ut_rec_lock(record, s.file.data) != SR_OK) return false;
     ut_rec_unlock(record, s.file.data);
     return true;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "data/dictionary.h"
+#include "data/record.h"
 #include "forms_fixture.h"
 #include "layout/layout.h"
 #include "layout/layout_record.h"
@@ -127,6 +128,25 @@ TEST_F(LookTest, ARecordAnotherStationHoldsIsPassedOver) {
     EXPECT_STREQ(text_, "3");
     station.tell_child();
     EXPECT_EQ(station.wait_for_exit(), 0);
+}
+
+// The list tests each entry with a lock attempt; a record this station holds itself (the
+// customer a posting has locked) must still be held when the list closes.
+TEST_F(LookTest, ARecordThisStationHoldsStaysHeldAfterTheList) {
+    ASSERT_EQ(ut_rec_lock(2, customers_), SR_OK);
+    EXPECT_EQ(run(3, "{Down}{Enter}"), 0);
+    EXPECT_STREQ(text_, "001010");  // its own record is not another station's
+    EXPECT_EQ(run(5, "{Down}{Down}{Enter}"), 0);
+    EXPECT_STREQ(text_, "3");
+    const int16_t length = static_cast<int16_t>(ut_dict_row(customers_)->record_length);
+    tmar_test::ChildProcess station([length](tmar_test::ChildProcess&) {
+        char name[] = "TMAR0101.DAT";
+        int16_t handle = -1;
+        if (ut_service(SVC_OPEN, {.name = name, .mode = 0, .handle_out = &handle}) != SR_OK) return 100;
+        return static_cast<int>(ut_service(SVC_LOCK, {.record = 2, .length = length, .handle = handle}));
+    });
+    EXPECT_EQ(station.wait_for_exit(), SR_LOCKED);
+    ut_rec_unlock(2, customers_);
 }
 
 TEST_F(LookTest, AShortListShowsItsEntriesAndDownOnTheLastStartsAgain) {

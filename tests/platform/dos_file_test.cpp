@@ -144,6 +144,26 @@ TEST_F(DosFiles, RegionLockConflictsAreLockViolations) {
     EXPECT_EQ(dos::lock_region(b, 14, 5), 0);
 }
 
+TEST_F(DosFiles, AHandleKnowsTheRegionsItHolds) {
+    write_file(name("HOLD.DAT"), std::string(64, 'x'));
+    const int16_t a = dos::open_file(name("HOLD.DAT").c_str(), dos::Share::SHARED);
+    const int16_t b = dos::open_file(name("HOLD.DAT").c_str(), dos::Share::SHARED);
+    ASSERT_EQ(dos::lock_region(a, 10, 8), 0);
+    EXPECT_TRUE(dos::holds_region(a, 10, 8));
+    EXPECT_TRUE(dos::holds_region(a, 12, 2));
+    EXPECT_FALSE(dos::holds_region(a, 16, 4));  // runs past the held range
+    EXPECT_FALSE(dos::holds_region(b, 10, 8));  // another handle's lock
+    // A re-lock succeeds, and the one unlock releases it.
+    EXPECT_EQ(dos::lock_region(a, 10, 8), 0);
+    EXPECT_EQ(dos::unlock_region(a, 12, 1), 0);
+    EXPECT_FALSE(dos::holds_region(a, 10, 8));
+    ASSERT_EQ(dos::lock_region_wait(a, 30, 4), 0);
+    EXPECT_TRUE(dos::holds_region(a, 30, 4));
+    EXPECT_EQ(dos::close_handle(a), 0);
+    EXPECT_FALSE(dos::holds_region(a, 30, 4));
+    EXPECT_EQ(dos::close_handle(b), 0);
+}
+
 TEST_F(DosFiles, AWaitingLockIsGrantedWhenTheHolderLetsGo) {
     write_file(name("WAIT.DAT"), std::string(64, 'w'));
     ChildProcess holder([&](ChildProcess& self) {
