@@ -191,8 +191,9 @@ Step DocumentLoop::date() {
 constexpr uint16_t ITEM_LINK_FIELDS[] = {CHAIN_NEXT, CHAIN_PREVIOUS, OI_FIRST_TRANSACTION, OI_LAST_TRANSACTION};
 constexpr uint16_t ITEM_AMOUNT_FIELDS[] = {OI_AMOUNT, OI_BALANCE};
 
-// Writes the document's header fields as edited in the buffer: under the item's lock the
-// record is read again, and only what the header edit changes is taken from the buffer.
+// Writes the document's header fields as edited in the buffer: a changed date first moves the
+// item to its place in the customer's chain; then, under the item's lock, the record is read
+// again and only what the header edit changes is taken from the buffer.
 int16_t DocumentLoop::write_document_header() {
     const int16_t items = p_.files.open_item;
     const FieldDescriptor* descriptors = ut_dict_descriptors(items);
@@ -200,21 +201,29 @@ int16_t DocumentLoop::write_document_header() {
     if (descriptors == nullptr || row == nullptr) return ERR_SECTION_WITHOUT_FIELDS;
     uint8_t* buffer = ut_dict_place(descriptors[0]);
     std::vector<uint8_t> edited(buffer, buffer + row->record_length);
+    int32_t date = 0;
+    ut_fld_get(SECTION_DATA, OI_DATE, &date, items);
+    int16_t result = ar_move_open_item(p_, date);
     int32_t item = p_.open_item;
-    int16_t result = ut_rec_lock_wait(item, items);
-    if (result != 0) return ut_rec_error(result, items);
-    result = ut_rec_access(SECTION_DATA, &item, items, REC_READ_WAIT);
+    bool locked = false;
+    if (result == 0) {
+        const int16_t lock = ut_rec_lock_wait(item, items);
+        locked = lock == 0;
+        result = locked ? ut_rec_access(SECTION_DATA, &item, items, REC_READ_WAIT) : ut_rec_error(lock, items);
+    }
     int32_t links[std::size(ITEM_LINK_FIELDS)] = {};
     double amounts[std::size(ITEM_AMOUNT_FIELDS)] = {};
-    for (size_t f = 0; f < std::size(ITEM_LINK_FIELDS); ++f) ut_fld_get(SECTION_DATA, ITEM_LINK_FIELDS[f], &links[f], items);
-    for (size_t f = 0; f < std::size(ITEM_AMOUNT_FIELDS); ++f) ut_fld_get(SECTION_DATA, ITEM_AMOUNT_FIELDS[f], &amounts[f], items);
+    if (result == 0) {
+        for (size_t f = 0; f < std::size(ITEM_LINK_FIELDS); ++f) ut_fld_get(SECTION_DATA, ITEM_LINK_FIELDS[f], &links[f], items);
+        for (size_t f = 0; f < std::size(ITEM_AMOUNT_FIELDS); ++f) ut_fld_get(SECTION_DATA, ITEM_AMOUNT_FIELDS[f], &amounts[f], items);
+    }
     std::memcpy(buffer, edited.data(), edited.size());
     if (result == 0) {
         for (size_t f = 0; f < std::size(ITEM_LINK_FIELDS); ++f) ut_fld_put(SECTION_DATA, ITEM_LINK_FIELDS[f], &links[f], items);
         for (size_t f = 0; f < std::size(ITEM_AMOUNT_FIELDS); ++f) ut_fld_put(SECTION_DATA, ITEM_AMOUNT_FIELDS[f], &amounts[f], items);
         result = ut_rec_access(SECTION_DATA, &item, items, REC_WRITE);
     }
-    ut_rec_unlock(item, items);
+    if (locked) ut_rec_unlock(item, items);
     return result;
 }
 

@@ -86,9 +86,39 @@ int16_t ar_check_space(const PostingContext& context) {
     return 0;
 }
 
+namespace {
+
+// Links the item into the customer's chain at the place of `date`, under the customer's lock:
+// the chain's head and tail are the customer's, and another station may be linking an item of
+// its own. With `move` the item is first taken out of the place it has. The open-item buffer
+// is left holding another record.
+int16_t link_by_date(PostingContext& context, int32_t item, int32_t date, bool move) {
+    const int16_t customers = context.files.customer;
+    int16_t result = lock_and_read(context.customer, SECTION_DATA, customers);
+    if (result != 0) return result;
+    ChainList list;
+    list.head = get_long(CU_FIRST_ITEM, customers);
+    list.tail = get_long(CU_LAST_ITEM, customers);
+    list.member = item;
+    list.handle = context.files.open_item;
+    if (move) result = ar_chain_remove(list);
+    if (result == 0) {
+        list.position = ar_chain_position_by_date(list, OI_DATE, date);
+        result = list.position < 0 ? static_cast<int16_t>(-list.position) : ar_chain_insert(list, ChainVariant::LOCK_MEMBERS);
+    }
+    if (result != 0) {
+        ut_rec_unlock(context.customer, customers);
+        return result;
+    }
+    ut_fld_put(SECTION_DATA, CU_FIRST_ITEM, &list.head, customers);
+    ut_fld_put(SECTION_DATA, CU_LAST_ITEM, &list.tail, customers);
+    return write_and_unlock(context.customer, SECTION_DATA, customers);
+}
+
+}  // namespace
+
 int16_t ar_create_open_item(PostingContext& context, uint8_t kind) {
     const int16_t items = context.files.open_item;
-    const int16_t customers = context.files.customer;
     const int32_t zero = 0;
     const double none = 0;
     ut_fld_put(SECTION_DATA, OI_CUSTOMER, &context.customer, items);
@@ -101,30 +131,21 @@ int16_t ar_create_open_item(PostingContext& context, uint8_t kind) {
     ut_fld_put(SECTION_DATA, OI_KIND, &kind, items);
     const int32_t date = get_long(OI_DATE, items);
     int32_t item = 0;
-    int16_t result = ut_rec_access(SECTION_DATA, &item, items, REC_ADD);
-    if (result != 0) return result;
+    const int16_t added = ut_rec_access(SECTION_DATA, &item, items, REC_ADD);
+    if (added != 0) return added;
     context.open_item = item;
-
-    // Into the customer's chain by date, under the customer's lock: the chain's head and tail
-    // are the customer's, and another station may be inserting an item of its own.
-    result = lock_and_read(context.customer, SECTION_DATA, customers);
-    if (result != 0) return result;
-    ChainList list;
-    list.head = get_long(CU_FIRST_ITEM, customers);
-    list.tail = get_long(CU_LAST_ITEM, customers);
-    list.member = item;
-    list.handle = items;
-    list.position = ar_chain_position_by_date(list, OI_DATE, date);
-    result = list.position < 0 ? static_cast<int16_t>(-list.position) : ar_chain_insert(list, ChainVariant::LOCK_MEMBERS);
-    if (result == 0) {
-        ut_fld_put(SECTION_DATA, CU_FIRST_ITEM, &list.head, customers);
-        ut_fld_put(SECTION_DATA, CU_LAST_ITEM, &list.tail, customers);
-        result = write_and_unlock(context.customer, SECTION_DATA, customers);
-    } else {
-        ut_rec_unlock(context.customer, customers);
-    }
+    const int16_t linked = link_by_date(context, item, date, false);
     const int16_t reread = ut_rec_access(SECTION_DATA, &item, items, REC_READ_WAIT);
-    return result != 0 ? result : reread;
+    return linked != 0 ? linked : reread;
+}
+
+int16_t ar_move_open_item(PostingContext& context, int32_t date) {
+    const int16_t items = context.files.open_item;
+    int32_t item = context.open_item;
+    int16_t result = ut_rec_access(SECTION_DATA, &item, items, REC_READ_WAIT);
+    if (result != 0) return result;
+    if (get_long(OI_DATE, items) == date) return 0;
+    return link_by_date(context, item, date, true);
 }
 
 int16_t ar_add_item_transaction(PostingContext& context) {

@@ -86,6 +86,11 @@ int16_t ar_post_invoice_line(PostingContext& context);
 // The steps of the posting, in their order.
 int16_t ar_check_space(const PostingContext& context);
 int16_t ar_create_open_item(PostingContext& context, uint8_t kind);
+// The document's item, already created, redated to `date`: it moves to the place of that date
+// in the customer's chain (nothing moves when the file holds that date already). The caller
+// then writes the item with its new date. 0 or the first failing record operation; the
+// open-item buffer is left holding another record.
+int16_t ar_move_open_item(PostingContext& context, int32_t date);
 int16_t ar_add_item_transaction(PostingContext& context);
 int16_t ar_update_customer_totals(PostingContext& context);
 int16_t ar_update_open_item_total(PostingContext& context);

@@ -344,6 +344,35 @@ TEST_F(ChargeEntryTest, DocumentFieldsChangedAfterTheFirstLineAreWrittenToTheOpe
     EXPECT_EQ(company.check(), std::vector<std::string>{});
 }
 
+TEST_F(ChargeEntryTest, ADocumentRedatedAfterItsFirstLineMovesToItsPlaceInTheCustomersChain) {
+    PostingCompany company;
+    {
+        Station station(company.folder());
+        EXPECT_EQ(run(station, {{key(GROUP_KEY_FIRST, "000100"), reference("A1"), document_date("03.01.26"), accept(GROUP_DOCUMENT)},
+                                merchandise_line(10),
+                                {line_type("I"), reference("B1"), accept(GROUP_DATE), accept(GROUP_DOCUMENT)},
+                                merchandise_line(20),
+                                // Back to the date: the document is dated before the other.
+                                {back(GROUP_LINE_TYPE), back(GROUP_DOCUMENT), document_date("02.01.26"), accept(GROUP_DOCUMENT)},
+                                merchandise_line(5),
+                                {line_type("Q")}}),
+                  0);
+        const auto items = station.records(OPEN_ITEM_FILE);
+        ASSERT_EQ(items.size(), 2u);
+        const int32_t first = items[0];
+        const int32_t redated = items[1];
+        EXPECT_EQ(station.number(OPEN_ITEM_FILE, redated, OI_DATE), ut_date_to_days("02.01.26"));
+        EXPECT_EQ(station.number(OPEN_ITEM_FILE, redated, OI_AMOUNT), 25);
+        EXPECT_EQ(station.number(CUSTOMER_FILE, 1, CU_FIRST_ITEM), redated);
+        EXPECT_EQ(station.number(CUSTOMER_FILE, 1, CU_LAST_ITEM), first);
+        EXPECT_EQ(station.number(OPEN_ITEM_FILE, redated, CHAIN_NEXT), first);
+        EXPECT_EQ(station.number(OPEN_ITEM_FILE, redated, CHAIN_PREVIOUS), 0);
+        EXPECT_EQ(station.number(OPEN_ITEM_FILE, first, CHAIN_PREVIOUS), redated);
+        EXPECT_EQ(station.number(OPEN_ITEM_FILE, first, CHAIN_NEXT), 0);
+    }
+    EXPECT_EQ(company.check(), std::vector<std::string>{});
+}
+
 TEST_F(ChargeEntryTest, APaymentAppliedWhileTheDocumentFieldsAreEditedIsKept) {
     PostingCompany company;
     // Another station applies a payment to the document's item while this one edits its
