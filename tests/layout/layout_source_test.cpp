@@ -2,8 +2,13 @@
 // and read back to the same text, and the errors an administrator sees.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+
 #include "admin/layout_source.h"
 #include "admin/screen_source.h"
+#include "layout/layout_record.h"
+#include "platform/bytes.h"
 #include "support/scratch.h"
 
 namespace {
@@ -64,6 +69,17 @@ TEST(LayoutSource, EveryPrintRecordKindRoundTrips) {
     admin::write_layout_file(scratch.file("AGAIN.DAT"), again);
     EXPECT_EQ(read_file(scratch.file("TMAR01PL.DAT")), read_file(scratch.file("AGAIN.DAT")));
     EXPECT_NE(dumped.find("section 2 R 1\n    repeat 0 40"), std::string::npos) << dumped;
+}
+
+TEST(LayoutSource, AHeaderNamingRecordsPastTheFileIsRefused) {
+    ScratchDirectory scratch;
+    const std::string path = scratch.file("TMARSCFM.DAT");
+    for (const int32_t highest_used : {2, INT32_MAX}) {
+        std::string bytes(2 * LAYOUT_RECORD_SIZE, '\0');
+        tmar::put_be32s(reinterpret_cast<uint8_t*>(bytes.data()) + 12, highest_used);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        EXPECT_THROW(admin::read_screen_file(path), admin::SourceError) << highest_used;
+    }
 }
 
 TEST(LayoutSource, MistakesNameTheFileAndLine) {

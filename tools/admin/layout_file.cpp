@@ -33,7 +33,7 @@ std::vector<LayoutBytes> read_sorted_file(const std::string& path, size_t record
     LayoutBytes all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (all.size() < record_size) throw SourceError(path + ": holds no header");
     const FileHeader header = ut_rec_header_from_bytes(all.data());
-    if (header.highest_used < 0 || static_cast<size_t>(header.highest_used + 1) * record_size > all.size())
+    if (header.highest_used < 0 || (static_cast<size_t>(header.highest_used) + 1) * record_size > all.size())
         throw SourceError(path + ": its header names record " + std::to_string(header.highest_used) + ", beyond the file's end");
     std::vector<LayoutBytes> records;
     for (int32_t r = 1; r <= header.highest_used; ++r) {
