@@ -29,10 +29,12 @@ int16_t fail(int16_t result) {
 // program has none, or minus the result of a failed read; the failure has been shown.
 int32_t find_first_record(uint8_t program, int32_t highest_used, uint8_t* first) {
     const int16_t handle = g_screen_format.handle;
-    const int32_t index_record = highest_used + 1 + program / SF_INDEX_ENTRIES;
+    // A damaged header can put the index record past the largest record number there is.
+    const int64_t index_record = int64_t{highest_used} + 1 + program / SF_INDEX_ENTRIES;
     uint8_t index[LAYOUT_RECORD_SIZE];
-    if (ut_rec_slot_test(index_record, LAYOUT_RECORD_SIZE, handle) == SR_RECORD_IN_USE &&
-        ut_service(SVC_READ, {.buffer = index, .record = index_record, .length = LAYOUT_RECORD_SIZE,
+    if (index_record <= INT32_MAX &&
+        ut_rec_slot_test(static_cast<int32_t>(index_record), LAYOUT_RECORD_SIZE, handle) == SR_RECORD_IN_USE &&
+        ut_service(SVC_READ, {.buffer = index, .record = static_cast<int32_t>(index_record), .length = LAYOUT_RECORD_SIZE,
                               .handle = handle}) == SR_OK) {
         const int32_t found = tmar::get_be32s(index + (program % SF_INDEX_ENTRIES) * SF_INDEX_ENTRY_SIZE);
         // An entry that cannot name a record of the program is taken as no entry at all.
@@ -89,11 +91,9 @@ int16_t ut_form_load() {
     if (f <= 0) return fail(f == 0 ? MSG_NO_SCREEN_FORMAT : static_cast<int16_t>(-f));
 
     const int32_t values = tmar::get_be16(first + SF_VALUE_COUNT);
-    int32_t count = tmar::get_be16(first + SF_RECORD_COUNT);
-    // A count that runs past the sorted records would read the index records as screen records.
-    if (count < 1 || f + count - 1 > header.highest_used) count = header.highest_used - f + 1;
+    const int32_t count = ut_layout_record_count(first + SF_RECORD_COUNT, f, header.highest_used);
     const int32_t slot_bytes = VALUE_SLOT_SIZE * values + 16;
-    const int32_t table_bytes = LAYOUT_RECORD_SIZE * count + 2 * LAYOUT_RECORD_SIZE;
+    const int64_t table_bytes = int64_t{LAYOUT_RECORD_SIZE} * count + 2 * LAYOUT_RECORD_SIZE;
     if (slot_bytes > MEMORY_POOL_SIZE) ut_mem_fail(LOC_SCREEN_LOAD, INT16_MAX);
     auto* slots = static_cast<uint8_t*>(ut_mem_alloc(static_cast<uint16_t>(slot_bytes)));
     if (slots == nullptr) ut_mem_fail(LOC_SCREEN_LOAD, static_cast<int16_t>(slot_bytes));

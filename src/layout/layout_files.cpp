@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "layout/layout_record.h"
+#include "platform/bytes.h"
 #include "sys/config.h"
 #include "sys/service.h"
 
@@ -24,8 +25,18 @@ int16_t ut_layout_open(const char* application, const char* company, char* name,
     return ut_service(SVC_OPEN, {.name = name, .mode = 0, .handle_out = handle});
 }
 
+int32_t ut_layout_record_count(const uint8_t* count_bytes, int32_t first, int32_t highest_used) {
+    const int64_t count = tmar::get_be16(count_bytes);
+    const int64_t last_sorted = highest_used;
+    if (count < 1 || first + count - 1 > last_sorted) return static_cast<int32_t>(last_sorted - first + 1);
+    return static_cast<int32_t>(count);
+}
+
 int16_t ut_layout_read(int32_t first, int32_t count, uint8_t* destination, int16_t handle) {
-    int16_t result = ut_service(SVC_SEEK, {.handle = handle, .offset = first * LAYOUT_RECORD_SIZE});
+    // Positions are computed in 32 bits, as the files were laid out; unsigned arithmetic keeps
+    // a wild record number from being undefined behaviour.
+    const auto offset = static_cast<int32_t>(static_cast<uint32_t>(first) * uint32_t{LAYOUT_RECORD_SIZE});
+    int16_t result = ut_service(SVC_SEEK, {.handle = handle, .offset = offset});
     while (result == SR_OK && count > 0) {
         const int32_t part = count < RECORDS_PER_TRANSFER ? count : RECORDS_PER_TRANSFER;
         result = ut_service(SVC_READ, {.buffer = destination, .record = -1,

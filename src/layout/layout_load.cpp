@@ -156,8 +156,7 @@ int16_t ut_layout_load() {
 
     g_layout_page = {first[PF_LINE_WIDTH], first[PF_PAGE_LENGTH], first[PF_RESERVED_LINES]};
     const int32_t values = tmar::get_be16(first + PF_VALUE_COUNT);
-    int32_t count = tmar::get_be16(first + PF_RECORD_COUNT);
-    if (count < 1 || f + count - 1 > header.highest_used) count = header.highest_used - f + 1;
+    const int32_t count = ut_layout_record_count(first + PF_RECORD_COUNT, f, header.highest_used);
 
     const int32_t slot_bytes = VALUE_SLOT_SIZE * values + 16;
     if (slot_bytes > MEMORY_POOL_SIZE) ut_mem_fail(LOC_PRINT_LOAD, INT16_MAX);
@@ -169,7 +168,7 @@ int16_t ut_layout_load() {
     g_print_layout.report_destination = 0;
     uint8_t* slots_end = slots + VALUE_SLOT_SIZE * values;
 
-    const int32_t table_bytes = LAYOUT_RECORD_SIZE * count + 2 * LAYOUT_RECORD_SIZE;
+    const int64_t table_bytes = int64_t{LAYOUT_RECORD_SIZE} * count + 2 * LAYOUT_RECORD_SIZE;
     uint8_t* table = table_bytes <= MEMORY_POOL_SIZE ? static_cast<uint8_t*>(ut_mem_alloc(static_cast<uint16_t>(table_bytes)))
                                                      : nullptr;
     if (table == nullptr) {

@@ -145,6 +145,20 @@ TEST_F(FormLoadTest, AFileCutShortIsReportedWithTheReadResult) {
     EXPECT_EQ(ut_form_find(1, SCREEN_KIND_INPUT), nullptr);
 }
 
+TEST_F(FormLoadTest, AHeaderNamingRecordsFarPastTheFileIsAReadFailure) {
+    // The program index record would lie past the largest record number there is.
+    uint8_t header[LAYOUT_RECORD_SIZE] = {};
+    for (int32_t at = 0; at < 16; at += 4) tmar::put_be32s(header + at, INT32_MAX - 1);
+    patch_record(0, header);
+    run_program(19);
+    const int16_t result = ut_form_load();
+    EXPECT_NE(result, 0);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].number, result);
+    EXPECT_EQ(g_screen_format.handle, -1);
+    EXPECT_EQ(ut_form_find(1, SCREEN_KIND_INPUT), nullptr);
+}
+
 TEST_F(FormLoadTest, BindingFindsValueFieldsAndReportsMissingOnes) {
     run_program(19);
     ASSERT_EQ(ut_form_load(), 0);
