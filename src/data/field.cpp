@@ -173,7 +173,9 @@ int16_t ut_fld_clear_section(int16_t section, int16_t handle) {
     FieldDescriptor* descriptor = ut_dict_find(section, 0, handle);
     if (descriptor == nullptr)
         return ut_msg_show(LOCATION_CLEAR, MSG_SECTION_WITHOUT_FIELDS, ut_dict_file_name(handle));
-    for (const uint8_t first = descriptor->section; descriptor->section == first; ++descriptor) {
+    // Section 255 shares its number with the end entry: the walk stops at that entry itself.
+    const uint8_t first = descriptor->section;
+    for (; descriptor->section == first && descriptor->data_number != DESCRIPTOR_END_DATA_NUMBER; ++descriptor) {
         if (uint8_t* place = ut_dict_place(*descriptor))
             std::memset(place, descriptor->type == TYPE_TEXT ? ' ' : 0, descriptor->length);
         if (descriptor->key_mark == MARK_CHANGED) descriptor->key_mark = MARK_UNCHANGED;

@@ -222,6 +222,24 @@ TEST_F(FieldTest, FieldsUnknownToTheDictionaryAreReportedWithTheFileName) {
     }
 }
 
+// Section 255 is an ordinary section of the dictionary, though its number is the section of
+// the array's end entry: clearing it stops at the end entry all the same.
+class FieldSections : public DataTest {};
+
+TEST_F(FieldSections, ClearingTheLastSectionNumberStopsAtTheEndOfTheFields) {
+    data_files::DictionarySpec dictionary = customer_dictionary();
+    dictionary.files[0].sections.push_back({255, {{1, 'T', 5}}});
+    build_company(dictionary, 5);
+    ASSERT_EQ(open_customer_files(), 0);
+    ASSERT_EQ(ut_fld_put(SECTION_DATA, 1, "ABCDEFGHIJ", customer_), 0);
+
+    EXPECT_EQ(ut_fld_clear_section(255, customer_), 0);
+    // The section overlays the start of the buffer: its field is blanked and nothing more.
+    char number[11];
+    ASSERT_EQ(ut_fld_get(SECTION_DATA, 1, number, customer_), 0);
+    EXPECT_STREQ(number, "     FGHIJ");
+}
+
 TEST(ByteSwap, ExchangesBytes) {
     EXPECT_EQ(ut_swap16(0x0102), 0x0201);
     EXPECT_EQ(ut_swap32(0x01020304u), 0x04030201u);
