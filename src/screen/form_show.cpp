@@ -1,5 +1,6 @@
 // Showing form fields: formatting a field's value by its type into the entry buffer and
 // writing it at its place, for one field or for every field of a section's occurrence.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -41,18 +42,18 @@ void format_value(const uint8_t* field, FormValue& value) {
         return;
     case 'I':
         if (zero && field[SR_DISPLAY] == 'Z') return blank_text(width);
-        ut_num_format_int(static_cast<int16_t>(value.number), g_form_text, sizeof g_form_text, static_cast<int16_t>(width), decimals);
+        ut_num_format_int(static_cast<int16_t>(ut_form_within(value.number, INT16_MIN, INT16_MAX)), g_form_text, sizeof g_form_text, static_cast<int16_t>(width), decimals);
         return;
     case 'L':
         if (zero && field[SR_DISPLAY] == 'Z') return blank_text(width);
-        ut_num_format_long(static_cast<int32_t>(value.number), g_form_text, sizeof g_form_text, static_cast<int16_t>(width), decimals);
+        ut_num_format_long(static_cast<int32_t>(ut_form_within(value.number, INT32_MIN, INT32_MAX)), g_form_text, sizeof g_form_text, static_cast<int16_t>(width), decimals);
         return;
     case 'J':
         if (zero && field[SR_DISPLAY] == 'Z') return blank_text(width);
-        std::snprintf(g_form_text, sizeof g_form_text, "%-*s", width, ut_date_from_days(static_cast<int32_t>(value.number)));
+        std::snprintf(g_form_text, sizeof g_form_text, "%-*s", width, ut_date_from_days(static_cast<int32_t>(ut_form_within(value.number, INT32_MIN, INT32_MAX))));
         return;
     case 'Y':
-        std::snprintf(g_form_text, sizeof g_form_text, "%*d", width, static_cast<int>(value.number));
+        std::snprintf(g_form_text, sizeof g_form_text, "%*d", width, static_cast<int>(ut_form_within(value.number, 0, UINT8_MAX)));
         return;
     default:
         std::snprintf(g_form_text, sizeof g_form_text, "%-*.*s", width, width, value.text);

@@ -1,5 +1,7 @@
 #include "screen/form_value.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -28,6 +30,11 @@ int16_t value_place(const uint8_t* field, uint8_t** place, size_t* text_capacity
 }
 
 }  // namespace
+
+double ut_form_within(double number, double low, double high) {
+    if (std::isnan(number)) return 0;
+    return number < low ? low : number > high ? high : number;
+}
 
 bool ut_form_is_text_type(uint8_t type) { return type == 'T' || type == 'C'; }
 
@@ -101,13 +108,13 @@ int16_t ut_form_write_value(const uint8_t* field, const FormValue& value) {
             std::memcpy(place, value.text, length);
             place[length] = '\0';
         } else if (type == 'I') {
-            const auto v = static_cast<int16_t>(value.number);
+            const auto v = static_cast<int16_t>(ut_form_within(value.number, INT16_MIN, INT16_MAX));
             std::memcpy(place, &v, sizeof v);
         } else if (type == 'L') {
-            const auto v = static_cast<int32_t>(value.number);
+            const auto v = static_cast<int32_t>(ut_form_within(value.number, INT32_MIN, INT32_MAX));
             std::memcpy(place, &v, sizeof v);
         } else if (type == 'Y') {
-            place[0] = static_cast<uint8_t>(value.number);
+            place[0] = static_cast<uint8_t>(ut_form_within(value.number, 0, UINT8_MAX));
         } else {
             std::memcpy(place, &value.number, sizeof value.number);
         }
@@ -120,9 +127,17 @@ int16_t ut_form_write_value(const uint8_t* field, const FormValue& value) {
     uint8_t bytes[KEY_MAX_LENGTH + 8] = {};
     switch (descriptor->type) {
     case TYPE_DOUBLE: case TYPE_FIXED: std::memcpy(bytes, &value.number, sizeof value.number); break;
-    case TYPE_INT16: { const auto v = static_cast<int16_t>(value.number); std::memcpy(bytes, &v, sizeof v); break; }
-    case TYPE_DAY: case TYPE_INT32: { const auto v = static_cast<int32_t>(value.number); std::memcpy(bytes, &v, sizeof v); break; }
-    case TYPE_BYTE: bytes[0] = static_cast<uint8_t>(value.number); break;
+    case TYPE_INT16: {
+        const auto v = static_cast<int16_t>(ut_form_within(value.number, INT16_MIN, INT16_MAX));
+        std::memcpy(bytes, &v, sizeof v);
+        break;
+    }
+    case TYPE_DAY: case TYPE_INT32: {
+        const auto v = static_cast<int32_t>(ut_form_within(value.number, INT32_MIN, INT32_MAX));
+        std::memcpy(bytes, &v, sizeof v);
+        break;
+    }
+    case TYPE_BYTE: bytes[0] = static_cast<uint8_t>(ut_form_within(value.number, 0, UINT8_MAX)); break;
     default: {
         // A text field of the file is filled with blanks past the text, as an empty one is.
         std::memset(bytes, ' ', descriptor->length);

@@ -16,6 +16,10 @@ struct FormValue {
 int16_t ut_form_read_value(const uint8_t* field, FormValue& value, char letter = 'S');
 // Writes the field's value: 0, or 12 (the data file is not open) or the result of ut_fld_put.
 int16_t ut_form_write_value(const uint8_t* field, const FormValue& value);
+// The number as one that a type holding `low` to `high` can take: the nearest bound when it
+// lies beyond them (a screen field's type need not match its data file field's), 0 when it is
+// not a number. Converting a number beyond an integer type is undefined.
+double ut_form_within(double number, double low, double high);
 // Whether the screen type holds a text.
 bool ut_form_is_text_type(uint8_t type);
 // The field's data number and the handle of its data file (-1 when not open).

@@ -24,6 +24,8 @@ program 17
     field 8 1 data 8 type L length 11 storage V mode I display D
     field 9 1 data 9 type D length 8 decimals 2 nosign storage V mode I display D
     field 10 1 data 102 type T length 25 storage D file TMAR 9 2 mode I display D
+    field 11 1 data 27 type I length 6 storage D file TMAR 1 2 mode I display D
+    field 12 1 data 39 type D length 10 storage D file TMAR 1 2 mode I display D
   section 2
     field 1 1 data 18 type T length 6 storage D file TMAR 1 2 mode I display D rule
     field 2 1 data 1 type T length 3 storage V mode I display D rule
@@ -103,6 +105,20 @@ TEST_F(FormStoreTest, StoredValuesTakeTheirTypesForm) {
     int32_t l = 0;
     std::memcpy(&l, places_[8], sizeof l);
     EXPECT_EQ(l, 70000);
+}
+
+// A screen format whose field type does not match the data file's field: a number the one
+// type cannot hold is taken as the nearest it can, not converted out of range.
+TEST_F(FormStoreTest, ANumberBeyondTheOtherTypeIsTakenAsTheNearestItHolds) {
+    const double credit_limit = 70000;
+    ASSERT_EQ(ut_fld_put(2, 27, &credit_limit, customers_), 0);
+    at_field(1, 11);
+    ASSERT_EQ(ut_form_show(g_form_field, -1, -1), 0);
+    EXPECT_STREQ(g_form_text, "32767 ");
+    ASSERT_EQ(store(1, 12, "-99999"), 0);
+    int16_t salesperson = 0;
+    ASSERT_EQ(ut_fld_get(2, 39, &salesperson, customers_), 0);
+    EXPECT_EQ(salesperson, -32768);
 }
 
 TEST_F(FormStoreTest, AFieldOfAFileThatIsNotOpenReportsMessage12) {
