@@ -87,6 +87,13 @@ int16_t ut_prog_exec(const char* name, const char* executable_number);
 [[noreturn]] void ut_prog_return(int16_t value);
 // Ends the running program: files closed, locks released, pool and windows reset.
 [[noreturn]] void ut_prog_end();
+// What the running program keeps back in memory to write at the end of a piece of work (the
+// tax lines of a document): `finish` runs when the program ends, by ut_prog_end or by the
+// orderly end of the executable, before the files are closed; then it is forgotten, so it
+// runs once. nullptr forgets it.
+void ut_prog_at_end(void (*finish)());
+// Runs the routine of ut_prog_at_end, if one is set, and forgets it.
+void ut_prog_run_at_end();
 [[noreturn]] void ut_prog_chain(const char* directory, const char* application, int16_t program);
 [[noreturn]] void ut_prog_product_menu();
 // Goes to the program of a menu code: "MAINMENU", "P17" (current application), "PTMAR17".

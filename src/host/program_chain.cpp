@@ -48,9 +48,21 @@ const char* directory_variable(const char* name) {
 
 bool begins_with_product_letter(const char* application) { return application[0] == 'T'; }
 
+void (*s_at_end)() = nullptr;
+
 }  // namespace
 
+void ut_prog_at_end(void (*finish)()) { s_at_end = finish; }
+
+void ut_prog_run_at_end() {
+    // Forgotten before it runs: a routine that ends the program itself does not run again.
+    void (*finish)() = s_at_end;
+    s_at_end = nullptr;
+    if (finish != nullptr) finish();
+}
+
 void ut_prog_end() {
+    ut_prog_run_at_end();
     if (g_station_loaded) ut_scr_goto(SCREEN_MESSAGE_ROW, 0);
     for (int16_t handle = 0; handle < HANDLE_SLOTS; ++handle) ut_service(SVC_CLOSE, {.handle = handle});
     ut_svc_release_locks();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/program.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/dos_process.h"
@@ -160,6 +161,7 @@ void ut_sys_release() {
 
 void ut_sys_terminate(int16_t signal_number) {
     if (signal_number != 0) terminate_from_signal(signal_number);
+    ut_prog_run_at_end();
     ut_service(SVC_PRINTER_CLOSE, {});
     ut_svc_release_locks();
     ut_scr_flush();

@@ -37,6 +37,10 @@ FileRequest g_requests[] = {
     {0, 0, 0, nullptr},
 };
 
+// Leaving the program in the middle of a document (through the abort prompt) still journals
+// the document's tax lines, which wait in the tax slots until the document ends.
+void journal_waiting_tax_lines() { ar_flush_tax_slots(g_entry.posting); }
+
 bool is_key_group(int16_t group) { return group >= GROUP_KEY_FIRST && group < GROUP_KEY_FIRST + KEY_SELECTORS; }
 bool is_line_group(int16_t group) { return group >= GROUP_LINE_TYPE && group <= GROUP_CONFIRM; }
 int16_t occurrence_of(int16_t group, int16_t line) { return is_line_group(group) ? line : 0; }
@@ -154,6 +158,7 @@ int16_t ar_post_charges_start() {
     ut_form_set_decimals(g_decimals);
     ar_read_files_in_use(g_entry);
     bind_values(g_entry);
+    ut_prog_at_end(journal_waiting_tax_lines);
 
     static const char* const MODES[] = {nullptr, "Post Invoices", "Returned Check"};
     for (;;) {

@@ -11,6 +11,7 @@
 #include "host/process_support.h"
 #include "host/program.h"
 #include "menu/message.h"
+#include "sys/service.h"
 
 namespace {
 
@@ -183,6 +184,35 @@ TEST_F(ProgramChain, ChainAndProductMenu) {
     EXPECT_EQ(next_after([] { ut_prog_chain("", "UTIL", 2); }), "UTIL0202.OVR");
     EXPECT_EQ(next_after([] { ut_prog_product_menu(); }), "TMARQ.OVR");
     EXPECT_EQ(next_after([] { ut_prog_end(); }), "");
+}
+
+// What a program keeps back until its end is written while its files are still open, once.
+int16_t g_end_file = -1;
+int g_end_runs = 0;
+int16_t g_end_write = -1;
+
+void write_what_was_kept() {
+    ++g_end_runs;
+    char kept[] = "kept";
+    g_end_write = ut_service(SVC_WRITE, {.buffer = kept, .record = 0, .length = 4, .handle = g_end_file});
+}
+
+TEST_F(ProgramChain, TheProgramsEndRoutineRunsOnceBeforeItsFilesAreClosed) {
+    char name[] = "KEPT.DAT";
+    ASSERT_EQ(ut_service(SVC_CREATE, {.name = name, .handle_out = &g_end_file}), 0);
+    g_end_runs = 0;
+    ut_prog_at_end(write_what_was_kept);
+    EXPECT_EQ(next_after([] { ut_prog_end(); }), "");
+    EXPECT_EQ(g_end_runs, 1);
+    EXPECT_EQ(g_end_write, 0);
+    EXPECT_EQ(next_after([] { ut_prog_end(); }), "");  // forgotten after it ran
+    EXPECT_EQ(g_end_runs, 1);
+    char read_back[5] = "";
+    FILE* file = std::fopen("KEPT.DAT", "rb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(std::fread(read_back, 1, 4, file), 4u);
+    std::fclose(file);
+    EXPECT_STREQ(read_back, "kept");
 }
 
 struct LocateCase {

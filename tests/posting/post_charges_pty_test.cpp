@@ -167,4 +167,40 @@ TEST_F(PostChargesTerminal, InvoicesAReturnedCheckAndAServiceChargeArePostedFrom
     }
 }
 
+TEST_F(PostChargesTerminal, LeavingThroughTheAbortPromptJournalsTheDocumentsTaxLines) {
+    pty::PtySession session(station());
+    ASSERT_TRUE(session.wait_for_text("17  Post Charges"));
+    session.type("17\r");
+    ASSERT_TRUE(session.wait_for_text("Post Invoices"));
+    session.type("P\r");
+    ASSERT_TRUE(session.wait_for_text("Customer"));
+    session.pump(100);
+    session.type("001050\r");
+    ASSERT_TRUE(session.wait_for_text("Zimmerman Landscaping"));
+    session.type("AB1\r\r\r\r\r");
+    session.type("1\r\r\r\r0\r100\r\r");  // merchandise
+    session.type("7\r\r\r6\r\r");          // tax: waits for the document's end
+    ASSERT_TRUE(session.wait_for_text("106.00"));
+    session.press("Ctrl-Z");
+    ASSERT_TRUE(session.wait_for_text("Abort exit"));
+    session.type("M");
+    ASSERT_TRUE(session.wait_for_text("17  Post Charges"));
+    session.type("Q\r");
+    ASSERT_TRUE(session.wait_for_text("Product Menu"));
+    session.type("E\r");
+    ASSERT_TRUE(session.wait_exit());
+
+    EXPECT_EQ(check(), "");
+    posting_test::Station station(installation_ + "/");
+    double tax = 0;
+    int journalled = 0;
+    for (int32_t r : station.records(POSTING_JOURNAL_FILE)) {
+        if (station.text(POSTING_JOURNAL_FILE, r, JR_REFERENCE) != "AB1") continue;
+        ++journalled;
+        if (station.number(POSTING_JOURNAL_FILE, r, JR_LINE_TYPE) == double{LINE_TAX}) tax += station.number(POSTING_JOURNAL_FILE, r, JR_AMOUNT);
+    }
+    EXPECT_EQ(journalled, 2);
+    EXPECT_EQ(tax, 6);
+}
+
 }  // namespace
