@@ -360,7 +360,8 @@ int16_t run_list(ListState& s, char* text) {
             if (s.current + 1 < s.filled) {
                 move_to(s, s.current + 1);
             } else {
-                fill_forward(s, s.lines[s.filled - 1].at);
+                // A page left without a line (its entries became held) starts at the beginning.
+                fill_forward(s, s.filled == 0 ? beginning(s) : s.lines[s.filled - 1].at);
                 move_to(s, 0);
             }
         } else if (key == KEY_UP) {

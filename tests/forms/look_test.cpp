@@ -1,6 +1,7 @@
 // The look-up list over the demo customers: by number, by name, by record number; pages
 // forward and back, typed narrowing, records held by another station passed over, the empty
 // file.
+#include <cstdlib>
 #include <cstring>
 
 #include "data/dictionary.h"
@@ -8,6 +9,7 @@
 #include "forms_fixture.h"
 #include "layout/layout.h"
 #include "layout/layout_record.h"
+#include "menu/message.h"
 #include "screen/form.h"
 #include "screen/screen.h"
 #include "sys/service.h"
@@ -160,6 +162,28 @@ TEST_F(LookTest, AShortListShowsItsEntriesAndDownOnTheLastStartsAgain) {
     // Up on the first line of the only page shows it again, from its last entry.
     EXPECT_EQ(run(8, "{Up}{Enter}"), 0);
     EXPECT_STREQ(text_, "5");
+    ut_dict_close_files(more);
+}
+
+// Every entry can become held by other stations while the list is open: a page refilled then
+// has no line at all, and Down and Return must not reach for one.
+TEST_F(LookTest, AListWhoseEntriesAllBecomeHeldKeepsNoLine) {
+    FileRequest more[] = {{9, 0, 0, &quick_}, {0, 0, 0, nullptr}};
+    ASSERT_EQ(ut_dict_open_files("TMAR", "01", more), 0);
+    const auto length = static_cast<int16_t>(ut_dict_row(quick_)->record_length);
+    // The help key of the list finds no help file: the message it shows is the moment at
+    // which another handle, as another station would, takes every salesperson.
+    int16_t other = -1;
+    ut_msg_set_observer([&](const ShownMessage&) {
+        char name[] = "TMAR0109.DAT";
+        if (other >= 0 || ut_service(SVC_OPEN, {.name = name, .mode = 0, .handle_out = &other}) != SR_OK) return;
+        for (int32_t r = 1; r <= 5; ++r) ut_service(SVC_LOCK, {.record = r, .length = length, .handle = other});
+    });
+    setenv("AFILES", "/nonexistent/", 1);
+    EXPECT_EQ(run(8, "{F1}1{Down}{Up}{Enter}{Esc}"), 45);
+    setenv("AFILES", directory_.c_str(), 1);
+    ASSERT_GE(other, 0);
+    ut_service(SVC_CLOSE, {.handle = other});
     ut_dict_close_files(more);
 }
 
