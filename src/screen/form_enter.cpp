@@ -63,6 +63,15 @@ bool stored_value_passes(int16_t section) {
 
 void refuse() { ut_msg_show(LOC_FORM_ENTER, MSG_FORM_INVALID, ""); }
 
+// Stores the typed text into the current field: 0 stored, -1 refused (message 62 shown), or
+// the store error (shown).
+int16_t store_typed(int16_t section, char* text) {
+    const int16_t stored = ut_form_store(section, text);
+    if (stored < 0) refuse();
+    if (stored > 0) ut_msg_show(LOC_FORM_ENTER, stored, "");
+    return stored;
+}
+
 // The enterable field before the current one in the section, or nullptr.
 uint8_t* previous_enterable(uint8_t* first, uint8_t* field) {
     for (uint8_t* r = field; r > first;) {
@@ -160,12 +169,9 @@ int16_t ut_form_enter(int16_t section_argument, int16_t occurrence, int16_t* pos
             }
         } else if (result == EDIT_BACK) {
             if (std::strcmp(text, saved) != 0) {
-                const int16_t stored = ut_form_store(section, text);
-                if (stored < 0) {
-                    refuse();
-                    continue;
-                }
-                if (stored > 0) return ut_msg_show(LOC_FORM_ENTER, stored, "");
+                const int16_t stored = store_typed(section, text);
+                if (stored < 0) continue;
+                if (stored > 0) return stored;
             }
             show_at_place(field);
             uint8_t* previous = previous_enterable(first, field);
@@ -190,12 +196,9 @@ int16_t ut_form_enter(int16_t section_argument, int16_t occurrence, int16_t* pos
                 advance = -1;
             }
         } else {
-            const int16_t stored = ut_form_store(section, text);
-            if (stored < 0) {
-                refuse();
-                continue;
-            }
-            if (stored > 0) return ut_msg_show(LOC_FORM_ENTER, stored, "");
+            const int16_t stored = store_typed(section, text);
+            if (stored < 0) continue;
+            if (stored > 0) return stored;
             show_at_place(field);
         }
         *position = advance;

@@ -342,7 +342,6 @@ int16_t run_list(ListState& s, char* text) {
     show_typed(s);
     for (;;) {
         draw_page(s);
-        if (s.drawn < LINES) draw_page(s);
         char key_buffer[2] = "";
         const int16_t key = ut_edit_field(SELECT_ROW, static_cast<int16_t>(TYPED_COLUMN + s.typed.size()), ATTR_WINDOW, 0, key_buffer);
         if (key == KEY_RETURN || key == '\n') {
