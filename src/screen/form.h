@@ -46,8 +46,13 @@ int16_t ut_form_check(int16_t section, char* text);
 int16_t ut_form_skip(int16_t section, int16_t* position);
 // Makes the section's last enterable field the current one. 0, or -1 when it has none.
 int16_t ut_form_last(int16_t section);
-// Gives every input field with a decimals index the decimal count of that table entry.
-void ut_form_set_decimals(const uint8_t* decimal_counts);
+// Gives every input field with a decimals index the decimal count of that table entry; an
+// index past the table's `count` entries (a damaged screen format) leaves the field as it is.
+void ut_form_set_decimals(const uint8_t* decimal_counts, int count);
+template <int N>
+void ut_form_set_decimals(const uint8_t (&decimal_counts)[N]) {
+    ut_form_set_decimals(decimal_counts, N);
+}
 // Replaces the bounds of the range rule of (section, data number). 0, or 42 at location 94.
 int16_t ut_form_set_range(int16_t section, uint16_t data_number, const char* lowest, const char* highest);
 // Shows every input field of the section at the place of the occurrence. 0.

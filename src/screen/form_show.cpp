@@ -131,10 +131,11 @@ int16_t ut_form_blank(int16_t section, int16_t occurrence) {
     return 0;
 }
 
-void ut_form_set_decimals(const uint8_t* decimal_counts) {
+void ut_form_set_decimals(const uint8_t* decimal_counts, int count) {
     uint8_t* r = ut_layout_records(g_screen_format);
     for (; r != nullptr && r[SR_SECTION] != LAYOUT_END_SECTION; r += SCREEN_RECORD_SIZE) {
-        if (r[SR_KIND] == SCREEN_KIND_INPUT && r[SR_DECIMALS_INDEX] != 0) r[SR_DECIMALS] = decimal_counts[r[SR_DECIMALS_INDEX] - 1];
+        const int index = r[SR_DECIMALS_INDEX];
+        if (r[SR_KIND] == SCREEN_KIND_INPUT && index != 0 && index <= count) r[SR_DECIMALS] = decimal_counts[index - 1];
     }
 }
 

@@ -26,6 +26,9 @@ program 17
     field 10 1 data 102 type T length 25 storage D file TMAR 9 2 mode I display D
     field 11 1 data 27 type I length 6 storage D file TMAR 1 2 mode I display D
     field 12 1 data 39 type D length 10 storage D file TMAR 1 2 mode I display D
+    field 13 1 data 13 type D length 10 decimals 2 storage V mode I display D decimals-index 1
+    field 14 1 data 14 type D length 10 decimals 2 nosign storage V mode I display D decimals-index 2
+    field 15 1 data 15 type D length 10 decimals 2 storage V mode I display D decimals-index 3
   section 2
     field 1 1 data 18 type T length 6 storage D file TMAR 1 2 mode I display D rule
     field 2 1 data 1 type T length 3 storage V mode I display D rule
@@ -167,6 +170,16 @@ TEST_F(FormStoreTest, EveryRuleKind) {
         {7, "12/25/26", 0}, {7, "", -1},                                       // a date is required
     };
     for (const Case& c : cases) EXPECT_EQ(store(2, c.row, c.text), c.result) << "row " << c.row << " text " << c.text;
+}
+
+TEST_F(FormStoreTest, ProgramsGiveDecimalsByTheIndexOfTheirTable) {
+    const uint8_t decimals[2] = {4, 0};
+    ut_form_set_decimals(decimals);
+    const uint8_t* first = ut_form_find(1, SCREEN_KIND_INPUT);
+    EXPECT_EQ(first[12 * SCREEN_RECORD_SIZE + SR_DECIMALS], 4);
+    EXPECT_EQ(first[13 * SCREEN_RECORD_SIZE + SR_DECIMALS], 0);
+    // An index past the program's table leaves the field's own decimals.
+    EXPECT_EQ(first[14 * SCREEN_RECORD_SIZE + SR_DECIMALS], 2);
 }
 
 TEST_F(FormStoreTest, ProgramsSetRangeBoundsAndDecimals) {
