@@ -1,5 +1,6 @@
 #include "admin/layout_file.h"
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -8,6 +9,18 @@
 #include "platform/bytes.h"
 
 namespace admin {
+
+uint8_t layout_byte(const SourceLine& line, size_t index) { return static_cast<uint8_t>(line.integer(index, 0, 255)); }
+
+void put_layout_text(const SourceLine& line, LayoutBytes& record, int offset, size_t size, const std::string& text) {
+    if (text.size() > size) line.fail(quote(text) + " is longer than " + std::to_string(size) + " characters");
+    std::memcpy(record.data() + offset, text.data(), text.size());
+}
+
+std::string layout_text(const LayoutBytes& record, int offset, size_t size) {
+    const char* at = reinterpret_cast<const char*>(record.data() + offset);
+    return std::string(at, strnlen(at, size));
+}
 
 void write_sorted_file(const std::string& path, size_t record_size, const std::vector<LayoutBytes>& sorted,
                        const std::vector<LayoutBytes>& trailing) {

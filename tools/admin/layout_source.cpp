@@ -13,18 +13,6 @@ namespace {
 
 std::string number(int value) { return std::to_string(value); }
 
-uint8_t byte_at(const SourceLine& line, size_t index) { return static_cast<uint8_t>(line.integer(index, 0, 255)); }
-
-void put_text(const SourceLine& line, LayoutBytes& record, int offset, size_t size, const std::string& text) {
-    if (text.size() > size) line.fail(quote(text) + " is longer than " + std::to_string(size) + " characters");
-    std::memcpy(record.data() + offset, text.data(), text.size());
-}
-
-std::string text_at(const LayoutBytes& record, int offset, size_t size) {
-    const char* at = reinterpret_cast<const char*>(record.data() + offset);
-    return std::string(at, strnlen(at, size));
-}
-
 LayoutBytes new_record(const PrintLayout& layout, uint8_t section, uint8_t line, uint8_t kind, uint8_t column) {
     LayoutBytes record(LAYOUT_RECORD_SIZE, 0);
     record[PF_PROGRAM] = layout.program;
@@ -47,20 +35,20 @@ LayoutBytes parse_item(const SourceLine& line, const PrintLayout& layout, uint8_
         const size_t count = line.words.size() - 1;
         if (count < 1 || count > PR_REPEAT_OFFSET_COUNT) line.fail("a repetition table has 1 to 27 offsets");
         r[PR_REPEAT_COUNT] = static_cast<uint8_t>(count);
-        for (size_t i = 0; i < count; ++i) r[PR_REPEAT_OFFSETS + i] = byte_at(line, i + 1);
+        for (size_t i = 0; i < count; ++i) r[PR_REPEAT_OFFSETS + i] = layout_byte(line, i + 1);
         return r;
     }
     const uint8_t item_line = static_cast<uint8_t>(line.integer(1, 1, 255));
     const uint8_t column = static_cast<uint8_t>(line.integer(2, 1, 255));
     if (what == "text") {
         LayoutBytes r = new_record(layout, section, item_line, PRINT_KIND_TEXT, column);
-        put_text(line, r, PR_TEXT, TEXT_LENGTH, line.word(3));
+        put_layout_text(line, r, PR_TEXT, TEXT_LENGTH, line.word(3));
         if (line.words.size() != 4) line.fail("a text has a line, a column and the text");
         return r;
     }
     if (what == "line") {
         LayoutBytes r = new_record(layout, section, item_line, PRINT_KIND_LINE, column);
-        r[PR_LINE_LAST_COLUMN] = byte_at(line, 3);
+        r[PR_LINE_LAST_COLUMN] = layout_byte(line, 3);
         const std::string& character = line.word(4);
         if (character.size() != 1) line.fail("a line draws one character");
         r[PR_LINE_CHARACTER] = static_cast<uint8_t>(character[0]);
@@ -82,7 +70,7 @@ std::string format_item(const LayoutBytes& r) {
         for (int i = 0; i < r[PR_REPEAT_COUNT] && i < PR_REPEAT_OFFSET_COUNT; ++i) out += " " + number(r[PR_REPEAT_OFFSETS + i]);
         return out;
     }
-    case PRINT_KIND_TEXT: return "text " + place + " " + quote(text_at(r, PR_TEXT, PR_TEXT_SIZE));
+    case PRINT_KIND_TEXT: return "text " + place + " " + quote(layout_text(r, PR_TEXT, PR_TEXT_SIZE));
     case PRINT_KIND_LINE:
         return "line " + place + " " + number(r[PR_LINE_LAST_COLUMN]) + " " +
                quote(std::string(1, static_cast<char>(r[PR_LINE_CHARACTER])));
@@ -104,7 +92,7 @@ LayoutSource parse_layout_source(const std::vector<SourceLine>& lines) {
         const std::string& what = line.word(0);
         if (what == "layout") {
             PrintLayout layout;
-            layout.program = byte_at(line, 1);
+            layout.program = layout_byte(line, 1);
             layout.number = static_cast<uint8_t>(line.integer(2, 1, 255));
             layout.title = line.word(3);
             if (layout.title.size() > TITLE_LENGTH) line.fail("a title has at most 15 characters");
@@ -113,7 +101,7 @@ LayoutSource parse_layout_source(const std::vector<SourceLine>& lines) {
                 uint8_t* target = key == "page" ? &layout.page_length : key == "width" ? &layout.line_width
                                 : key == "reserved" ? &layout.reserved_lines : nullptr;
                 if (target == nullptr) line.fail("unknown layout property \"" + key + "\"");
-                *target = byte_at(line, i + 1);
+                *target = layout_byte(line, i + 1);
             }
             for (const PrintLayout& other : source.layouts)
                 if (other.program == layout.program && other.number == layout.number)
@@ -127,7 +115,7 @@ LayoutSource parse_layout_source(const std::vector<SourceLine>& lines) {
             if (type != "N" && type != "R") line.fail("a section is N (normal) or R (repeated)");
             LayoutBytes header = new_record(source.layouts.back(), static_cast<uint8_t>(section), 0, PRINT_KIND_HEADER, 0);
             header[PR_SECTION_TYPE] = static_cast<uint8_t>(type[0]);
-            header[PR_SECTION_LINES] = byte_at(line, 3);
+            header[PR_SECTION_LINES] = layout_byte(line, 3);
             source.layouts.back().records.push_back(header);
         } else {
             if (section < 0) line.fail("a record outside a section");
@@ -188,7 +176,7 @@ LayoutSource read_layout_file(const std::string& path) {
             PrintLayout layout;
             layout.program = r[PF_PROGRAM];
             layout.number = r[PF_LAYOUT];
-            layout.title = text_at(r, PF_TITLE, PF_TITLE_SIZE);
+            layout.title = layout_text(r, PF_TITLE, PF_TITLE_SIZE);
             layout.page_length = r[PF_PAGE_LENGTH];
             layout.line_width = r[PF_LINE_WIDTH];
             layout.reserved_lines = r[PF_RESERVED_LINES];

@@ -21,23 +21,10 @@ LayoutBytes new_record(uint8_t program, uint8_t section, uint8_t kind, const Sou
     return record;
 }
 
-uint8_t byte_at(const SourceLine& line, size_t index) { return static_cast<uint8_t>(line.integer(index, 0, 255)); }
-
 uint8_t letter_at(const SourceLine& line, size_t index) {
     const std::string& word = line.word(index);
     if (word.size() != 1) line.fail("\"" + word + "\" is not a single letter");
     return static_cast<uint8_t>(word[0]);
-}
-
-void put_text(const SourceLine& line, LayoutBytes& record, int offset, size_t size, const std::string& text) {
-    if (text.size() > size) line.fail(quote(text) + " is longer than " + std::to_string(size) + " characters");
-    std::memcpy(record.data() + offset, text.data(), text.size());
-}
-
-// The NUL-ended (or slot-filling) text of a record.
-std::string text_at(const LayoutBytes& record, int offset, size_t size) {
-    const char* at = reinterpret_cast<const char*>(record.data() + offset);
-    return std::string(at, strnlen(at, size));
 }
 
 std::string number(int value) { return std::to_string(value); }
@@ -51,9 +38,9 @@ void parse_drawing_options(const SourceLine& line, size_t first, LayoutBytes& re
         if (word == "highlight") {
             record[SR_HIGHLIGHT] = 'H';
         } else if (word == "step" && record[SF_KIND] == SCREEN_KIND_LINE) {
-            record[SR_LINE_STEP] = byte_at(line, ++i);
+            record[SR_LINE_STEP] = layout_byte(line, ++i);
         } else if (word == "width" && record[SF_KIND] == SCREEN_KIND_LINE) {
-            record[SR_LINE_NUMBER_WIDTH] = byte_at(line, ++i);
+            record[SR_LINE_NUMBER_WIDTH] = layout_byte(line, ++i);
         } else {
             line.fail("unknown word \"" + word + "\"");
         }
@@ -89,9 +76,9 @@ void parse_field_properties(const SourceLine& line, size_t first, LayoutBytes& r
             continue;
         }
         if (word == "file") {
-            put_text(line, record, SR_APPLICATION, SR_APPLICATION_SIZE, line.word(i + 1));
-            record[SR_FILE_NUMBER] = byte_at(line, i + 2);
-            record[SR_RECORD_SECTION] = byte_at(line, i + 3);
+            put_layout_text(line, record, SR_APPLICATION, SR_APPLICATION_SIZE, line.word(i + 1));
+            record[SR_FILE_NUMBER] = layout_byte(line, i + 2);
+            record[SR_RECORD_SECTION] = layout_byte(line, i + 3);
             i += 3;
             continue;
         }
@@ -101,7 +88,7 @@ void parse_field_properties(const SourceLine& line, size_t first, LayoutBytes& r
         if (property == nullptr) line.fail("unknown field property \"" + word + "\"");
         switch (property->form) {
         case Property::FLAG: record[property->offset] = flag_value(property->offset); break;
-        case Property::BYTE: record[property->offset] = static_cast<uint8_t>((record[property->offset] & 0x80) | byte_at(line, ++i)); break;
+        case Property::BYTE: record[property->offset] = static_cast<uint8_t>((record[property->offset] & 0x80) | layout_byte(line, ++i)); break;
         case Property::LETTER: record[property->offset] = letter_at(line, ++i); break;
         case Property::WORD16: tmar::put_be16(record.data() + property->offset, static_cast<uint16_t>(line.integer(++i, 0, 65535))); break;
         }
@@ -124,7 +111,7 @@ std::string format_field_properties(const LayoutBytes& record) {
             out += std::string(" ") + p.name + " " + letter(value);
         }
     }
-    const std::string application = text_at(record, SR_APPLICATION, SR_APPLICATION_SIZE);
+    const std::string application = layout_text(record, SR_APPLICATION, SR_APPLICATION_SIZE);
     if (!application.empty() || record[SR_FILE_NUMBER] != 0 || record[SR_RECORD_SECTION] != 0)
         out += " file " + quote(application) + " " + number(record[SR_FILE_NUMBER]) + " " + number(record[SR_RECORD_SECTION]);
     if (record[SR_DECIMALS] & 0x80) out += " nosign";
@@ -145,20 +132,20 @@ LayoutBytes parse_rule(const SourceLine& line, LayoutBytes record) {
     switch (kind[0]) {
     case '1': case 'V': case 'D': case '2':
         if (end != 6) line.fail("a file rule names an application and a file number");
-        put_text(line, record, SR_RULE_FILE_APPLICATION, SR_APPLICATION_SIZE, line.word(4));
-        record[SR_RULE_FILE_NUMBER] = byte_at(line, 5);
+        put_layout_text(line, record, SR_RULE_FILE_APPLICATION, SR_APPLICATION_SIZE, line.word(4));
+        record[SR_RULE_FILE_NUMBER] = layout_byte(line, 5);
         break;
     case '3': case 'S': {
         std::string values;
         for (size_t i = 4; i < end; ++i) values += line.words[i] + "|";
-        put_text(line, record, SR_RULE_LIST_VALUES, SR_RULE_LIST_SIZE, values);
+        put_layout_text(line, record, SR_RULE_LIST_VALUES, SR_RULE_LIST_SIZE, values);
         record[SR_RULE_LIST_COUNT] = static_cast<uint8_t>(end - 4);
         break;
     }
     default:
         if (end != 6) line.fail("a range rule has a lowest and a highest value");
-        put_text(line, record, SR_RULE_LOW, SR_RULE_LOW_SIZE, line.word(4));
-        put_text(line, record, SR_RULE_HIGH, SR_RULE_HIGH_SIZE, line.word(5));
+        put_layout_text(line, record, SR_RULE_LOW, SR_RULE_LOW_SIZE, line.word(4));
+        put_layout_text(line, record, SR_RULE_HIGH, SR_RULE_HIGH_SIZE, line.word(5));
     }
     return record;
 }
@@ -167,10 +154,10 @@ std::string format_rule(const LayoutBytes& r) {
     std::string out = "rule " + at_place(r) + " " + letter(r[SR_RULE_KIND]);
     switch (r[SR_RULE_KIND]) {
     case '1': case 'V': case 'D': case '2':
-        out += " " + quote(text_at(r, SR_RULE_FILE_APPLICATION, SR_APPLICATION_SIZE)) + " " + number(r[SR_RULE_FILE_NUMBER]);
+        out += " " + quote(layout_text(r, SR_RULE_FILE_APPLICATION, SR_APPLICATION_SIZE)) + " " + number(r[SR_RULE_FILE_NUMBER]);
         break;
     case '3': case 'S': {
-        std::string values = text_at(r, SR_RULE_LIST_VALUES, SR_RULE_LIST_SIZE);
+        std::string values = layout_text(r, SR_RULE_LIST_VALUES, SR_RULE_LIST_SIZE);
         for (size_t at = 0; at < values.size();) {
             const size_t bar = values.find('|', at);
             out += " " + quote(values.substr(at, bar - at));
@@ -180,7 +167,7 @@ std::string format_rule(const LayoutBytes& r) {
         break;
     }
     default:
-        out += " " + quote(text_at(r, SR_RULE_LOW, SR_RULE_LOW_SIZE)) + " " + quote(text_at(r, SR_RULE_HIGH, SR_RULE_HIGH_SIZE));
+        out += " " + quote(layout_text(r, SR_RULE_LOW, SR_RULE_LOW_SIZE)) + " " + quote(layout_text(r, SR_RULE_HIGH, SR_RULE_HIGH_SIZE));
     }
     const uint16_t data = tmar::get_be16(r.data() + SR_RULE_DATA_NUMBER);
     if (data != 0) out += " data " + number(data);
@@ -197,8 +184,8 @@ LayoutBytes parse_occurs(const SourceLine& line, LayoutBytes record) {
         if (colon == std::string::npos) line.fail("\"" + word + "\" is not ROW:COLUMN");
         SourceLine pair = line;
         pair.words = {word.substr(0, colon), word.substr(colon + 1)};
-        record[SR_OCCURS_PLACES + 2 * i] = byte_at(pair, 0);
-        record[SR_OCCURS_PLACES + 2 * i + 1] = byte_at(pair, 1);
+        record[SR_OCCURS_PLACES + 2 * i] = layout_byte(pair, 0);
+        record[SR_OCCURS_PLACES + 2 * i + 1] = layout_byte(pair, 1);
     }
     return record;
 }
@@ -217,12 +204,12 @@ LayoutBytes parse_lookup(const SourceLine& line, LayoutBytes record) {
         const std::string& word = line.words[i];
         if (word == "key") tmar::put_be16s(record.data() + SR_LOOKUP_KEY_DATA, static_cast<int16_t>(line.integer(++i, -32768, 32767)));
         else if (word == "description") tmar::put_be16(record.data() + SR_LOOKUP_DESCRIPTION, static_cast<uint16_t>(line.integer(++i, 0, 65535)));
-        else if (word == "file") record[SR_LOOKUP_FILE] = byte_at(line, ++i);
-        else if (word == "index") record[SR_LOOKUP_INDEX] = byte_at(line, ++i);
+        else if (word == "file") record[SR_LOOKUP_FILE] = layout_byte(line, ++i);
+        else if (word == "index") record[SR_LOOKUP_INDEX] = layout_byte(line, ++i);
         else if (word == "right") record[SR_LOOKUP_RIGHT] = 'R';
         else if (word == "application") {
             std::memset(record.data() + SR_LOOKUP_APPLICATION, 0, SR_APPLICATION_SIZE);
-            put_text(line, record, SR_LOOKUP_APPLICATION, SR_APPLICATION_SIZE, line.word(++i));
+            put_layout_text(line, record, SR_LOOKUP_APPLICATION, SR_APPLICATION_SIZE, line.word(++i));
         } else line.fail("unknown look-up property \"" + word + "\"");
     }
     return record;
@@ -232,7 +219,7 @@ std::string format_lookup(const LayoutBytes& r) {
     std::string out = "lookup " + at_place(r) + " key " + number(tmar::get_be16s(r.data() + SR_LOOKUP_KEY_DATA)) +
                       " description " + number(tmar::get_be16(r.data() + SR_LOOKUP_DESCRIPTION)) + " file " +
                       number(r[SR_LOOKUP_FILE]) + " index " + number(r[SR_LOOKUP_INDEX]);
-    const std::string application = text_at(r, SR_LOOKUP_APPLICATION, SR_APPLICATION_SIZE);
+    const std::string application = layout_text(r, SR_LOOKUP_APPLICATION, SR_APPLICATION_SIZE);
     if (application.find_first_not_of(' ') != std::string::npos) out += " application " + quote(application);
     if (r[SR_LOOKUP_RIGHT] == 'R') out += " right";
     return out;
@@ -252,22 +239,22 @@ LayoutBytes parse_record(const SourceLine& line, uint8_t program, uint8_t sectio
     const std::string& what = line.word(0);
     if (what == "header") {
         LayoutBytes r = new_record(program, section, SCREEN_KIND_HEADER, line);
-        r[SR_HEADER_LAST_ROW] = byte_at(line, 3);
-        r[SR_HEADER_LAST_COLUMN] = byte_at(line, 4);
+        r[SR_HEADER_LAST_ROW] = layout_byte(line, 3);
+        r[SR_HEADER_LAST_COLUMN] = layout_byte(line, 4);
         if (line.words.size() != 5) line.fail("a header has a row, a column, a last row and a last column");
         return r;
     }
     if (what == "text") {
         LayoutBytes r = new_record(program, section, SCREEN_KIND_TEXT, line);
-        put_text(line, r, SR_TEXT, SR_TEXT_SIZE, line.word(3));
+        put_layout_text(line, r, SR_TEXT, SR_TEXT_SIZE, line.word(3));
         parse_drawing_options(line, 4, r);
         return r;
     }
     if (what == "line") {
         LayoutBytes r = new_record(program, section, SCREEN_KIND_LINE, line);
-        r[SR_LINE_LAST_ROW] = byte_at(line, 3);
-        r[SR_LINE_LAST_COLUMN] = byte_at(line, 4);
-        put_text(line, r, SR_LINE_CHARACTER, SR_LINE_CHARACTER_SIZE, line.word(5));
+        r[SR_LINE_LAST_ROW] = layout_byte(line, 3);
+        r[SR_LINE_LAST_COLUMN] = layout_byte(line, 4);
+        put_layout_text(line, r, SR_LINE_CHARACTER, SR_LINE_CHARACTER_SIZE, line.word(5));
         parse_drawing_options(line, 6, r);
         return r;
     }
@@ -286,10 +273,10 @@ std::string format_record(const LayoutBytes& r) {
     switch (r[SF_KIND]) {
     case SCREEN_KIND_HEADER:
         return "header " + at_place(r) + " " + number(r[SR_HEADER_LAST_ROW]) + " " + number(r[SR_HEADER_LAST_COLUMN]);
-    case SCREEN_KIND_TEXT: return "text " + at_place(r) + " " + quote(text_at(r, SR_TEXT, SR_TEXT_SIZE)) + drawing_options(r);
+    case SCREEN_KIND_TEXT: return "text " + at_place(r) + " " + quote(layout_text(r, SR_TEXT, SR_TEXT_SIZE)) + drawing_options(r);
     case SCREEN_KIND_LINE:
         return "line " + at_place(r) + " " + number(r[SR_LINE_LAST_ROW]) + " " + number(r[SR_LINE_LAST_COLUMN]) + " " +
-               quote(text_at(r, SR_LINE_CHARACTER, SR_LINE_CHARACTER_SIZE)) + drawing_options(r);
+               quote(layout_text(r, SR_LINE_CHARACTER, SR_LINE_CHARACTER_SIZE)) + drawing_options(r);
     case SCREEN_KIND_INPUT: return "field " + at_place(r) + format_field_properties(r);
     case SCREEN_KIND_RULE: return format_rule(r);
     case SCREEN_KIND_OCCURS: return format_occurs(r);
