@@ -147,6 +147,7 @@ Step DocumentLoop::header() {
     e_.tax_code = e_.class_number = e_.salesperson = 0;
     e_.detail_code = 0;
     if (s_.edit(e_, GROUP_REFERENCE, 0) == EDIT_BACK) {
+        s_.blank(e_, GROUP_REFERENCE, 0);
         unlock_customer();
         return Step::CUSTOMER;
     }
@@ -433,9 +434,11 @@ Step DocumentLoop::secondary() {
 
 Step DocumentLoop::amount() {
     if (type() > LINE_FREIGHT) {
+        // Not asked: a tax line's taxable amount, 0 for the others; shown with the line.
         p_.line.secondary = e_.secondary;
         ar_preset_secondary_amount(p_);
         e_.secondary = p_.line.secondary;
+        show(GROUP_SECONDARY);
     }
     if (edit(GROUP_AMOUNT) == EDIT_BACK) {
         if (type() > LINE_FREIGHT || !invoices()) return back_to_class();
@@ -487,8 +490,7 @@ Step DocumentLoop::post() {
         // operator goes back to the menu with what was posted kept.
         if (result != POST_NO_ROOM) ar_flush_tax_slots(p_);
         erase_document_groups();
-        s_.blank(e_, GROUP_CUSTOMER, 0);
-        s_.blank(e_, GROUP_BALANCE, 0);
+        for (int16_t group : {GROUP_CUSTOMER, GROUP_BALANCE, GROUP_REFERENCE}) s_.blank(e_, group, 0);
         unlock_customer();
         stop_ = result;
         return Step::MENU;

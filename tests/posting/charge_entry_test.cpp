@@ -3,6 +3,7 @@
 // what is refused, and what ends up posted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -55,6 +56,15 @@ void ignore_screen(int16_t) {}
 
 const ChargeScreen SCRIPTED = {scripted_edit, ignore, ignore, ignore_screen};
 
+// The groups erased, for the tests of what stays on the screen.
+std::vector<int16_t> g_blanked;
+void record_blank(ChargeEntry&, int16_t group, int16_t) { g_blanked.push_back(group); }
+// And the groups shown, with the secondary amount they showed.
+std::vector<std::pair<int16_t, double>> g_shown;
+void record_show(ChargeEntry& entry, int16_t group, int16_t) { g_shown.emplace_back(group, entry.secondary); }
+const ChargeScreen SCRIPTED_BLANKS = {scripted_edit, record_show, record_blank, ignore_screen};
+bool blanked(int16_t group) { return std::find(g_blanked.begin(), g_blanked.end(), group) != g_blanked.end(); }
+
 Action accept(int16_t group) { return {group, 0, nullptr}; }
 Action back(int16_t group) { return {group, EDIT_BACK, nullptr}; }
 Action key(int16_t group, const char* text) {
@@ -102,7 +112,8 @@ protected:
     }
 
     // Runs the document loop in `mode` on the script; the loop's result.
-    int16_t run(Station& station, const std::vector<std::vector<Action>>& parts, uint8_t mode = MODE_POST_INVOICES) {
+    int16_t run(Station& station, const std::vector<std::vector<Action>>& parts, uint8_t mode = MODE_POST_INVOICES,
+                const ChargeScreen& screen = SCRIPTED) {
         for (const auto& part : parts) g_script.insert(g_script.end(), part.begin(), part.end());
         entry_ = std::make_unique<ChargeEntry>();
         ChargeEntry& e = *entry_;
@@ -116,7 +127,7 @@ protected:
         e.code_files[CODE_CLASS] = station.handle(CLASS_FILE);
         e.code_files[CODE_TAX] = station.handle(TAX_CODE_FILE);
         ar_read_files_in_use(e);
-        const int16_t result = ar_post_charges_document_loop(e, SCRIPTED);
+        const int16_t result = ar_post_charges_document_loop(e, screen);
         EXPECT_TRUE(g_script.empty()) << g_script.size() << " actions left, next for group " << g_script.front().group;
         return result;
     }
@@ -342,6 +353,49 @@ TEST_F(ChargeEntryTest, DocumentFieldsChangedAfterTheFirstLineAreWrittenToTheOpe
         EXPECT_EQ(station.text(POSTING_JOURNAL_FILE, journal[1], JR_TEXT), "Changed after line 1");
     }
     EXPECT_EQ(company.check(), std::vector<std::string>{});
+}
+
+TEST_F(ChargeEntryTest, NoReferenceOfALeftDocumentStaysOnTheScreen) {
+    PostingCompany company(posting_test::standard_customers(), {{ITEM_TRANSACTION_FILE, 1}});
+    Station station(company.folder());
+    const Action forget_blanks = {GROUP_CONFIRM, 0, [](ChargeEntry&) { g_blanked.clear(); }};
+    const std::vector<Action> backed_out = {
+        key(GROUP_KEY_FIRST, "000100"),
+        {GROUP_REFERENCE, EDIT_BACK, [](ChargeEntry& e) {
+             std::snprintf(e.reference, sizeof e.reference, "LEFT");
+             g_blanked.clear();
+         }},
+        // Back at the look-up: the reference typed is gone from the screen.
+        expect(GROUP_KEY_FIRST, [](ChargeEntry& e) {
+            EXPECT_TRUE(blanked(GROUP_REFERENCE));
+            std::snprintf(e.key_entry, sizeof e.key_entry, "000100");
+        })};
+    // The second line finds the transaction file full: the document ends, and with it the
+    // customer and the reference leave the screen.
+    std::vector<Action> second_line = merchandise_line(20);
+    second_line.back() = forget_blanks;
+    EXPECT_EQ(run(station, {backed_out, {reference("FULL"), accept(GROUP_DATE), accept(GROUP_DOCUMENT)}, merchandise_line(10),
+                            second_line},
+                  MODE_POST_INVOICES, SCRIPTED_BLANKS),
+              MSG_NO_ROOM);
+    for (int16_t group : {GROUP_CUSTOMER, GROUP_BALANCE, GROUP_REFERENCE}) EXPECT_TRUE(blanked(group)) << group;
+}
+
+TEST_F(ChargeEntryTest, ATaxLineShowsTheTaxableAmountItIsPostedWith) {
+    PostingCompany company;
+    Station station(company.folder());
+    const std::vector<Action> tax_line = {line_type("7"), accept(GROUP_TAX_CODE),
+                                          {GROUP_CLASS, 0, [](ChargeEntry&) { g_shown.clear(); }},
+                                          expect(GROUP_AMOUNT, [](ChargeEntry& e) {
+                                              EXPECT_NE(std::find(g_shown.begin(), g_shown.end(), std::make_pair(GROUP_SECONDARY, 80.0)),
+                                                        g_shown.end());
+                                              e.amount = 4;
+                                          }),
+                                          accept(GROUP_CONFIRM)};
+    EXPECT_EQ(run(station, {open_document("Abb", "TX"), merchandise_line(80), tax_line, {line_type("Q")}}, MODE_POST_INVOICES,
+                  SCRIPTED_BLANKS),
+              0);
+    EXPECT_EQ(station.number(ITEM_TRANSACTION_FILE, station.records(ITEM_TRANSACTION_FILE).at(1), IT_SECONDARY_AMOUNT), 80);
 }
 
 TEST_F(ChargeEntryTest, ADocumentRedatedAfterItsFirstLineMovesToItsPlaceInTheCustomersChain) {
