@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "posting/posting_support.h"
 #include "screen/date.h"
@@ -25,11 +26,12 @@ protected:
         ASSERT_EQ(std::system(build.c_str()), 0) << tmar_test::read_file(scratch_.file("build.log"));
     }
 
-    // Station 27 is used by no other test: a station's start-up writes a test file named by
-    // its number into the APROGS directory, which every test shares.
-    pty::PtyOptions station() const {
+    // Stations 26 and 27 are used by no other test: a station's start-up writes a test file
+    // named by its number into the APROGS directory, which every test shares, so tests that
+    // may run at once each take a station of their own.
+    pty::PtyOptions station(int number = 27) const {
         return {.arguments = {PRODUCT + "/TMAR0202"},
-                .environment = {"APROGS=" + PRODUCT + "/", "TERMNO=27", "TMAR_TODAY=01/15/2027"},
+                .environment = {"APROGS=" + PRODUCT + "/", "TERMNO=" + std::to_string(number), "TMAR_TODAY=01/15/2027"},
                 .directory = installation_};
     }
 
@@ -168,7 +170,7 @@ TEST_F(PostChargesTerminal, InvoicesAReturnedCheckAndAServiceChargeArePostedFrom
 }
 
 TEST_F(PostChargesTerminal, LeavingThroughTheAbortPromptJournalsTheDocumentsTaxLines) {
-    pty::PtySession session(station());
+    pty::PtySession session(station(26));
     ASSERT_TRUE(session.wait_for_text("17  Post Charges"));
     session.type("17\r");
     ASSERT_TRUE(session.wait_for_text("Post Invoices"));
