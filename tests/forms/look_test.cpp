@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "data/dictionary.h"
+#include "data/field.h"
 #include "data/record.h"
 #include "forms_fixture.h"
 #include "layout/layout.h"
@@ -149,6 +150,20 @@ TEST_F(LookTest, ARecordThisStationHoldsStaysHeldAfterTheList) {
     });
     EXPECT_EQ(station.wait_for_exit(), SR_LOCKED);
     ut_rec_unlock(2, customers_);
+}
+
+// The list reads its entries through the data file's record buffer; the record the program
+// had read is there again when the list closes.
+TEST_F(LookTest, TheProgramsRecordIsBackInTheBufferAfterTheList) {
+    int32_t record = 5;
+    ASSERT_EQ(ut_rec_access(2, &record, customers_, REC_READ), 0);
+    char before[31] = "";
+    ASSERT_EQ(ut_fld_get(2, 19, before, customers_), 0);
+    EXPECT_EQ(run(4, "{Down}{Down}{Down}{Enter}"), 0);
+    EXPECT_STRNE(text_, before);
+    char after[31] = "";
+    ASSERT_EQ(ut_fld_get(2, 19, after, customers_), 0);
+    EXPECT_STREQ(after, before);
 }
 
 TEST_F(LookTest, AShortListShowsItsEntriesAndDownOnTheLastStartsAgain) {
