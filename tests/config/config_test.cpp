@@ -48,6 +48,19 @@ TEST_F(ConfigTest, CompanyOfTheStationsColumn) {
     EXPECT_EQ(status, 0);
 }
 
+// TERMNO keeps its sign through the reduction modulo 32, so a station number can be negative:
+// such a station has no column in the application table and so no company.
+TEST_F(ConfigTest, AStationOutsideTheColumnsHasNoCompany) {
+    int status = as_station(-3, [] {
+        MessageLog log;
+        char company[3] = "??";
+        if (ut_cfg_company("TMAR", company) != 25) return 1;
+        if (log.shown.size() != 1 || log.shown[0].number != 25) return 2;
+        return std::string(company) == "??" ? 0 : 3;
+    });
+    EXPECT_EQ(status, 0);
+}
+
 TEST_F(ConfigTest, ApplicationWithoutRowIsMessage25) {
     MessageLog log;
     char company[3] = "01";
