@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <fstream>
 
+#include "admin/help_source.h"
 #include "admin/layout_source.h"
 #include "admin/screen_source.h"
 #include "layout/layout_record.h"
@@ -105,6 +106,33 @@ TEST(LayoutSource, MistakesNameTheFileAndLine) {
     }
     EXPECT_THROW(admin::parse_layout_source(admin::parse_source("layout 1 1 \"a title too long here\"\n", "l.txt")),
                  admin::SourceError);
+}
+
+TEST(HelpSource, MistakesNameTheFileAndLine) {
+    struct Case {
+        const char* source;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"  \"a line before its help line\"\n", "h.txt:1"},
+        {"help 17 2 D 45\n  \"one\"\nhelp 17 2 D 46\nhelp 17 2 D 47\n  \"two\"\n", "h.txt:3"},
+        {"help 17 2 D 45\n  \"one\"\nhelp 17 2 D 46\n", "h.txt:3"},
+        {"help 17 2 D 45\n  \"one\"\nhelp 17 2 D 45\n  \"two\"\n", "h.txt:3"},
+        {"help 17 2 DD 45\n  \"one\"\n", "h.txt:1"},
+    };
+    for (const Case& c : cases) {
+        try {
+            admin::parse_help_source(admin::parse_source(c.source, "h.txt"));
+            ADD_FAILURE() << "accepted: " << c.source;
+        } catch (const admin::SourceError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos) << error.what();
+        }
+    }
+    const admin::HelpSource good =
+        admin::parse_help_source(admin::parse_source("help 17 2 D 46\n  \"b\"\nhelp 17 2 D 45\n  \"a\"\n  \"c\"\n", "h.txt"));
+    ASSERT_EQ(good.texts.size(), 2u);
+    EXPECT_EQ(good.texts[0].data_number, 45);
+    EXPECT_EQ(good.texts[0].lines, (std::vector<std::string>{"a", "c"}));
 }
 
 }  // namespace

@@ -22,8 +22,14 @@ std::string number(int value) { return std::to_string(value); }
 
 HelpSource parse_help_source(const std::vector<SourceLine>& lines) {
     HelpSource source;
+    const SourceLine* header = nullptr;  // the help line of the text read last
+    auto check_text_has_lines = [&] {
+        if (header != nullptr && source.texts.back().lines.empty()) header->fail("a help text without lines");
+    };
     for (const SourceLine& line : lines) {
         if (line.indent == 0) {
+            check_text_has_lines();
+            header = &line;
             if (line.word(0) != "help") line.fail("a help text begins with: help PROGRAM SECTION KIND DATA-NUMBER");
             if (line.words.size() != 5) line.fail("a help text begins with: help PROGRAM SECTION KIND DATA-NUMBER");
             HelpEntry text{};
@@ -43,8 +49,7 @@ HelpSource parse_help_source(const std::vector<SourceLine>& lines) {
         if (source.texts.back().lines.size() == MAX_LINES) line.fail("a help text has at most 255 lines");
         source.texts.back().lines.push_back(line.words[0]);
     }
-    for (const HelpEntry& text : source.texts)
-        if (text.lines.empty()) throw SourceError(lines.empty() ? "help" : lines.front().file + ": a help text without lines");
+    check_text_has_lines();
     std::stable_sort(source.texts.begin(), source.texts.end(), [](const HelpEntry& a, const HelpEntry& b) { return key_of(a) < key_of(b); });
     return source;
 }
