@@ -72,7 +72,9 @@ private:
     int16_t code_field_int16(CodeFile file, uint16_t field);
     uint8_t code_field_byte(CodeFile file, uint16_t field);
     int16_t write_document_header();
+    Step after_class();
     Step back_to_class();
+    void preset_secondary();
 
     uint8_t type() const { return p_.line_type; }
     bool invoices() const { return p_.mode == MODE_POST_INVOICES; }
@@ -175,13 +177,7 @@ Step DocumentLoop::date() {
     }
     int32_t document_date = 0;
     ut_fld_get(SECTION_DATA, OI_DATE, &document_date, p_.files.open_item);
-    ar_set_due_dates(p_, document_date);
-    double percent = 0;
-    uint8_t carrier = 0;
-    ut_fld_get(SECTION_DATA, CU_DISCOUNT_PERCENT, &percent, p_.files.customer);
-    ut_fld_get(SECTION_DATA, CU_CARRIER, &carrier, p_.files.customer);
-    ut_fld_put(SECTION_DATA, OI_DISCOUNT_PERCENT, &percent, p_.files.open_item);
-    ut_fld_put(SECTION_DATA, OI_CARRIER, &carrier, p_.files.open_item);
+    ar_date_document(p_, document_date);
     s_.show(e_, GROUP_DOCUMENT, 0);
     return Step::FURTHER;
 }
@@ -301,7 +297,7 @@ Step DocumentLoop::tax_code() {
     if (e_.tax_code == 0) {
         if (e_.tax_code_counter <= 4) {
             uint8_t area = 0;
-            ut_fld_get(SECTION_DATA, static_cast<uint16_t>(CU_SALESPERSON + e_.tax_code_counter), &area, p_.files.customer);
+            ut_fld_get(SECTION_DATA, static_cast<uint16_t>(CU_TAX_AREA_1 + e_.tax_code_counter - 1), &area, p_.files.customer);
             e_.tax_code = area;
         } else {
             e_.tax_code = p_.tax_code;
@@ -320,25 +316,28 @@ Step DocumentLoop::tax_code() {
     return Step::CLASS;
 }
 
-// Where a line goes after its class: merchandise to the salesperson, a tax line to its
-// amount, the others to the secondary amount (which they do not all ask).
-Step after_class(uint8_t line_type) {
-    if (is_merchandise_line(line_type)) return Step::SALESPERSON;
-    return line_type == LINE_TAX ? Step::AMOUNT : Step::SECONDARY;
+// After its class a line takes its codes: a discount line those of the merchandise line
+// before it, lines other than merchandise none. Then merchandise goes on to the salesperson, a
+// tax line to its amount, the others to the secondary amount (which they do not all ask).
+Step DocumentLoop::after_class() {
+    if (type() == LINE_DISCOUNT) {
+        e_.salesperson = p_.previous.salesperson;
+        e_.detail_code = p_.previous.detail_code;
+        show(GROUP_SALESPERSON);
+        show(GROUP_DETAIL_CODE);
+    } else if (!is_merchandise_line(type())) {
+        e_.salesperson = 0;
+        e_.detail_code = 0;
+    }
+    if (is_merchandise_line(type())) return Step::SALESPERSON;
+    return type() == LINE_TAX ? Step::AMOUNT : Step::SECONDARY;
 }
 
 Step DocumentLoop::class_number() {
     if (!e_.in_use[CODE_CLASS]) {
         // No classes: every line posts class 1 and goes on as it would after its class.
         e_.class_number = 1;
-        if (type() == LINE_DISCOUNT) {
-            e_.salesperson = p_.previous.salesperson;
-            e_.detail_code = p_.previous.detail_code;
-        } else if (!is_merchandise_line(type())) {
-            e_.salesperson = 0;
-            e_.detail_code = 0;
-        }
-        return after_class(type());
+        return after_class();
     }
     if (type() == LINE_TAX) e_.default_class[LINE_TAX] = code_field_int16(CODE_TAX, TX_DEFAULT_CLASS);
     const int16_t offered = e_.default_class[type()];
@@ -354,16 +353,7 @@ Step DocumentLoop::class_number() {
         e_.detail_code = 0;
     }
     e_.default_class[type()] = e_.class_number;
-    if (type() == LINE_DISCOUNT) {
-        e_.salesperson = p_.previous.salesperson;
-        e_.detail_code = p_.previous.detail_code;
-        show(GROUP_SALESPERSON);
-        show(GROUP_DETAIL_CODE);
-    } else if (!is_merchandise_line(type())) {
-        e_.salesperson = 0;
-        e_.detail_code = 0;
-    }
-    return after_class(type());
+    return after_class();
 }
 
 // Backing up to the class: to the step before it when classes are not in use.
@@ -413,13 +403,19 @@ Step DocumentLoop::detail_code() {
     return Step::SECONDARY;
 }
 
+// The secondary amount of a line that does not ask it (a tax line's taxable amount, else 0),
+// shown with the line.
+void DocumentLoop::preset_secondary() {
+    p_.line.secondary = e_.secondary;
+    ar_preset_secondary_amount(p_);
+    e_.secondary = p_.line.secondary;
+    show(GROUP_SECONDARY);
+}
+
 Step DocumentLoop::secondary() {
     if (type() == LINE_TAXABLE_FREIGHT || type() == LINE_FREIGHT) e_.secondary = 0;
-    p_.line.secondary = e_.secondary;
     if (!ar_secondary_amount_asked(p_)) {
-        ar_preset_secondary_amount(p_);
-        e_.secondary = p_.line.secondary;
-        show(GROUP_SECONDARY);
+        preset_secondary();
         return Step::AMOUNT;
     }
     if (edit(GROUP_SECONDARY) == EDIT_BACK) {
@@ -433,13 +429,7 @@ Step DocumentLoop::secondary() {
 }
 
 Step DocumentLoop::amount() {
-    if (type() > LINE_FREIGHT) {
-        // Not asked: a tax line's taxable amount, 0 for the others; shown with the line.
-        p_.line.secondary = e_.secondary;
-        ar_preset_secondary_amount(p_);
-        e_.secondary = p_.line.secondary;
-        show(GROUP_SECONDARY);
-    }
+    if (type() > LINE_FREIGHT) preset_secondary();
     if (edit(GROUP_AMOUNT) == EDIT_BACK) {
         if (type() > LINE_FREIGHT || !invoices()) return back_to_class();
         return Step::SECONDARY;

@@ -76,12 +76,9 @@ void ar_set_due_dates(PostingContext& context, int32_t date) {
     ut_fld_put(SECTION_DATA, OI_DISCOUNT_DATE, &discount, items);
 }
 
-void ar_start_document(PostingContext& context, const char* reference, int32_t date) {
+void ar_date_document(PostingContext& context, int32_t date) {
     const int16_t items = context.files.open_item;
     const int16_t customers = context.files.customer;
-    ut_fld_clear_section(SECTION_DATA, items);
-    std::snprintf(context.reference, sizeof context.reference, "%s", reference);
-    ut_fld_put(SECTION_DATA, OI_REFERENCE, context.reference, items);
     ar_set_due_dates(context, date);
     double percent = 0;
     uint8_t carrier = 0;
@@ -89,6 +86,14 @@ void ar_start_document(PostingContext& context, const char* reference, int32_t d
     ut_fld_get(SECTION_DATA, CU_CARRIER, &carrier, customers);
     ut_fld_put(SECTION_DATA, OI_DISCOUNT_PERCENT, &percent, items);
     ut_fld_put(SECTION_DATA, OI_CARRIER, &carrier, items);
+}
+
+void ar_start_document(PostingContext& context, const char* reference, int32_t date) {
+    const int16_t items = context.files.open_item;
+    ut_fld_clear_section(SECTION_DATA, items);
+    std::snprintf(context.reference, sizeof context.reference, "%s", reference);
+    ut_fld_put(SECTION_DATA, OI_REFERENCE, context.reference, items);
+    ar_date_document(context, date);
 
     context.open_item = 0;
     context.line_number = 1;
@@ -98,10 +103,7 @@ void ar_start_document(PostingContext& context, const char* reference, int32_t d
     context.document_taxable_total = 0;
     context.tax_total = 0;
     context.document_total = 0;
-    for (int code = 0; code < TAX_SLOT_COUNT; ++code) {
-        context.slot_used[code] = false;
-        context.slots[code] = TaxSlot{};
-    }
+    ar_clear_tax_slots(context);
 }
 
 bool ar_secondary_amount_asked(const PostingContext& context) {

@@ -62,9 +62,13 @@ int16_t ar_flush_tax_slots(PostingContext& context) {
     int16_t result = 0;
     for (int code = 1; code < TAX_SLOT_COUNT && result == 0; ++code)
         if (context.slot_used[code]) result = ar_write_journal(context, code);
+    ar_clear_tax_slots(context);
+    return result;
+}
+
+void ar_clear_tax_slots(PostingContext& context) {
     for (int code = 0; code < TAX_SLOT_COUNT; ++code) {
         context.slot_used[code] = false;
         context.slots[code] = TaxSlot{};
     }
-    return result;
 }

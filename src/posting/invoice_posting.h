@@ -99,6 +99,8 @@ int16_t ar_write_journal(PostingContext& context, int slot);
 // Journals every used tax slot in tax-code order, stopping at the first failing add, then
 // clears the slots. 0 or that add's result.
 int16_t ar_flush_tax_slots(PostingContext& context);
+// Empties the tax slots without journalling them.
+void ar_clear_tax_slots(PostingContext& context);
 
 // Reads the customer record into the CustomerFile buffer (waiting while another station
 // writes it) and takes its credit limit and balance into the context. 0 or the read's error.
@@ -115,6 +117,9 @@ void ar_start_document(PostingContext& context, const char* reference, int32_t d
 // OpenItemRecord fields 73, 75 and 74 from the document date and the customer's terms (the
 // CustomerFile buffer).
 void ar_set_due_dates(PostingContext& context, int32_t date);
+// The document dated `date`: its due dates, and the customer's discount percent and carrier
+// copied into it (OpenItemRecord fields 63 and 77).
+void ar_date_document(PostingContext& context, int32_t date);
 
 // The secondary amount of a line that does not ask it: 0, or the taxable subtotal for a tax
 // line. Lines of types 1-6 in "Post Invoices" mode keep what was keyed.

@@ -107,7 +107,7 @@ const ChargeScreen FORM_SCREEN = {form_edit, form_show, form_blank, form_draw};
 void bind_values(ChargeEntry& e) {
     ut_form_bind('S', GROUP_KEY_FIRST, CU_NUMBER, e.key_entry);
     ut_form_bind('S', GROUP_KEY_FIRST + 1, CU_NAME, e.key_entry);
-    ut_form_bind('S', GROUP_KEY_FIRST + 2, 25, e.key_entry);
+    ut_form_bind('S', GROUP_KEY_FIRST + 2, CU_TELEPHONE, e.key_entry);
     ut_form_bind('S', GROUP_BALANCE, CU_BALANCE, &e.posting.balance);
     ut_form_bind('S', GROUP_REFERENCE, OI_REFERENCE, e.reference);
     ut_form_bind('S', GROUP_TOTAL, OI_AMOUNT, &e.posting.document_total);

@@ -36,6 +36,7 @@ constexpr uint16_t CH_DISCOUNT_BASE = 222;       // "N": cash discount on mercha
 // CustomerRecord (section 2).
 constexpr uint16_t CU_NUMBER = 18;
 constexpr uint16_t CU_NAME = 19;
+constexpr uint16_t CU_TELEPHONE = 25;
 constexpr uint16_t CU_CATEGORY = 26;
 constexpr uint16_t CU_CREDIT_LIMIT = 27;
 constexpr uint16_t CU_MERCHANDISE = 28;          // pairs: the field and the field + 5
