@@ -15,6 +15,21 @@ uint8_t* record_buffer(int16_t handle) {
     return descriptors == nullptr ? nullptr : ut_dict_place(descriptors[0]);
 }
 
+// The record buffer when the section has fields, else nullptr.
+uint8_t* section_buffer(int16_t section, int16_t handle) {
+    return ut_dict_find(section, 0, handle) == nullptr ? nullptr : record_buffer(handle);
+}
+
+// Locks record 0, waiting while another station holds it, and reads the header under that
+// lock. On a failure (reported) nothing stays locked.
+int16_t lock_and_read_header(FileHeader* header, int16_t handle) {
+    const int16_t result = ut_rec_lock_wait(0, handle);
+    if (result != SR_OK) return ut_rec_error(result, handle);
+    const int16_t read = ut_rec_read_header_held(header, handle);
+    if (read != SR_OK) ut_rec_unlock(0, handle);
+    return read;
+}
+
 // One record between the buffer and the file. `held`: this station holds the record's lock,
 // so no other station can hold any part of it and the check for their locks is left out.
 int16_t transfer(int16_t code, uint8_t* buffer, int32_t record, int16_t handle, bool held = false) {
@@ -49,9 +64,8 @@ int16_t write_deleted(uint8_t* buffer, int32_t record, int16_t handle) {
 }
 
 int16_t read_record(int16_t section, int32_t record, int16_t handle, bool wait) {
-    uint8_t* buffer = record_buffer(handle);
-    if (ut_dict_find(section, 0, handle) == nullptr || buffer == nullptr)
-        return ut_rec_error(ERR_SECTION_WITHOUT_FIELDS, handle);
+    uint8_t* buffer = section_buffer(section, handle);
+    if (buffer == nullptr) return ut_rec_error(ERR_SECTION_WITHOUT_FIELDS, handle);
     int16_t result = transfer(SVC_READ, buffer, record, handle);
     while (result == SR_LOCKED) {
         if (!wait) return SR_LOCKED;
@@ -80,9 +94,8 @@ int16_t index_key_changed(int16_t index, int16_t handle, bool* changed) {
 }
 
 int16_t write_record(int16_t section, int32_t record, int16_t handle, char letter) {
-    uint8_t* buffer = record_buffer(handle);
-    if (ut_dict_find(section, 0, handle) == nullptr || buffer == nullptr)
-        return ut_rec_error(ERR_SECTION_WITHOUT_FIELDS, handle);
+    uint8_t* buffer = section_buffer(section, handle);
+    if (buffer == nullptr) return ut_rec_error(ERR_SECTION_WITHOUT_FIELDS, handle);
     const int16_t result = transfer(SVC_WRITE, buffer, record, handle);
     if (result != SR_OK) return ut_rec_error(result, handle);
     if (section != SECTION_DATA) return 0;
@@ -112,12 +125,12 @@ int16_t add_keys(int32_t record, int16_t handle) {
     const FileHandleRow& row = *ut_dict_row(handle);
     for (int16_t k = 0; k < INDEX_LINK_COUNT; ++k) {
         const IndexLink& link = row.links[k];
-        if (link.file_number == 0 || link.file_number == 0xFF) break;
-        if (link.mode != 'P' && link.mode != 'S') continue;
+        if (ut_rec_link_ends_list(link)) break;
+        if (!ut_rec_link_is_kept(link)) continue;
         const int16_t result = ut_rec_update_indexes(record, handle, k, KEYS_ADD);
         if (result == 0) continue;
         for (int16_t added = 0; added < k; ++added)
-            if (row.links[added].mode == 'P' || row.links[added].mode == 'S')
+            if (ut_rec_link_is_kept(row.links[added]))
                 ut_rec_update_indexes(record, handle, added, KEYS_REMOVE);
         return result;
     }
@@ -125,14 +138,9 @@ int16_t add_keys(int32_t record, int16_t handle) {
 }
 
 int16_t add_record(int16_t section, int32_t* record, int16_t handle) {
-    int16_t result = ut_rec_lock_wait(0, handle);
-    if (result != SR_OK) return ut_rec_error(result, handle);
     FileHeader header{};
-    result = ut_rec_read_header_held(&header, handle);
-    if (result != SR_OK) {
-        ut_rec_unlock(0, handle);
-        return result;
-    }
+    int16_t result = lock_and_read_header(&header, handle);
+    if (result != SR_OK) return result;
     if (header.in_use >= header.capacity) {
         ut_rec_unlock(0, handle);
         return ut_rec_error(ERR_FILE_FULL, handle);
@@ -144,8 +152,8 @@ int16_t add_record(int16_t section, int32_t* record, int16_t handle) {
         return error == ERR_FILE_FULL ? error : ut_rec_error(error, handle);
     }
     *record = found;
-    uint8_t* buffer = record_buffer(handle);
-    if (ut_dict_find(section, 0, handle) == nullptr || buffer == nullptr) {
+    uint8_t* buffer = section_buffer(section, handle);
+    if (buffer == nullptr) {
         ut_rec_unlock(found, handle);
         ut_rec_unlock(0, handle);
         return ut_rec_error(ERR_FIELD_NOT_IN_DICTIONARY, handle);
@@ -175,16 +183,11 @@ int16_t add_record(int16_t section, int32_t* record, int16_t handle) {
 
 int16_t delete_record(int16_t section, int32_t record, int16_t handle) {
     if (ut_rec_has_deleted_marker_unchecked(record, handle)) return 0;
-    int16_t result = ut_rec_lock_wait(0, handle);
-    if (result != SR_OK) return ut_rec_error(result, handle);
     FileHeader header{};
-    result = ut_rec_read_header_held(&header, handle);
-    if (result != SR_OK) {
-        ut_rec_unlock(0, handle);
-        return result;
-    }
-    uint8_t* buffer = record_buffer(handle);
-    if (ut_dict_find(section, 0, handle) == nullptr || buffer == nullptr) {
+    int16_t result = lock_and_read_header(&header, handle);
+    if (result != SR_OK) return result;
+    uint8_t* buffer = section_buffer(section, handle);
+    if (buffer == nullptr) {
         ut_rec_unlock(0, handle);
         return ut_rec_error(ERR_FIELD_NOT_IN_DICTIONARY, handle);
     }

@@ -30,6 +30,11 @@ constexpr int16_t KEYS_REMOVE = 0;       // the current key
 constexpr int16_t KEYS_ADD = 1;          // the current key
 constexpr int16_t ALL_LINKS = -1;
 
+// A file's IndexLinks end at file number 0 (or 0xFF, a row that was closed); only the links
+// whose mode letter is P or S are kept in step when records are added and deleted.
+inline bool ut_rec_link_ends_list(const IndexLink& link) { return link.file_number == 0 || link.file_number == 0xFF; }
+inline bool ut_rec_link_is_kept(const IndexLink& link) { return link.mode == 'P' || link.mode == 'S'; }
+
 // 0 or an error number; any other letter does nothing and returns 0.
 int16_t ut_rec_access(int16_t section, int32_t* record, int16_t handle, char letter);
 // The SVC_LOCK result: 0, or 6 when another station holds the record.

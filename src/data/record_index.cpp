@@ -3,13 +3,6 @@
 #include "data/key_index.h"
 #include "data/record.h"
 
-namespace {
-
-bool link_ends_list(const IndexLink& link) { return link.file_number == 0 || link.file_number == 0xFF; }
-bool link_is_kept(const IndexLink& link) { return link.mode == 'P' || link.mode == 'S'; }
-
-}  // namespace
-
 int16_t ut_rec_update_indexes(int32_t record, int16_t handle, int16_t link, int16_t direction) {
     const FileHandleRow* row = ut_dict_row(handle);
     if (row == nullptr) return ERR_INDEX_NOT_OPEN;
@@ -17,8 +10,8 @@ int16_t ut_rec_update_indexes(int32_t record, int16_t handle, int16_t link, int1
     const int16_t last = link >= 0 ? link : INDEX_LINK_COUNT - 1;
     for (int16_t k = first; k <= last && k < INDEX_LINK_COUNT; ++k) {
         const IndexLink& index_link = row->links[k];
-        if (link_ends_list(index_link)) break;
-        if (link < 0 && !link_is_kept(index_link)) continue;
+        if (ut_rec_link_ends_list(index_link)) break;
+        if (link < 0 && !ut_rec_link_is_kept(index_link)) continue;
         const int16_t index = ut_dict_find_handle(row->application, row->company, index_link.file_number);
         if (index < 0) return ut_rec_error(ERR_INDEX_NOT_OPEN, handle);
         uint8_t key[KEY_MAX_LENGTH];
