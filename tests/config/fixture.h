@@ -171,15 +171,28 @@ public:
         if (result != SR_OK) throw std::runtime_error("holder could not open the file");
     }
     void release() {
+        if (releaser_ > 0) waitpid(releaser_, nullptr, 0);
+        releaser_ = 0;
         if (holder_ <= 0) return;
         (void)!write(release_[1], "x", 1);
         waitpid(holder_, nullptr, 0);
         holder_ = 0;
     }
+    // Lets the file go after `milliseconds`, from a process of its own: a test that then forks
+    // a station has no second thread, whose locks (the allocator's) a fork could copy held.
+    void release_later(int milliseconds) {
+        releaser_ = fork();
+        if (releaser_ == 0) {
+            usleep(static_cast<useconds_t>(milliseconds) * 1000);
+            (void)!write(release_[1], "x", 1);
+            _exit(0);
+        }
+    }
     ~ExclusiveHolder() { release(); }
 
 private:
     pid_t holder_ = 0;
+    pid_t releaser_ = 0;
     int release_[2] = {-1, -1};
 };
 

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 
 #include "config/fixture.h"
 #include "host/system.h"
@@ -144,12 +142,9 @@ TEST_F(StationConfigTest, LockedFileNoticeOnceThenQuitEndsWithStatusZero) {
 TEST_F(StationConfigTest, OtherKeysAreIgnoredAndLoadingGoesOnWhenTheFileIsFree) {
     fixture::ExclusiveHolder holder(dir.file("UTCONFIG.DAT"));
     std::string output = dir.file("output");
-    std::thread releaser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        holder.release();
-    });
+    holder.release_later(300);
     int status = load_as_station(1, dir.file("next"), "x", output);
-    releaser.join();
+    holder.release();
     EXPECT_EQ(status, LOADED);
     EXPECT_EQ(count(fixture::read_text(output), "file is locked"), 1);
 }
