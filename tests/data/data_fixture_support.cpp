@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "admin/config_writer.h"
 #include "data/key_index_create.h"
@@ -37,23 +39,23 @@ FileSpec customer_file() {
     return file;
 }
 
-FileSpec number_index_file() {
+namespace {
+
+// An index file of nodes of four keys over the given key fields (its section 1).
+FileSpec index_file(uint8_t number, uint16_t key_length, std::vector<FieldSpec> key_fields) {
     FileSpec file;
-    file.number = NUMBER_INDEX;
+    file.number = number;
     file.kind = 'K';
-    file.record_length = 6 + 4 * (NUMBER_KEY_LENGTH + 4);
-    file.sections = {{1, {{1, 'T', 10}}}};
+    file.record_length = static_cast<uint16_t>(6 + 4 * (key_length + 4));
+    file.sections = {{1, std::move(key_fields)}};
     return file;
 }
 
-FileSpec name_index_file() {
-    FileSpec file;
-    file.number = NAME_INDEX;
-    file.kind = 'K';
-    file.record_length = 6 + 4 * (NAME_KEY_LENGTH + 4);
-    file.sections = {{1, {{2, 'T', 20}, {1, 'T', 10}}}};
-    return file;
-}
+}  // namespace
+
+FileSpec number_index_file() { return index_file(NUMBER_INDEX, NUMBER_KEY_LENGTH, {{1, 'T', 10}}); }
+
+FileSpec name_index_file() { return index_file(NAME_INDEX, NAME_KEY_LENGTH, {{2, 'T', 20}, {1, 'T', 10}}); }
 
 data_files::DictionarySpec customer_dictionary() {
     data_files::DictionarySpec dictionary;
