@@ -46,8 +46,10 @@ int16_t ar_select_customer(ChargeEntry& entry, const ChargeScreen& screen) {
         uint8_t* last_found = entry.key_buffers[selector];
         uint8_t packed[KEY_MAX_LENGTH];
         int16_t key_length = 0;
-        if (ut_fld_pack_key(packed, 0, customers, index, &key_length) != 0 || key_length > KEY_BUFFER_SIZE)
-            return ERR_INDEX_NOT_OPEN;
+        const int16_t keyed = ut_fld_pack_key(packed, 0, customers, index, &key_length);
+        if (keyed != 0) return keyed;  // shown there
+        // The key buffers hold the longest of the three keys; a longer one cannot be searched.
+        if (key_length > KEY_BUFFER_SIZE) return ut_msg_show(LOCATION_LOOKUP, ERR_INDEX_NOT_OPEN, ut_dict_file_name(index));
         std::memset(entry.key_entry, 0, sizeof entry.key_entry);
         entry.picked_record = 0;
         const int16_t edited = screen.edit(entry, static_cast<int16_t>(GROUP_KEY_FIRST + selector), 0);

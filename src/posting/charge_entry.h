@@ -89,10 +89,11 @@ struct ChargeScreen {
 // Sets the file-in-use flags from record 0 of files 12, 11, 09 and 10.
 void ar_read_files_in_use(ChargeEntry& entry);
 // The step machine for one mode (entry.posting.mode) until the operator backs out of the
-// customer look-up or a posting stops for a full file. 0, or the posting's error.
+// customer look-up or a posting stops for a full file. 0, or the posting's or the look-up's
+// error.
 int16_t ar_post_charges_document_loop(ChargeEntry& entry, const ChargeScreen& screen);
-// The customer look-up over the three keys; the customer is locked, read and shown. 0, or
-// EDIT_BACK when the operator backed out.
+// The customer look-up over the three keys; the customer is locked, read and shown. 0,
+// EDIT_BACK when the operator backed out, or the error of a key index that cannot be searched.
 int16_t ar_select_customer(ChargeEntry& entry, const ChargeScreen& screen);
 // Whether `code` is in the chain of detail codes of the salesperson.
 bool ar_check_code(const ChargeEntry& entry, uint8_t code, int16_t salesperson);

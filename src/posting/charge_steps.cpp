@@ -131,9 +131,13 @@ void DocumentLoop::end_document() {
 }
 
 Step DocumentLoop::customer() {
-    if (ar_select_customer(e_, s_) == EDIT_BACK) {
+    // Backing out goes back to the menu; so does a look-up that cannot search (a key index
+    // file not open, reported where it was found), with no customer to post to.
+    const int16_t selected = ar_select_customer(e_, s_);
+    if (selected != 0) {
         for (int16_t group : {GROUP_CUSTOMER, GROUP_BALANCE, GROUP_REFERENCE}) s_.blank(e_, group, 0);
         erase_document_groups();
+        if (selected != EDIT_BACK) stop_ = selected;
         return Step::MENU;
     }
     std::memset(e_.reference, 0, sizeof e_.reference);

@@ -122,6 +122,7 @@ protected:
         e.index[0] = station.handle(CUSTOMER_NUMBER_INDEX);
         e.index[1] = station.handle(CUSTOMER_NAME_INDEX);
         e.index[2] = station.handle(CUSTOMER_TELEPHONE_INDEX);
+        if (index_missing_ >= 0) e.index[index_missing_] = -1;
         e.code_files[CODE_SALESPERSON] = station.handle(SALESPERSON_FILE);
         e.code_files[CODE_DETAIL] = station.handle(DETAIL_CODE_FILE);
         e.code_files[CODE_CLASS] = station.handle(CLASS_FILE);
@@ -133,6 +134,7 @@ protected:
     }
 
     std::unique_ptr<ChargeEntry> entry_;
+    int index_missing_ = -1;  // a key index file the run has not open
 };
 
 TEST_F(ChargeEntryTest, AFiveLineDocumentIsPostedLineByLine) {
@@ -353,6 +355,15 @@ TEST_F(ChargeEntryTest, DocumentFieldsChangedAfterTheFirstLineAreWrittenToTheOpe
         EXPECT_EQ(station.text(POSTING_JOURNAL_FILE, journal[1], JR_TEXT), "Changed after line 1");
     }
     EXPECT_EQ(company.check(), std::vector<std::string>{});
+}
+
+TEST_F(ChargeEntryTest, AKeyIndexNotOpenEndsTheLookUpWithoutACustomer) {
+    PostingCompany company;
+    Station station(company.folder());
+    index_missing_ = 1;  // the names
+    EXPECT_NE(run(station, {{key_switch(GROUP_KEY_FIRST)}}), 0);
+    EXPECT_EQ(std::count(g_asked.begin(), g_asked.end(), GROUP_REFERENCE), 0);
+    EXPECT_EQ(station.messages, std::vector<int16_t>{ERR_FIELD_NOT_IN_DICTIONARY});
 }
 
 TEST_F(ChargeEntryTest, NoReferenceOfALeftDocumentStaysOnTheScreen) {
