@@ -144,8 +144,10 @@ int16_t ut_sys_station() {
         number = name.empty() ? 0 : static_cast<signed char>(name[0]);
     }
     if (const char* termno = dos::environment("TERMNO")) number = decimal_value(termno);
-    // The remainder keeps the sign of the dividend, as the C operator does.
-    g_station = static_cast<int16_t>(number % STATION_MODULO);
+    // The reduction always lands in 0-31: a negative TERMNO (or a machine name beginning with
+    // a byte above 7Fh) would otherwise name records before the station records of
+    // UTCONFIG.DAT, and a work file and a column of the application table that do not exist.
+    g_station = static_cast<int16_t>(((number % STATION_MODULO) + STATION_MODULO) % STATION_MODULO);
 
     ut_scr_discard_output();
     install_signal_handling();

@@ -35,7 +35,7 @@ void close_if_open(int16_t handle) {
 }
 
 // Searches the open application table for `application`; 0 with the company code copied,
-// -1 when no row has the code or the station has no column, otherwise the service result.
+// -1 when no row has the code, otherwise the service result.
 int16_t find_company(int16_t handle, const char* application, char* company) {
     int32_t highest = 0;
     int16_t result = read_highest_used(handle, &highest);
@@ -46,9 +46,7 @@ int16_t find_company(int16_t handle, const char* application, char* company) {
         if (result != SR_OK) return result;
         const char* code = reinterpret_cast<const char*>(record + APPL_CODE);
         if (std::string_view(code, strnlen(code, APPL_CODE_SIZE)) != application) continue;
-        // A station number keeps the sign of TERMNO: a negative one has no column.
         int16_t station = ut_service(SVC_STATION, {});
-        if (station < 0 || station >= APPL_STATIONS) return -1;
         std::memcpy(company, record + APPL_COMPANIES + APPL_COMPANY_SIZE * station, APPL_COMPANY_SIZE);
         company[APPL_COMPANY_SIZE - 1] = '\0';
         return SR_OK;

@@ -12,14 +12,13 @@ constexpr int APPL_CODE = 0;              // 5 bytes, terminated
 constexpr int APPL_CODE_SIZE = 5;
 constexpr int APPL_COMPANIES = 5;         // 32 x 3 bytes: company code of station s at 5 + 3 s
 constexpr int APPL_COMPANY_SIZE = 3;      // 2 characters and a terminator
-constexpr int APPL_STATIONS = 32;
 
 // "UTPATHTB.DAT": record 0 holds the FileHeader, then one directory prefix of 52 bytes per
 // record. A path index is a record number; 0 means no directory.
 constexpr int PATH_RECORD_SIZE = 52;
 
 // The company code selected at this station for the application: 0 when found, otherwise the
-// reported result (25 when the application has no row, or the station no column).
+// reported result (25 when the application has no row).
 int16_t ut_cfg_company(const char* application, char* company);
 // The directory of a path index: 0 found, -1 when the index is 0 or beyond the table,
 // otherwise the reported service result. A missing table is created empty.

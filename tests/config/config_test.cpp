@@ -50,13 +50,14 @@ TEST_F(ConfigTest, CompanyOfTheStationsColumn) {
 
 // TERMNO keeps its sign through the reduction modulo 32, so a station number can be negative:
 // such a station has no column in the application table and so no company.
-TEST_F(ConfigTest, AStationOutsideTheColumnsHasNoCompany) {
+// A negative TERMNO is reduced into the 32 stations too, so it always names a column.
+TEST_F(ConfigTest, ANegativeTermnoNamesAStationOfTheTable) {
     int status = as_station(-3, [] {
         MessageLog log;
         char company[3] = "??";
-        if (ut_cfg_company("TMAR", company) != 25) return 1;
-        if (log.shown.size() != 1 || log.shown[0].number != 25) return 2;
-        return std::string(company) == "??" ? 0 : 3;
+        if (ut_service(SVC_STATION, {}) != 29) return 1;
+        if (ut_cfg_company("TMAR", company) != 0) return 2;
+        return log.shown.empty() ? 0 : 3;
     });
     EXPECT_EQ(status, 0);
 }

@@ -250,7 +250,7 @@ struct StationCase {
 
 TEST_F(Service, StationNumberFromTermno) {
     const StationCase cases[] = {{nullptr, nullptr, 0}, {nullptr, "35", 3}, {nullptr, "7", 7}, {"9", "12", 12},
-                                 {nullptr, "-3", -3}, {nullptr, "x", 0}};
+                                 {nullptr, "-3", 29}, {nullptr, "-32", 0}, {nullptr, "x", 0}};
     for (const auto& c : cases) {
         ut_sys_reset_for_test();
         c.ostype ? ::setenv("OSTYPE", c.ostype, 1) : ::unsetenv("OSTYPE");
