@@ -85,6 +85,9 @@ void ut_prog_dispatch(const char* name, int16_t* status) {
             *status = 1;
             return;
         }
+        // Each program leaves its own end routine: one left by a program that came back
+        // without ending belongs to files that program had open.
+        ut_prog_at_end(nullptr);
         try {
             ut_prog_return(entry());
         } catch (const ProgramEnd&) {

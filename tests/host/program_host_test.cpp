@@ -215,6 +215,18 @@ TEST_F(ProgramChain, TheProgramsEndRoutineRunsOnceBeforeItsFilesAreClosed) {
     EXPECT_STREQ(read_back, "kept");
 }
 
+TEST_F(ProgramChain, AnEndRoutineLeftByAProgramThatDidNotEndIsNotRunForTheNext) {
+    g_end_runs = 0;
+    ut_prog_at_end(write_what_was_kept);
+    ut_prog_install({"TMAR0202.OVR", TEST_PROGRAMS});
+    ut_prog_set_next("TMAR1902.OVR");  // goes back to the host without ending
+    int16_t status = -1;
+    ut_prog_dispatch(ut_prog_next(), &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(next_after([] { ut_prog_end(); }), "");
+    EXPECT_EQ(g_end_runs, 0);
+}
+
 struct LocateCase {
     int16_t program;
     int16_t result;
