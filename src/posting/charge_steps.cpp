@@ -176,6 +176,10 @@ Step DocumentLoop::header() {
 Step DocumentLoop::date() {
     if (s_.edit(e_, GROUP_DATE, 0) == EDIT_BACK) {
         erase_document_groups();
+        // The document's tax lines are journalled with the document as it is stored, not with
+        // a date or field typed and then left.
+        int32_t item = p_.open_item;
+        if (p_.line_number > 1) ut_rec_access(SECTION_DATA, &item, p_.files.open_item, REC_READ_WAIT);
         if (e_.posted_in_run) ar_flush_tax_slots(p_);
         return Step::HEADER;
     }

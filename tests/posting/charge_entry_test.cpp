@@ -438,6 +438,29 @@ TEST_F(ChargeEntryTest, ADocumentRedatedAfterItsFirstLineMovesToItsPlaceInTheCus
     EXPECT_EQ(company.check(), std::vector<std::string>{});
 }
 
+TEST_F(ChargeEntryTest, ADateTypedAndBackedOutOfDoesNotReachTheJournalOfTheDocumentsTaxLines) {
+    PostingCompany company;
+    {
+        Station station(company.folder());
+        const Action typed_then_left = {GROUP_DATE, EDIT_BACK, [](ChargeEntry& e) {
+                                            const int32_t day = ut_date_to_days("02.01.26");
+                                            ut_fld_put(SECTION_DATA, OI_DATE, &day, e.posting.files.open_item);
+                                        }};
+        const std::vector<Action> tax_line = {line_type("7"), accept(GROUP_TAX_CODE), accept(GROUP_CLASS), amount(5),
+                                              accept(GROUP_CONFIRM)};
+        EXPECT_EQ(run(station, {open_document("Abb", "TD"), merchandise_line(100), tax_line,
+                                {back(GROUP_LINE_TYPE), back(GROUP_DOCUMENT), typed_then_left, back(GROUP_REFERENCE)}}),
+                  0);
+        const auto journal = station.records(POSTING_JOURNAL_FILE);
+        ASSERT_EQ(journal.size(), 2u);  // the merchandise line, then the tax code's sum
+        const int32_t item = station.records(OPEN_ITEM_FILE).at(0);
+        EXPECT_EQ(station.number(OPEN_ITEM_FILE, item, OI_DATE), ut_date_to_days(TODAY));
+        EXPECT_EQ(station.number(POSTING_JOURNAL_FILE, journal[1], JR_LINE_TYPE), LINE_TAX);
+        EXPECT_EQ(station.number(POSTING_JOURNAL_FILE, journal[1], JR_DATE), ut_date_to_days(TODAY));
+    }
+    EXPECT_EQ(company.check(), std::vector<std::string>{});
+}
+
 TEST_F(ChargeEntryTest, APaymentAppliedWhileTheDocumentFieldsAreEditedIsKept) {
     PostingCompany company;
     // Another station applies a payment to the document's item while this one edits its
