@@ -7,6 +7,7 @@
 #include "screen/format.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
+#include "screen/screen_state.h"
 #include "screen/window.h"
 #include "sys/memory.h"
 #include "sys/service.h"
@@ -75,7 +76,9 @@ void ut_msg_display(int16_t location, int16_t number, const char* line, const ui
     bool in_window = record[MR_DISPLAY] == MESSAGE_WINDOW || ut_win_depth() > 0;
     if (!in_window || !show_window(location, number, record, handle, argument)) {
         ut_scr_attr(ATTR_ERROR);
-        ut_scr_printf_at(ut_scr_clear_line(MESSAGE_ROW), 0, ATTR_ERROR, "\a%s", line);
+        // A long location code makes the line longer than the row; it is cut at the row's
+        // end, since one character more would scroll the whole screen up.
+        ut_scr_printf_at(ut_scr_clear_line(MESSAGE_ROW), 0, ATTR_ERROR, "\a%.*s", SCREEN_COLUMNS, line);
     }
     ut_scr_set_message_line(true);
 }

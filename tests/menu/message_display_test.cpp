@@ -29,6 +29,14 @@ TEST_F(MessageDisplayTest, MessageLineOnRow23InTheErrorAttribute) {
     EXPECT_EQ(screen.attribute(23, 0), 0x4f);
 }
 
+TEST_F(MessageDisplayTest, ALineLongerThanTheRowIsCutAndTheScreenStays) {
+    ut_scr_printf_at(22, 0, 0, "row twenty-two");
+    ut_msg_show(12345, 34, "");  // a long location code: 81 characters
+    EXPECT_EQ(screen.row(23), "TMAR17:02.02:12345/34E-Invalid record number %s" + std::string(33, ' '));
+    EXPECT_EQ(screen.row(22).substr(0, 14), "row twenty-two");
+    EXPECT_EQ(screen.row(1).substr(0, 10), std::string(10, '\xc4'));
+}
+
 TEST_F(MessageDisplayTest, SecondMessageLeavesTheFirstOnTheScreen) {
     ut_msg_show(102, 34, "");
     ut_msg_show(9, 5, "");
