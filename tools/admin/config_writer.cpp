@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 #include <tuple>
 
+#include "admin/record_file.h"
 #include "data/auth.h"
 #include "data/file_header.h"
 #include "menu/message.h"
@@ -17,13 +17,6 @@ namespace admin {
 
 namespace {
 
-// Copies `text` into a fixed slot of `size` bytes, cut so that its terminator fits.
-void put_text(Bytes& record, int offset, int size, const std::string& text) {
-    size_t length = std::min(text.size(), static_cast<size_t>(size - 1));
-    std::memcpy(record.data() + offset, text.data(), length);
-    record[offset + length] = 0;
-}
-
 void put_slot(Bytes& record, int offset, const std::string& text) { put_text(record, offset, STATION_TEXT_SLOT, text); }
 
 // Record 0 of a table whose records 1 to `count` are all in use.
@@ -32,12 +25,6 @@ void put_full_header(Bytes& record, uint32_t count) {
     tmar::put_be32(record.data() + FH_IN_USE, count);
     tmar::put_be32(record.data() + FH_CAPACITY, count);
     tmar::put_be32(record.data() + FH_HIGHEST_USED, count);
-}
-
-void write_records(const std::string& path, const std::vector<Bytes>& records) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    for (const Bytes& record : records) file.write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
-    if (!file) throw std::runtime_error("cannot write " + path);
 }
 
 // The fields every terminal description has: its name, the station's dates, the video mode.
@@ -68,14 +55,14 @@ void write_station_config(const std::string& path, const std::vector<StationEntr
         if (records.size() <= number) records.resize(number + 1, Bytes(STATION_RECORD_SIZE, 0));
         records[number] = printer.record;
     }
-    write_records(path, records);
+    write_record_file(path, records);
 }
 
 void write_table(const std::string& path, const std::vector<Bytes>& records, size_t record_size) {
     std::vector<Bytes> all(1, Bytes(record_size, 0));
     put_full_header(all[0], static_cast<uint32_t>(records.size()));
     all.insert(all.end(), records.begin(), records.end());
-    write_records(path, all);
+    write_record_file(path, all);
 }
 
 void write_application_table(const std::string& path, const std::vector<ApplicationEntry>& applications) {
@@ -88,7 +75,7 @@ void write_application_table(const std::string& path, const std::vector<Applicat
             put_text(record, APPL_COMPANIES + APPL_COMPANY_SIZE * station, APPL_COMPANY_SIZE, entry.companies[station]);
         records.push_back(record);
     }
-    write_records(path, records);
+    write_record_file(path, records);
 }
 
 void write_path_table(const std::string& path, const std::vector<std::string>& directories) {
@@ -99,7 +86,7 @@ void write_path_table(const std::string& path, const std::vector<std::string>& d
         put_text(record, 0, PATH_RECORD_SIZE, directory);
         records.push_back(record);
     }
-    write_records(path, records);
+    write_record_file(path, records);
 }
 
 void write_message_file(const std::string& path, const std::vector<MessageEntry>& messages) {
@@ -123,7 +110,7 @@ void write_message_file(const std::string& path, const std::vector<MessageEntry>
             records.emplace_back(MESSAGE_RECORD_SIZE, 0);
         }
     }
-    write_records(path, records);
+    write_record_file(path, records);
 }
 
 void write_company_file(const std::string& path, const CompanyEntry& company) {
@@ -135,7 +122,7 @@ void write_company_file(const std::string& path, const CompanyEntry& company) {
     std::copy(company.program_paths.begin(), company.program_paths.end(), paths.begin());
     Bytes codes(COMPANY_RECORD_SIZE, 0);
     for (int n = 0; n < AUTH_CODE_COUNT; ++n) tmar::put_be16(codes.data() + 2 * n, company.codes[n]);
-    write_records(path, {record, paths, codes});
+    write_record_file(path, {record, paths, codes});
 }
 
 void write_help_file(const std::string& path, std::vector<HelpEntry> texts) {
@@ -160,7 +147,7 @@ void write_help_file(const std::string& path, std::vector<HelpEntry> texts) {
         }
     }
     put_full_header(records[0], static_cast<uint32_t>(records.size() - 1));
-    write_records(path, records);
+    write_record_file(path, records);
 }
 
 }  // namespace admin

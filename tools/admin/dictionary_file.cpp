@@ -1,14 +1,11 @@
 #include "admin/dictionary_file.h"
 
-#include <fstream>
-
+#include "admin/record_file.h"
 #include "data/dictionary.h"
 #include "data/dictionary_format.h"
 #include "platform/bytes.h"
 
 namespace admin {
-
-using Record = std::vector<uint8_t>;
 
 data_files::DictionarySpec dictionary_spec(const DictionarySource& dictionary) {
     data_files::DictionarySpec spec;
@@ -31,11 +28,7 @@ data_files::DictionarySpec dictionary_spec(const DictionarySource& dictionary) {
 }
 
 DictionarySource read_dictionary_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw SourceError(path + ": cannot be read");
-    std::vector<Record> records;
-    Record r(DICT_RECORD_LENGTH);
-    while (in.read(reinterpret_cast<char*>(r.data()), DICT_RECORD_LENGTH)) records.push_back(r);
+    std::vector<Record> records = read_record_file(path, DICT_RECORD_LENGTH);
     if (records.empty()) throw SourceError(path + ": holds no header record");
     FileHeader header = ut_rec_header_from_bytes(records[0].data());
     if (header.highest_used < 1 || header.highest_used >= static_cast<int32_t>(records.size()))

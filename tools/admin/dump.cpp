@@ -1,7 +1,6 @@
 #include "admin/dump.h"
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 
 #include "admin/company_files.h"
@@ -10,6 +9,7 @@
 #include "admin/layout_source.h"
 #include "admin/screen_source.h"
 #include "admin/installation_reader.h"
+#include "admin/record_file.h"
 #include "admin/terminal_source.h"
 #include "sys/station_record.h"
 
@@ -31,8 +31,7 @@ bool ends_with(const std::string& text, const std::string& end) {
 std::string dump_terminal_types(const std::string& path) {
     std::string out;
     for (const auto& record : read_table(path, STATION_RECORD_SIZE)) {
-        const char* name = reinterpret_cast<const char*>(record.data() + ST_TERMINAL_NAME);
-        out += "terminal " + quote(std::string(name, strnlen(name, STATION_TEXT_SLOT))) + "\n";
+        out += "terminal " + quote(text_at(record, ST_TERMINAL_NAME, STATION_TEXT_SLOT)) + "\n";
         std::string settings = format_terminal(record);
         for (size_t at = 0; at < settings.size();) {
             size_t end = settings.find('\n', at);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <set>
 
 #include "admin/printer_record.h"
+#include "admin/record_file.h"
 #include "data/auth.h"
 #include "data/file_header.h"
 #include "menu/message.h"
@@ -16,22 +16,6 @@
 namespace admin {
 
 namespace {
-
-using Record = std::vector<uint8_t>;
-
-std::vector<Record> read_records(const std::string& path, size_t record_size) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw SourceError(path + ": cannot be read");
-    std::vector<Record> records;
-    Record r(record_size);
-    while (in.read(reinterpret_cast<char*>(r.data()), static_cast<std::streamsize>(record_size))) records.push_back(r);
-    return records;
-}
-
-std::string text_at(const Record& record, size_t offset, size_t size) {
-    const char* at = reinterpret_cast<const char*>(record.data() + offset);
-    return std::string(at, strnlen(at, size));
-}
 
 // The terminal description of a station record: everything but its dates.
 Record description_of(const Record& record) {
@@ -49,7 +33,7 @@ bool is_undefined(const Record& record) {
 }  // namespace
 
 std::vector<Record> read_table(const std::string& path, size_t record_size) {
-    std::vector<Record> records = read_records(path, record_size);
+    std::vector<Record> records = read_record_file(path, record_size);
     if (records.empty()) throw SourceError(path + ": holds no header");
     uint32_t last = tmar::get_be32(records[0].data() + FH_HIGHEST_USED);
     if (last >= records.size())
@@ -58,7 +42,7 @@ std::vector<Record> read_table(const std::string& path, size_t record_size) {
 }
 
 void read_station_config(const std::string& path, InstallationSource& installation, std::vector<Record>& terminals) {
-    std::vector<Record> records = read_records(path, STATION_RECORD_SIZE);
+    std::vector<Record> records = read_record_file(path, STATION_RECORD_SIZE);
     if (records.size() < static_cast<size_t>(STATION_COUNT) + 1)
         throw SourceError(path + ": holds " + std::to_string(records.size()) + " records, fewer than the 32 stations need");
     for (int s = 0; s < STATION_COUNT; ++s) {
@@ -104,7 +88,7 @@ void read_path_table(const std::string& path, InstallationSource& installation) 
 }
 
 std::vector<MessageSource> read_message_file(const std::string& path) {
-    std::vector<Record> records = read_records(path, MESSAGE_RECORD_SIZE);
+    std::vector<Record> records = read_record_file(path, MESSAGE_RECORD_SIZE);
     if (records.empty()) throw SourceError(path + ": holds no header");
     // Records reached as further lines of another message are not messages of their own.
     std::set<uint32_t> continuation;
@@ -130,7 +114,7 @@ std::vector<MessageSource> read_message_file(const std::string& path) {
 }
 
 CompanySource read_company_file(const std::string& path, const std::string& application, const std::string& code) {
-    std::vector<Record> records = read_records(path, COMPANY_RECORD_SIZE);
+    std::vector<Record> records = read_record_file(path, COMPANY_RECORD_SIZE);
     if (records.size() <= COMPANY_CODES_RECORD) throw SourceError(path + ": holds fewer than its three records");
     CompanySource company;
     company.application = application;

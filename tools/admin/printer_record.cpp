@@ -1,24 +1,10 @@
 #include "admin/printer_record.h"
 
-#include <cstring>
-
+#include "admin/record_file.h"
 #include "sys/station_record.h"
 #include "window/printer_record.h"
 
 namespace admin {
-
-namespace {
-
-void put_text(std::vector<uint8_t>& record, int offset, int size, const std::string& text) {
-    std::memcpy(record.data() + offset, text.data(), std::min<size_t>(text.size(), size - 1));
-}
-
-std::string text_at(const std::vector<uint8_t>& record, int offset, int size) {
-    const char* at = reinterpret_cast<const char*>(record.data() + offset);
-    return std::string(at, strnlen(at, size));
-}
-
-}  // namespace
 
 std::vector<uint8_t> printer_record(const PrinterSource& printer) {
     std::vector<uint8_t> record(STATION_RECORD_SIZE, 0);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "admin/record_file.h"
 #include "sys/station_record.h"
 
 namespace admin {
@@ -15,16 +16,13 @@ const char* const KEY_NAMES[ST_KEY_SEQUENCE_COUNT] = {
 
 constexpr int LINE_CHARACTER_COUNT = 7;  // fill, vertical, horizontal, four corners
 
-void put_slot(std::vector<uint8_t>& record, int offset, const std::string& text, const SourceLine& at) {
+void put_slot(Record& record, int offset, const std::string& text, const SourceLine& at) {
     if (text.size() >= STATION_TEXT_SLOT) at.fail("a sequence has at most 24 bytes");
     std::memset(record.data() + offset, 0, STATION_TEXT_SLOT);
-    std::memcpy(record.data() + offset, text.data(), text.size());
+    put_text(record, offset, STATION_TEXT_SLOT, text);
 }
 
-std::string slot_text(const std::vector<uint8_t>& record, int offset) {
-    const char* at = reinterpret_cast<const char*>(record.data() + offset);
-    return std::string(at, strnlen(at, STATION_TEXT_SLOT));
-}
+std::string slot_text(const Record& record, int offset) { return text_at(record, offset, STATION_TEXT_SLOT); }
 
 void expect_words(const SourceLine& line, size_t count, const char* form) {
     if (line.words.size() != count) line.fail(std::string("expected: ") + form);
