@@ -16,8 +16,6 @@ constexpr size_t MAX_LINES = 255;
 
 auto key_of(const HelpEntry& t) { return std::make_tuple(t.program, t.section, static_cast<uint8_t>(t.kind), t.data_number); }
 
-std::string number(int value) { return std::to_string(value); }
-
 }  // namespace
 
 HelpSource parse_help_source(const std::vector<SourceLine>& lines) {
@@ -59,8 +57,8 @@ HelpSource read_help_source(const std::string& path) { return parse_help_source(
 std::string format_help_source(const HelpSource& source) {
     std::string out;
     for (const HelpEntry& text : source.texts) {
-        out += "help " + number(text.program) + " " + number(text.section) + " " + quote(std::string(1, text.kind)) + " " +
-               number(text.data_number) + "\n";
+        out += "help " + std::to_string(text.program) + " " + std::to_string(text.section) + " " + quote(std::string(1, text.kind)) + " " +
+               std::to_string(text.data_number) + "\n";
         for (const std::string& line : text.lines) out += "  " + quote(line) + "\n";
     }
     return out;

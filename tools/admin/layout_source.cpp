@@ -11,8 +11,6 @@ namespace admin {
 
 namespace {
 
-std::string number(int value) { return std::to_string(value); }
-
 LayoutBytes new_record(const PrintLayout& layout, uint8_t section, uint8_t line, uint8_t kind, uint8_t column) {
     LayoutBytes record(LAYOUT_RECORD_SIZE, 0);
     record[PF_PROGRAM] = layout.program;
@@ -63,19 +61,19 @@ LayoutBytes parse_item(const SourceLine& line, const PrintLayout& layout, uint8_
 }
 
 std::string format_item(const LayoutBytes& r) {
-    const std::string place = number(r[PF_LINE]) + " " + number(r[PF_COLUMN]);
+    const std::string place = std::to_string(r[PF_LINE]) + " " + std::to_string(r[PF_COLUMN]);
     switch (r[PF_KIND]) {
     case PRINT_KIND_REPEAT: {
         std::string out = "repeat";
-        for (int i = 0; i < r[PR_REPEAT_COUNT] && i < PR_REPEAT_OFFSET_COUNT; ++i) out += " " + number(r[PR_REPEAT_OFFSETS + i]);
+        for (int i = 0; i < r[PR_REPEAT_COUNT] && i < PR_REPEAT_OFFSET_COUNT; ++i) out += " " + std::to_string(r[PR_REPEAT_OFFSETS + i]);
         return out;
     }
     case PRINT_KIND_TEXT: return "text " + place + " " + quote(layout_text(r, PR_TEXT, PR_TEXT_SIZE));
     case PRINT_KIND_LINE:
-        return "line " + place + " " + number(r[PR_LINE_LAST_COLUMN]) + " " +
+        return "line " + place + " " + std::to_string(r[PR_LINE_LAST_COLUMN]) + " " +
                quote(std::string(1, static_cast<char>(r[PR_LINE_CHARACTER])));
     case PRINT_KIND_FIELD: return "field " + place + format_field_properties(r);
-    default: throw SourceError("a print record of kind " + number(r[PF_KIND]) + " has no source form");
+    default: throw SourceError("a print record of kind " + std::to_string(r[PF_KIND]) + " has no source form");
     }
 }
 
@@ -105,7 +103,7 @@ LayoutSource parse_layout_source(const std::vector<SourceLine>& lines) {
             }
             for (const PrintLayout& other : source.layouts)
                 if (other.program == layout.program && other.number == layout.number)
-                    line.fail("layout " + number(layout.number) + " of program " + number(layout.program) + " is given twice");
+                    line.fail("layout " + std::to_string(layout.number) + " of program " + std::to_string(layout.program) + " is given twice");
             source.layouts.push_back(layout);
             section = -1;
         } else if (what == "section") {
@@ -134,14 +132,14 @@ LayoutSource read_layout_source(const std::string& path) { return parse_layout_s
 std::string format_layout_source(const LayoutSource& source) {
     std::string out;
     for (const PrintLayout& layout : source.layouts) {
-        out += "layout " + number(layout.program) + " " + number(layout.number) + " " + quote(layout.title) + " page " +
-               number(layout.page_length) + " width " + number(layout.line_width);
-        if (layout.reserved_lines != 0) out += " reserved " + number(layout.reserved_lines);
+        out += "layout " + std::to_string(layout.program) + " " + std::to_string(layout.number) + " " + quote(layout.title) + " page " +
+               std::to_string(layout.page_length) + " width " + std::to_string(layout.line_width);
+        if (layout.reserved_lines != 0) out += " reserved " + std::to_string(layout.reserved_lines);
         out += "\n";
         for (const LayoutBytes& r : layout.records) {
             if (r[PF_LINE] == 0 && r[PF_KIND] == PRINT_KIND_HEADER) {
-                out += "  section " + number(r[PF_SECTION]) + " " + std::string(1, static_cast<char>(r[PR_SECTION_TYPE])) + " " +
-                       number(r[PR_SECTION_LINES]) + "\n";
+                out += "  section " + std::to_string(r[PF_SECTION]) + " " + std::string(1, static_cast<char>(r[PR_SECTION_TYPE])) + " " +
+                       std::to_string(r[PR_SECTION_LINES]) + "\n";
             } else {
                 out += "    " + format_item(r) + "\n";
             }
@@ -183,7 +181,7 @@ LayoutSource read_layout_file(const std::string& path) {
             source.layouts.push_back(layout);
         } else {
             if (source.layouts.empty() || source.layouts.back().program != r[PF_PROGRAM] || source.layouts.back().number != r[PF_LAYOUT])
-                throw SourceError(path + ": a record of layout " + number(r[PF_LAYOUT]) + " before its first record");
+                throw SourceError(path + ": a record of layout " + std::to_string(r[PF_LAYOUT]) + " before its first record");
             source.layouts.back().records.push_back(r);
         }
     }

@@ -27,9 +27,8 @@ uint8_t letter_at(const SourceLine& line, size_t index) {
     return static_cast<uint8_t>(word[0]);
 }
 
-std::string number(int value) { return std::to_string(value); }
 std::string letter(uint8_t value) { return quote(std::string(1, static_cast<char>(value))); }
-std::string at_place(const LayoutBytes& record) { return number(record[SF_ROW]) + " " + number(record[SF_COLUMN]); }
+std::string at_place(const LayoutBytes& record) { return std::to_string(record[SF_ROW]) + " " + std::to_string(record[SF_COLUMN]); }
 
 // Optional trailing words "highlight", "step N", "width N" of texts and lines.
 void parse_drawing_options(const SourceLine& line, size_t first, LayoutBytes& record) {
@@ -100,20 +99,20 @@ std::string format_field_properties(const LayoutBytes& record) {
     for (const Property& p : FIELD_PROPERTIES) {
         const uint8_t value = p.offset == SR_DECIMALS ? static_cast<uint8_t>(record[p.offset] & 0x7F) : record[p.offset];
         if (p.form == Property::WORD16) {
-            out += std::string(" ") + p.name + " " + number(tmar::get_be16(record.data() + p.offset));
+            out += std::string(" ") + p.name + " " + std::to_string(tmar::get_be16(record.data() + p.offset));
         } else if (value == 0) {
             continue;
         } else if (p.form == Property::FLAG) {
             out += std::string(" ") + p.name;
         } else if (p.form == Property::BYTE) {
-            out += std::string(" ") + p.name + " " + number(value);
+            out += std::string(" ") + p.name + " " + std::to_string(value);
         } else {
             out += std::string(" ") + p.name + " " + letter(value);
         }
     }
     const std::string application = layout_text(record, SR_APPLICATION, SR_APPLICATION_SIZE);
     if (!application.empty() || record[SR_FILE_NUMBER] != 0 || record[SR_RECORD_SECTION] != 0)
-        out += " file " + quote(application) + " " + number(record[SR_FILE_NUMBER]) + " " + number(record[SR_RECORD_SECTION]);
+        out += " file " + quote(application) + " " + std::to_string(record[SR_FILE_NUMBER]) + " " + std::to_string(record[SR_RECORD_SECTION]);
     if (record[SR_DECIMALS] & 0x80) out += " nosign";
     return out;
 }
@@ -154,7 +153,7 @@ std::string format_rule(const LayoutBytes& r) {
     std::string out = "rule " + at_place(r) + " " + letter(r[SR_RULE_KIND]);
     switch (r[SR_RULE_KIND]) {
     case '1': case 'V': case 'D': case '2':
-        out += " " + quote(layout_text(r, SR_RULE_FILE_APPLICATION, SR_APPLICATION_SIZE)) + " " + number(r[SR_RULE_FILE_NUMBER]);
+        out += " " + quote(layout_text(r, SR_RULE_FILE_APPLICATION, SR_APPLICATION_SIZE)) + " " + std::to_string(r[SR_RULE_FILE_NUMBER]);
         break;
     case '3': case 'S': {
         std::string values = layout_text(r, SR_RULE_LIST_VALUES, SR_RULE_LIST_SIZE);
@@ -170,7 +169,7 @@ std::string format_rule(const LayoutBytes& r) {
         out += " " + quote(layout_text(r, SR_RULE_LOW, SR_RULE_LOW_SIZE)) + " " + quote(layout_text(r, SR_RULE_HIGH, SR_RULE_HIGH_SIZE));
     }
     const uint16_t data = tmar::get_be16(r.data() + SR_RULE_DATA_NUMBER);
-    if (data != 0) out += " data " + number(data);
+    if (data != 0) out += " data " + std::to_string(data);
     return out;
 }
 
@@ -194,7 +193,7 @@ std::string format_occurs(const LayoutBytes& r) {
     std::string out = "occurs " + at_place(r);
     const int places = std::min<int>(r[SR_OCCURS_COUNT] + 1, SR_OCCURS_PLACE_COUNT);
     for (int i = 0; i < places; ++i)
-        out += " " + number(r[SR_OCCURS_PLACES + 2 * i]) + ":" + number(r[SR_OCCURS_PLACES + 2 * i + 1]);
+        out += " " + std::to_string(r[SR_OCCURS_PLACES + 2 * i]) + ":" + std::to_string(r[SR_OCCURS_PLACES + 2 * i + 1]);
     return out;
 }
 
@@ -216,9 +215,9 @@ LayoutBytes parse_lookup(const SourceLine& line, LayoutBytes record) {
 }
 
 std::string format_lookup(const LayoutBytes& r) {
-    std::string out = "lookup " + at_place(r) + " key " + number(tmar::get_be16s(r.data() + SR_LOOKUP_KEY_DATA)) +
-                      " description " + number(tmar::get_be16(r.data() + SR_LOOKUP_DESCRIPTION)) + " file " +
-                      number(r[SR_LOOKUP_FILE]) + " index " + number(r[SR_LOOKUP_INDEX]);
+    std::string out = "lookup " + at_place(r) + " key " + std::to_string(tmar::get_be16s(r.data() + SR_LOOKUP_KEY_DATA)) +
+                      " description " + std::to_string(tmar::get_be16(r.data() + SR_LOOKUP_DESCRIPTION)) + " file " +
+                      std::to_string(r[SR_LOOKUP_FILE]) + " index " + std::to_string(r[SR_LOOKUP_INDEX]);
     const std::string application = layout_text(r, SR_LOOKUP_APPLICATION, SR_APPLICATION_SIZE);
     if (application.find_first_not_of(' ') != std::string::npos) out += " application " + quote(application);
     if (r[SR_LOOKUP_RIGHT] == 'R') out += " right";
@@ -228,8 +227,8 @@ std::string format_lookup(const LayoutBytes& r) {
 std::string drawing_options(const LayoutBytes& r) {
     std::string out;
     if (r[SF_KIND] == SCREEN_KIND_LINE) {
-        if (r[SR_LINE_STEP] != 0) out += " step " + number(r[SR_LINE_STEP]);
-        if (r[SR_LINE_NUMBER_WIDTH] != 0) out += " width " + number(r[SR_LINE_NUMBER_WIDTH]);
+        if (r[SR_LINE_STEP] != 0) out += " step " + std::to_string(r[SR_LINE_STEP]);
+        if (r[SR_LINE_NUMBER_WIDTH] != 0) out += " width " + std::to_string(r[SR_LINE_NUMBER_WIDTH]);
     }
     if (r[SR_HIGHLIGHT] != 0) out += " highlight";
     return out;
@@ -272,16 +271,16 @@ LayoutBytes parse_record(const SourceLine& line, uint8_t program, uint8_t sectio
 std::string format_record(const LayoutBytes& r) {
     switch (r[SF_KIND]) {
     case SCREEN_KIND_HEADER:
-        return "header " + at_place(r) + " " + number(r[SR_HEADER_LAST_ROW]) + " " + number(r[SR_HEADER_LAST_COLUMN]);
+        return "header " + at_place(r) + " " + std::to_string(r[SR_HEADER_LAST_ROW]) + " " + std::to_string(r[SR_HEADER_LAST_COLUMN]);
     case SCREEN_KIND_TEXT: return "text " + at_place(r) + " " + quote(layout_text(r, SR_TEXT, SR_TEXT_SIZE)) + drawing_options(r);
     case SCREEN_KIND_LINE:
-        return "line " + at_place(r) + " " + number(r[SR_LINE_LAST_ROW]) + " " + number(r[SR_LINE_LAST_COLUMN]) + " " +
+        return "line " + at_place(r) + " " + std::to_string(r[SR_LINE_LAST_ROW]) + " " + std::to_string(r[SR_LINE_LAST_COLUMN]) + " " +
                quote(layout_text(r, SR_LINE_CHARACTER, SR_LINE_CHARACTER_SIZE)) + drawing_options(r);
     case SCREEN_KIND_INPUT: return "field " + at_place(r) + format_field_properties(r);
     case SCREEN_KIND_RULE: return format_rule(r);
     case SCREEN_KIND_OCCURS: return format_occurs(r);
     case SCREEN_KIND_LOOKUP: return format_lookup(r);
-    default: throw SourceError("a screen record of kind " + number(r[SF_KIND]) + " has no source form");
+    default: throw SourceError("a screen record of kind " + std::to_string(r[SF_KIND]) + " has no source form");
     }
 }
 
@@ -299,7 +298,7 @@ ScreenSource parse_screen_source(const std::vector<SourceLine>& lines) {
         const std::string& what = line.word(0);
         if (what == "program") {
             const auto program = static_cast<uint8_t>(line.integer(1, 0, 255));
-            if (seen.count(program) != 0) line.fail("program " + number(program) + " is given twice");
+            if (seen.count(program) != 0) line.fail("program " + std::to_string(program) + " is given twice");
             seen[program] = &line;
             source.programs.push_back({program, {}});
             section = -1;
@@ -316,9 +315,9 @@ ScreenSource parse_screen_source(const std::vector<SourceLine>& lines) {
         std::stable_sort(program.records.begin(), program.records.end(), sorts_before);
         for (size_t i = 1; i < program.records.size(); ++i) {
             if (!sorts_before(program.records[i - 1], program.records[i]))
-                throw SourceError(seen[program.program]->file + ": program " + number(program.program) +
+                throw SourceError(seen[program.program]->file + ": program " + std::to_string(program.program) +
                                   " has two records of one kind at one place in section " +
-                                  number(program.records[i][SF_SECTION]));
+                                  std::to_string(program.records[i][SF_SECTION]));
         }
     }
     std::sort(source.programs.begin(), source.programs.end(),
@@ -331,12 +330,12 @@ ScreenSource read_screen_source(const std::string& path) { return parse_screen_s
 std::string format_screen_source(const ScreenSource& source) {
     std::string out;
     for (const ScreenProgram& program : source.programs) {
-        out += "program " + number(program.program) + "\n";
+        out += "program " + std::to_string(program.program) + "\n";
         int section = -1;
         for (const LayoutBytes& record : program.records) {
             if (record[SF_SECTION] != section) {
                 section = record[SF_SECTION];
-                out += "  section " + number(section) + "\n";
+                out += "  section " + std::to_string(section) + "\n";
             }
             out += "    " + format_record(record) + "\n";
         }
@@ -379,7 +378,7 @@ ScreenSource read_screen_file(const std::string& path) {
             source.programs.push_back({record[SF_PROGRAM], {}});
         } else {
             if (source.programs.empty() || source.programs.back().program != record[SF_PROGRAM])
-                throw SourceError(path + ": a record of program " + number(record[SF_PROGRAM]) + " before its first record");
+                throw SourceError(path + ": a record of program " + std::to_string(record[SF_PROGRAM]) + " before its first record");
             source.programs.back().records.push_back(record);
         }
     }
