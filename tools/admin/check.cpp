@@ -22,9 +22,7 @@ namespace fs = std::filesystem;
 std::vector<std::pair<std::string, std::string>> companies_in(const std::string& folder) {
     std::vector<std::pair<std::string, std::string>> companies;
     for (const auto& entry : fs::directory_iterator(folder)) {
-        std::string name = entry.path().filename().string();
-        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        CompanyFileName parsed = parse_company_file_name(name);
+        CompanyFileName parsed = parse_company_file_name(upper_case(entry.path().filename().string()));
         if (parsed.valid && parsed.suffix == "FR") companies.push_back({parsed.application, parsed.code});
     }
     std::sort(companies.begin(), companies.end());

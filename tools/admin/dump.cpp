@@ -19,11 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
 bool ends_with(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -45,7 +40,7 @@ std::string dump_terminal_types(const std::string& path) {
 }  // namespace
 
 std::string dump_file(const std::string& path) {
-    std::string name = upper(fs::path(path).filename().string());
+    std::string name = upper_case(fs::path(path).filename().string());
     if (name == "UTCONFIG.DAT") {
         InstallationSource installation;
         std::vector<std::vector<uint8_t>> terminals;

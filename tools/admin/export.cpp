@@ -36,9 +36,7 @@ std::string cell(const FieldSource& field, const std::vector<uint8_t>& form) {
 }  // namespace
 
 std::string export_csv(const std::string& path) {
-    std::string file_name = fs::path(path).filename().string();
-    for (char& c : file_name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    CompanyFileName name = parse_company_file_name(file_name);
+    CompanyFileName name = parse_company_file_name(upper_case(fs::path(path).filename().string()));
     if (!name.valid || name.suffix == "DS" || name.suffix == "FR") throw SourceError(path + ": not a data file of a company");
     fs::path folder = fs::absolute(path).parent_path();
     DictionarySource dictionary = read_dictionary((folder / (name.application + name.code + "FR.DAT")).string());

@@ -49,8 +49,7 @@ std::map<std::string, std::vector<SourceLine>> grouped_sources(const fs::path& f
         std::string stem = path.stem().string();
         if (stem.size() < prefix) throw SourceError(path.string() + ": the name begins with the " + std::to_string(prefix) +
                                                     " characters of the file it belongs to");
-        std::string name = stem.substr(0, prefix);
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        std::string name = upper_case(stem.substr(0, prefix));
         std::vector<SourceLine> lines = read_source(path.string());
         std::vector<SourceLine>& group = groups[name + suffix];
         group.insert(group.end(), lines.begin(), lines.end());

@@ -29,8 +29,7 @@ void format_index(const FileSource& index, int16_t handle, uint32_t data_capacit
 std::vector<std::string> rebuild_indexes(const std::string& folder, const std::string& only) {
     std::vector<std::string> done;
     fs::path root(folder);
-    std::string wanted = only;
-    for (char& c : wanted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string wanted = upper_case(only);
     for (const auto& [application, code] : companies_in(folder)) {
         DictionarySource dictionary = read_dictionary((root / company_file_name(application, code, "FR")).string());
         for (const FileSource& data : dictionary.files) {

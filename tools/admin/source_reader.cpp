@@ -113,6 +113,12 @@ std::vector<SourceLine> read_source(const std::string& path) {
     return parse_source(text.str(), path);
 }
 
+std::string upper_case(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
 std::string quote(const std::string& text) {
     static const char* digits = "0123456789abcdef";
     std::string out = "\"";

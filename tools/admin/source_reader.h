@@ -31,6 +31,9 @@ std::vector<SourceLine> read_source(const std::string& path);
 // The same for text already in memory (the name is used in errors).
 std::vector<SourceLine> parse_source(const std::string& text, const std::string& name);
 
+// The text with its letters a-z made upper case, as the system makes its file names.
+std::string upper_case(std::string text);
+
 // Quotes a text so that parse_source gives it back unchanged.
 std::string quote(const std::string& text);
 
