@@ -74,6 +74,10 @@ int16_t ut_form_set_value(char letter, int16_t section, uint16_t data_number, do
 // The number of occurrences of the section's repeated fields (0 when it does not repeat);
 // 0, or 42 at location 110 when the section has no input field.
 int16_t ut_form_occurrences(int16_t section, int16_t* count);
+// The row and column offsets of an occurrence of the section's repeated fields (1 = the first
+// place; 0 or 1, or a section that does not repeat, has no offsets). Occurrences past the
+// count wrap around to the first.
+void ut_form_occurrence_place(int16_t section, int16_t occurrence, int16_t* row_offset, int16_t* column_offset);
 
 // Loads the chosen print layout (g_layout_number) of the running program: 0, or the failure
 // has been shown. When the pool cannot hold its records the layout stays open and is read

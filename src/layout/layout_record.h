@@ -100,7 +100,9 @@ constexpr int SR_RULE_KIND = 34;
 // Occurrence tables (kind 5), at the row and column of the section's first input field: the
 // places where the repeated fields are shown. Byte 8 is the number of occurrences less one;
 // from byte 9 on, 12 places of a row offset and a column offset (one byte each) for the
-// occurrences 1 to 12. Occurrences past the count wrap around to the first.
+// occurrences 1 to 12. A longer table goes on in the records right behind it, on the same row
+// at the next columns (column + 1 holds occurrences 13-24, column + 2 25-36, ...), each with
+// the same byte 8 and 12 places. Occurrences past the count wrap around to the first.
 constexpr int SR_OCCURS_COUNT = 8;
 constexpr int SR_OCCURS_PLACES = 9;
 constexpr int SR_OCCURS_PLACE_COUNT = 12;

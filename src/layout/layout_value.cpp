@@ -1,6 +1,7 @@
 // Finding records of a loaded layout and reaching the values of its value fields. Every walk
 // starts from a context's table and stops at its end record, and a context that holds no
 // table yields nothing, so no lookup ever reads a table that was not loaded.
+#include <algorithm>
 #include <cstring>
 
 #include "layout/layout.h"
@@ -116,17 +117,50 @@ int16_t ut_form_set_value(char letter, int16_t section, uint16_t data_number, do
     return 0;
 }
 
+namespace {
+
+// The occurrence table of the section: the kind-5 record at the place of its first input
+// field, or nullptr when the section does not repeat. A table of more than 12 places goes on
+// in the records right behind it, each at the next column, 12 places each.
+const uint8_t* occurrence_table(const uint8_t* field) {
+    static constexpr uint8_t NO_REPEAT[SR_REPEATS_SIZE] = {};
+    if (std::memcmp(field + SR_REPEATS, NO_REPEAT, SR_REPEATS_SIZE) == 0) return nullptr;
+    const uint8_t section = field[SR_SECTION];
+    for (const uint8_t* r = field; !at_end(r) && r[SR_SECTION] == section; r += LAYOUT_RECORD_SIZE) {
+        if (r[SR_KIND] == SCREEN_KIND_OCCURS && r[SR_ROW] == field[SR_ROW] && r[SR_COLUMN] == field[SR_COLUMN]) return r;
+    }
+    return nullptr;
+}
+
+bool continues(const uint8_t* table, const uint8_t* next, int records_before) {
+    return !at_end(next) && next[SR_SECTION] == table[SR_SECTION] && next[SR_KIND] == SCREEN_KIND_OCCURS &&
+           next[SR_ROW] == table[SR_ROW] && next[SR_COLUMN] == table[SR_COLUMN] + records_before;
+}
+
+}  // namespace
+
 int16_t ut_form_occurrences(int16_t section, int16_t* count) {
     *count = 0;
     const uint8_t* field = ut_form_find(section, SCREEN_KIND_INPUT);
     if (field == nullptr) return ut_msg_show(LOC_OCCURRENCES, MSG_NO_INPUT_FIELD, "");
-    static constexpr uint8_t NO_REPEAT[SR_REPEATS_SIZE] = {};
-    if (std::memcmp(field + SR_REPEATS, NO_REPEAT, SR_REPEATS_SIZE) == 0) return 0;
-    for (const uint8_t* r = field; !at_end(r) && r[SR_SECTION] == section; r += LAYOUT_RECORD_SIZE) {
-        if (r[SR_KIND] == SCREEN_KIND_OCCURS && r[SR_ROW] == field[SR_ROW] && r[SR_COLUMN] == field[SR_COLUMN]) {
-            *count = static_cast<int16_t>(r[SR_OCCURS_COUNT] + 1);
-            break;
-        }
-    }
+    if (const uint8_t* table = occurrence_table(field)) *count = static_cast<int16_t>(table[SR_OCCURS_COUNT] + 1);
     return 0;
+}
+
+void ut_form_occurrence_place(int16_t section, int16_t occurrence, int16_t* row_offset, int16_t* column_offset) {
+    *row_offset = 0;
+    *column_offset = 0;
+    const uint8_t* field = ut_form_find(section, SCREEN_KIND_INPUT);
+    const uint8_t* table = field == nullptr || occurrence <= 1 ? nullptr : occurrence_table(field);
+    if (table == nullptr) return;
+    // The places the records hold: all of them, unless a continuation record is missing.
+    const int count = table[SR_OCCURS_COUNT] + 1;
+    int records = 1;
+    while (records * SR_OCCURS_PLACE_COUNT < count && continues(table, table + records * LAYOUT_RECORD_SIZE, records)) ++records;
+    const int places = std::min(count, records * SR_OCCURS_PLACE_COUNT);
+    const int place = (occurrence - 1) % places;
+    const uint8_t* holder = table + (place / SR_OCCURS_PLACE_COUNT) * LAYOUT_RECORD_SIZE;
+    const int within = place % SR_OCCURS_PLACE_COUNT;
+    *row_offset = holder[SR_OCCURS_PLACES + 2 * within];
+    *column_offset = holder[SR_OCCURS_PLACES + 2 * within + 1];
 }

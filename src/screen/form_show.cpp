@@ -90,22 +90,8 @@ int16_t ut_form_show(const uint8_t* record, int16_t row, int16_t column) {
 }
 
 uint8_t* ut_form_occurrence(int16_t section, int16_t occurrence, int16_t* row_offset, int16_t* column_offset) {
-    *row_offset = 0;
-    *column_offset = 0;
-    uint8_t* first = ut_form_find(section, SCREEN_KIND_INPUT);
-    if (first == nullptr || occurrence <= 1) return first;
-    int16_t count = 0;
-    ut_form_occurrences(section, &count);
-    if (count <= 0) return first;
-    for (const uint8_t* r = first; r[SR_SECTION] == section; r += SCREEN_RECORD_SIZE) {
-        if (r[SR_KIND] != SCREEN_KIND_OCCURS || r[SR_ROW] != first[SR_ROW] || r[SR_COLUMN] != first[SR_COLUMN]) continue;
-        const int places = count < SR_OCCURS_PLACE_COUNT ? count : SR_OCCURS_PLACE_COUNT;
-        const int place = (occurrence - 1) % places;
-        *row_offset = r[SR_OCCURS_PLACES + 2 * place];
-        *column_offset = r[SR_OCCURS_PLACES + 2 * place + 1];
-        break;
-    }
-    return first;
+    ut_form_occurrence_place(section, occurrence, row_offset, column_offset);
+    return ut_form_find(section, SCREEN_KIND_INPUT);
 }
 
 int16_t ut_form_show_all(int16_t section, int16_t occurrence) {

@@ -19,6 +19,9 @@ program 17
     field 11 0 data 1 type T length 3 storage V mode I display D repeats
     field 11 5 data 2 type T length 3 storage V mode I display D repeats
     occurs 11 0 0:0 1:0 2:0 3:0
+  section 4
+    field 3 40 data 1 type T length 3 storage V mode I display D repeats
+    occurs 3 40 0:0 1:0 2:0 3:0 4:0 5:0 6:0 7:0 8:0 9:0 10:0 11:0 12:0 13:0 14:0 15:0 16:0 17:0
 )";
 
 class FormHelpTest : public FormsTest {
@@ -28,6 +31,7 @@ protected:
         load_screens(SCREENS);
         ut_form_bind('S', 3, 1, first_);
         ut_form_bind('S', 3, 2, second_);
+        ut_form_bind('S', 4, 1, long_);
     }
     void TearDown() override {
         unsetenv("AHELP");
@@ -47,6 +51,7 @@ protected:
     }
     char first_[FORM_TEXT_SIZE] = "";
     char second_[FORM_TEXT_SIZE] = "";
+    char long_[FORM_TEXT_SIZE] = "";
 };
 
 TEST_F(FormHelpTest, HelpOnAFieldLooksUpProgramSectionStorageAndDataNumber) {
@@ -89,6 +94,25 @@ TEST_F(FormHelpTest, ARepeatedGroupIsEnteredOnTheRowOfItsOccurrence) {
     int16_t count = 0;
     EXPECT_EQ(ut_form_occurrences(3, &count), 0);
     EXPECT_EQ(count, 4);
+}
+
+TEST_F(FormHelpTest, ATableLongerThanTwelvePlacesReachesEveryOccurrence) {
+    int16_t count = 0;
+    EXPECT_EQ(ut_form_occurrences(4, &count), 0);
+    EXPECT_EQ(count, 18);
+    // Occurrences 13 to 18 come from the table's second record: each on its own row.
+    struct Case {
+        int16_t occurrence;
+        int row;
+    };
+    for (const Case c : {Case{12, 14}, Case{13, 15}, Case{18, 20}, Case{19, 3}, Case{31, 15}}) {
+        std::strcpy(long_, std::to_string(c.occurrence).c_str());
+        ut_form_show_all(4, c.occurrence);
+        EXPECT_EQ(row(c.row).substr(40), std::to_string(c.occurrence)) << c.occurrence;
+    }
+    EXPECT_EQ(enter(4, 16, "XY{Enter}"), 0);
+    EXPECT_STREQ(long_, "XY");
+    EXPECT_EQ(row(18).substr(40), "XY");
 }
 
 }  // namespace

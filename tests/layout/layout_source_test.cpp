@@ -72,6 +72,37 @@ TEST(LayoutSource, EveryPrintRecordKindRoundTrips) {
     EXPECT_NE(dumped.find("section 2 R 1\n    repeat 0 40"), std::string::npos) << dumped;
 }
 
+TEST(LayoutSource, AnOccurrenceTableLongerThanTwelvePlacesTakesARecordPerTwelve) {
+    std::string places;
+    for (int i = 0; i < 14; ++i) places += " " + std::to_string(i) + ":" + std::to_string(i % 3);
+    const std::string line = "occurs 4 10" + places;
+    const std::string text = "program 22\n  section 2\n    field 4 10 data 1 type T length 2 storage V repeats\n    " + line + "\n";
+    ScratchDirectory scratch;
+    admin::write_screen_file(scratch.file("TMARSCFM.DAT"), admin::parse_screen_source(admin::parse_source(text, "s.txt")));
+    const admin::ScreenSource read = admin::read_screen_file(scratch.file("TMARSCFM.DAT"));
+    ASSERT_EQ(read.programs.size(), 1u);
+    const std::vector<admin::LayoutBytes>& records = read.programs[0].records;
+    ASSERT_EQ(records.size(), 3u);
+    for (const size_t table : {1u, 2u}) {
+        EXPECT_EQ(records[table][SF_KIND], SCREEN_KIND_OCCURS);
+        EXPECT_EQ(records[table][SF_ROW], 4);
+        EXPECT_EQ(records[table][SF_COLUMN], 9 + table);
+        EXPECT_EQ(records[table][SR_OCCURS_COUNT], 13);
+    }
+    // Occurrence 13 is the first place of the second record.
+    EXPECT_EQ(records[2][SR_OCCURS_PLACES], 12);
+    EXPECT_EQ(records[2][SR_OCCURS_PLACES + 1], 0);
+    EXPECT_EQ(records[2][SR_OCCURS_PLACES + 3], 1);
+    // The dump joins the records again into the one line.
+    EXPECT_NE(admin::format_screen_source(read).find("\n    " + line + "\n"), std::string::npos) << admin::format_screen_source(read);
+}
+
+TEST(LayoutSource, AnOccurrenceTableHoldsAtMost256Places) {
+    std::string text = "program 1\n  section 1\n    occurs 1 1";
+    for (int i = 0; i < 257; ++i) text += " 0:0";
+    EXPECT_THROW(admin::parse_screen_source(admin::parse_source(text + "\n", "s.txt")), admin::SourceError);
+}
+
 TEST(LayoutSource, AHeaderNamingRecordsPastTheFileIsRefused) {
     ScratchDirectory scratch;
     const std::string path = scratch.file("TMARSCFM.DAT");

@@ -173,27 +173,53 @@ std::string format_rule(const LayoutBytes& r) {
     return out;
 }
 
-LayoutBytes parse_occurs(const SourceLine& line, LayoutBytes record) {
+// One line of places becomes as many records as it takes, 12 places each: the first at the
+// place of the section's first input field, the others behind it at the next columns.
+std::vector<LayoutBytes> parse_occurs(const SourceLine& line, const LayoutBytes& first) {
+    constexpr size_t MOST_PLACES = 256;  // byte 8 holds the count less one
     const size_t places = line.words.size() - 3;
-    if (places < 1 || places > SR_OCCURS_PLACE_COUNT) line.fail("an occurrence table has 1 to 12 places");
-    record[SR_OCCURS_COUNT] = static_cast<uint8_t>(places - 1);
+    if (places < 1 || places > MOST_PLACES) line.fail("an occurrence table has 1 to 256 places");
+    const size_t records = (places + SR_OCCURS_PLACE_COUNT - 1) / SR_OCCURS_PLACE_COUNT;
+    if (first[SF_COLUMN] + records - 1 > 255) line.fail("an occurrence table this long needs a column further left");
+    std::vector<LayoutBytes> out(records, first);
+    for (size_t r = 0; r < records; ++r) {
+        out[r][SF_COLUMN] = static_cast<uint8_t>(first[SF_COLUMN] + r);
+        out[r][SR_OCCURS_COUNT] = static_cast<uint8_t>(places - 1);
+    }
     for (size_t i = 0; i < places; ++i) {
         const std::string& word = line.words[3 + i];
         const size_t colon = word.find(':');
         if (colon == std::string::npos) line.fail("\"" + word + "\" is not ROW:COLUMN");
         SourceLine pair = line;
         pair.words = {word.substr(0, colon), word.substr(colon + 1)};
-        record[SR_OCCURS_PLACES + 2 * i] = layout_byte(pair, 0);
-        record[SR_OCCURS_PLACES + 2 * i + 1] = layout_byte(pair, 1);
+        LayoutBytes& record = out[i / SR_OCCURS_PLACE_COUNT];
+        const size_t within = i % SR_OCCURS_PLACE_COUNT;
+        record[SR_OCCURS_PLACES + 2 * within] = layout_byte(pair, 0);
+        record[SR_OCCURS_PLACES + 2 * within + 1] = layout_byte(pair, 1);
     }
-    return record;
+    return out;
 }
 
-std::string format_occurs(const LayoutBytes& r) {
-    std::string out = "occurs " + at_place(r);
-    const int places = std::min<int>(r[SR_OCCURS_COUNT] + 1, SR_OCCURS_PLACE_COUNT);
-    for (int i = 0; i < places; ++i)
-        out += " " + std::to_string(r[SR_OCCURS_PLACES + 2 * i]) + ":" + std::to_string(r[SR_OCCURS_PLACES + 2 * i + 1]);
+bool continues_table(const LayoutBytes& table, const LayoutBytes& next, size_t records_before) {
+    return next[SF_SECTION] == table[SF_SECTION] && next[SF_KIND] == SCREEN_KIND_OCCURS && next[SF_ROW] == table[SF_ROW] &&
+           next[SF_COLUMN] == table[SF_COLUMN] + records_before && next[SR_OCCURS_COUNT] == table[SR_OCCURS_COUNT];
+}
+
+// The table at records[at] on one line, with the places of the records that continue it;
+// `used` is the number of records the line stands for.
+std::string format_occurs(const std::vector<LayoutBytes>& records, size_t at, size_t* used) {
+    const LayoutBytes& table = records[at];
+    const size_t count = table[SR_OCCURS_COUNT] + 1u;
+    size_t held = 1;
+    while (held * SR_OCCURS_PLACE_COUNT < count && at + held < records.size() && continues_table(table, records[at + held], held))
+        ++held;
+    *used = held;
+    std::string out = "occurs " + at_place(table);
+    for (size_t i = 0; i < std::min(count, held * SR_OCCURS_PLACE_COUNT); ++i) {
+        const LayoutBytes& r = records[at + i / SR_OCCURS_PLACE_COUNT];
+        const size_t within = i % SR_OCCURS_PLACE_COUNT;
+        out += " " + std::to_string(r[SR_OCCURS_PLACES + 2 * within]) + ":" + std::to_string(r[SR_OCCURS_PLACES + 2 * within + 1]);
+    }
     return out;
 }
 
@@ -263,7 +289,6 @@ LayoutBytes parse_record(const SourceLine& line, uint8_t program, uint8_t sectio
         return r;
     }
     if (what == "rule") return parse_rule(line, new_record(program, section, SCREEN_KIND_RULE, line));
-    if (what == "occurs") return parse_occurs(line, new_record(program, section, SCREEN_KIND_OCCURS, line));
     if (what == "lookup") return parse_lookup(line, new_record(program, section, SCREEN_KIND_LOOKUP, line));
     line.fail("unknown record \"" + what + "\"");
 }
@@ -278,7 +303,6 @@ std::string format_record(const LayoutBytes& r) {
                quote(layout_text(r, SR_LINE_CHARACTER, SR_LINE_CHARACTER_SIZE)) + drawing_options(r);
     case SCREEN_KIND_INPUT: return "field " + at_place(r) + format_field_properties(r);
     case SCREEN_KIND_RULE: return format_rule(r);
-    case SCREEN_KIND_OCCURS: return format_occurs(r);
     case SCREEN_KIND_LOOKUP: return format_lookup(r);
     default: throw SourceError("a screen record of kind " + std::to_string(r[SF_KIND]) + " has no source form");
     }
@@ -308,7 +332,13 @@ ScreenSource parse_screen_source(const std::vector<SourceLine>& lines) {
         } else {
             if (section < 0) line.fail("a record outside a section");
             ScreenProgram& program = source.programs.back();
-            program.records.push_back(parse_record(line, program.program, static_cast<uint8_t>(section)));
+            const auto in_section = static_cast<uint8_t>(section);
+            if (what == "occurs") {
+                for (LayoutBytes& r : parse_occurs(line, new_record(program.program, in_section, SCREEN_KIND_OCCURS, line)))
+                    program.records.push_back(std::move(r));
+            } else {
+                program.records.push_back(parse_record(line, program.program, in_section));
+            }
         }
     }
     for (ScreenProgram& program : source.programs) {
@@ -332,12 +362,16 @@ std::string format_screen_source(const ScreenSource& source) {
     for (const ScreenProgram& program : source.programs) {
         out += "program " + std::to_string(program.program) + "\n";
         int section = -1;
-        for (const LayoutBytes& record : program.records) {
+        for (size_t at = 0; at < program.records.size();) {
+            const LayoutBytes& record = program.records[at];
             if (record[SF_SECTION] != section) {
                 section = record[SF_SECTION];
                 out += "  section " + std::to_string(section) + "\n";
             }
-            out += "    " + format_record(record) + "\n";
+            size_t used = 1;
+            const std::string text = record[SF_KIND] == SCREEN_KIND_OCCURS ? format_occurs(program.records, at, &used) : format_record(record);
+            out += "    " + text + "\n";
+            at += used;
         }
     }
     return out;

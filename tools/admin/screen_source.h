@@ -30,7 +30,10 @@
 //           data N: the data number of the field (for bounds set by the program)
 //       occurs ROW COLUMN R:C...                     the occurrence table of the section whose
 //                                                    first input field is at ROW COLUMN: the
-//                                                    row and column offsets of occurrences 1-12
+//                                                    row and column offsets of occurrences 1,
+//                                                    2, ... (at most 256); past 12 the file
+//                                                    holds them in further records behind the
+//                                                    first, at COLUMN + 1, COLUMN + 2, ...
 //       lookup ROW COLUMN key N description N file N index N [application APP] [right]
 //                                                    the look-up list of the field at ROW COLUMN;
 //                                                    key 0 or index 0 lists by record number
