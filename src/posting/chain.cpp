@@ -37,7 +37,7 @@ int32_t get_link(uint16_t field, int16_t handle) {
 }  // namespace
 
 int16_t ar_chain_insert(ChainList& list, ChainVariant variant) {
-    const bool lock = variant == ChainVariant::LOCK_MEMBERS;
+    const bool lock = variant != ChainVariant::PLAIN;
     if (variant == ChainVariant::ADD_FIRST) {
         const int16_t added = ut_rec_access(SECTION_DATA, &list.member, list.handle, REC_ADD);
         if (added != 0) return added;

@@ -189,7 +189,7 @@ inline constexpr const char NEVER_DATE_TEXT[] = "12.31.99";
 enum class ChainVariant : uint8_t {
     PLAIN,         // members are read, changed and written
     LOCK_MEMBERS,  // each member is locked around its change (waiting until granted)
-    ADD_FIRST,     // the new member is added from the record buffer first, then linked
+    ADD_FIRST,     // the new member is added from the record buffer first, then linked as LOCK_MEMBERS
 };
 
 struct ChainList {

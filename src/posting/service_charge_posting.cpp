@@ -1,0 +1,202 @@
+// Posting one service charge: the Svc item, its transaction, its journal record, the
+// open-item total and the customer's totals, in that order.
+//
+// Other stations post to the same customers at the same time. The customer is held while its
+// chain of items takes the new one (its head and tail are the customer's, and the neighbours'
+// links change under their own locks), and again while its totals change; record 0 of the
+// open-item file is held while its running total changes. A copy read before the lock would
+// write another station's update back as if it had never been made.
+#include <cstring>
+
+#include "data/field.h"
+#include "data/record.h"
+#include "menu/message.h"
+#include "posting/service_charge.h"
+#include "screen/number.h"
+
+namespace {
+
+constexpr int16_t LOCATION_SPACE = 1901;
+constexpr int32_t HEADER_RECORD = 0;
+
+int16_t lock_and_read(int32_t record, int16_t section, int16_t handle) {
+    const int16_t locked = ut_rec_lock_wait(record, handle);
+    if (locked != 0) return ut_rec_error(locked, handle);
+    const int16_t read = ut_rec_access(section, &record, handle, REC_READ_WAIT);
+    if (read != 0) ut_rec_unlock(record, handle);
+    return read;
+}
+
+int16_t write_and_unlock(int32_t record, int16_t section, int16_t handle) {
+    const int16_t written = ut_rec_access(section, &record, handle, REC_WRITE);
+    ut_rec_unlock(record, handle);
+    return written;
+}
+
+int32_t get_long(uint16_t field, int16_t handle) {
+    int32_t value = 0;
+    ut_fld_get(SECTION_DATA, field, &value, handle);
+    return value;
+}
+
+// Adds the charge to a field of the record in the buffer, rounded to the amount decimals.
+void add_charge(int16_t section, uint16_t field, int16_t handle, double charge, int16_t decimals) {
+    double value = 0;
+    ut_fld_get(section, field, &value, handle);
+    value += charge;
+    ut_num_round(&value, decimals, NUM_ROUND_NEAREST);
+    ut_fld_put(section, field, &value, handle);
+}
+
+// The new item, added and linked after the last item not dated after the posting date, under
+// the customer's lock; the customer is written with the chain's new head and tail. 0 or the
+// first failure; *item receives the new item's number.
+int16_t add_item(ServiceChargeRun& run, int32_t customer, double charge, int32_t* item) {
+    const int16_t customers = run.files.customer;
+    const int16_t items = run.files.open_item;
+    const auto posting = static_cast<int32_t>(run.selection.posting_date);
+    int16_t result = lock_and_read(customer, SECTION_DATA, customers);
+    if (result != 0) return result;
+    ChainList list;
+    list.head = get_long(CU_FIRST_ITEM, customers);
+    list.tail = get_long(CU_LAST_ITEM, customers);
+    list.handle = items;
+    list.position = ar_chain_position_by_date(list, OI_DATE, posting);
+    int32_t after = 0;
+    if (list.position > 0) after = get_long(CHAIN_NEXT, items);
+    if (list.position == 0) after = list.head;
+    if (list.position < 0) {
+        ut_rec_unlock(customer, customers);
+        return static_cast<int16_t>(-list.position);
+    }
+    const uint8_t kind = KIND_SERVICE_CHARGE;
+    const int32_t zero = 0;
+    ut_fld_clear_section(SECTION_DATA, items);
+    ut_fld_put(SECTION_DATA, OI_CUSTOMER, &customer, items);
+    ut_fld_put(SECTION_DATA, CHAIN_PREVIOUS, &list.position, items);
+    ut_fld_put(SECTION_DATA, CHAIN_NEXT, &after, items);
+    ut_fld_put(SECTION_DATA, OI_FIRST_TRANSACTION, &zero, items);
+    ut_fld_put(SECTION_DATA, OI_LAST_TRANSACTION, &zero, items);
+    ut_fld_put(SECTION_DATA, OI_REFERENCE, SERVICE_CHARGE_REFERENCE, items);
+    ut_fld_put(SECTION_DATA, OI_DATE, &posting, items);
+    ut_fld_put(SECTION_DATA, OI_DUE_DATE, &posting, items);
+    ut_fld_put(SECTION_DATA, OI_KIND, &kind, items);
+    ut_fld_put(SECTION_DATA, OI_AMOUNT, &charge, items);
+    ut_fld_put(SECTION_DATA, OI_BALANCE, &charge, items);
+    result = ar_chain_insert(list, ChainVariant::ADD_FIRST);
+    if (result != 0) {
+        ut_rec_unlock(customer, customers);
+        return result;
+    }
+    *item = list.member;
+    if (list.head == list.member && list.tail == list.member && (after != 0 || list.position != 0)) {
+        // The chain named the new record itself, a link left behind by a record freed since:
+        // the item is the only one, and its own links must not name anything.
+        int32_t record = list.member;
+        result = ut_rec_access(SECTION_DATA, &record, items, REC_READ_WAIT);
+        ut_fld_put(SECTION_DATA, CHAIN_NEXT, &zero, items);
+        ut_fld_put(SECTION_DATA, CHAIN_PREVIOUS, &zero, items);
+        if (result == 0) result = ut_rec_access(SECTION_DATA, &record, items, REC_WRITE);
+    }
+    if (result != 0) {
+        ut_rec_unlock(customer, customers);
+        return result;
+    }
+    ut_fld_put(SECTION_DATA, CU_FIRST_ITEM, &list.head, customers);
+    ut_fld_put(SECTION_DATA, CU_LAST_ITEM, &list.tail, customers);
+    return write_and_unlock(customer, SECTION_DATA, customers);
+}
+
+// The item's one transaction, added and made the item's chain.
+int16_t add_transaction(ServiceChargeRun& run, int32_t item, double charge) {
+    const int16_t transactions = run.files.transaction;
+    const int16_t items = run.files.open_item;
+    const int32_t zero = 0;
+    const uint8_t type = LINE_MERCHANDISE;
+    ut_fld_clear_section(SECTION_DATA, transactions);
+    ut_fld_put(SECTION_DATA, IT_OPEN_ITEM, &item, transactions);
+    ut_fld_put(SECTION_DATA, CHAIN_NEXT, &zero, transactions);
+    ut_fld_put(SECTION_DATA, CHAIN_PREVIOUS, &zero, transactions);
+    ut_fld_put(SECTION_DATA, IT_CLASS, &run.selection.class_number, transactions);
+    ut_fld_put(SECTION_DATA, IT_LINE_TYPE, &type, transactions);
+    ut_fld_put(SECTION_DATA, IT_AMOUNT, &charge, transactions);
+    ut_fld_put(SECTION_DATA, IT_SECONDARY_AMOUNT, &charge, transactions);
+    int32_t transaction = 0;
+    int16_t result = ut_rec_access(SECTION_DATA, &transaction, transactions, REC_ADD);
+    if (result != 0) return result;
+    result = lock_and_read(item, SECTION_DATA, items);
+    if (result != 0) return result;
+    ut_fld_put(SECTION_DATA, OI_FIRST_TRANSACTION, &transaction, items);
+    ut_fld_put(SECTION_DATA, OI_LAST_TRANSACTION, &transaction, items);
+    return write_and_unlock(item, SECTION_DATA, items);
+}
+
+int16_t add_journal(ServiceChargeRun& run, int32_t customer, double charge) {
+    const int16_t journal = run.files.journal;
+    const auto posting = static_cast<int32_t>(run.selection.posting_date);
+    const uint8_t kind = KIND_SERVICE_CHARGE;
+    const uint8_t type = LINE_MERCHANDISE;
+    const uint8_t code = 2;
+    ut_fld_clear_section(SECTION_DATA, journal);
+    ut_fld_put(SECTION_DATA, JR_CUSTOMER, &customer, journal);
+    ut_fld_put(SECTION_DATA, JR_DATE, &posting, journal);
+    ut_fld_put(SECTION_DATA, JR_DISCOUNT_DATE, &posting, journal);
+    ut_fld_put(SECTION_DATA, JR_DUE_DATE, &posting, journal);
+    ut_fld_put(SECTION_DATA, JR_REFERENCE, SERVICE_CHARGE_REFERENCE, journal);
+    ut_fld_put(SECTION_DATA, JR_KIND, &kind, journal);
+    ut_fld_put(SECTION_DATA, JR_LINE_TYPE, &type, journal);
+    ut_fld_put(SECTION_DATA, JR_CODE, &code, journal);
+    ut_fld_put(SECTION_DATA, JR_AMOUNT, &charge, journal);
+    ut_fld_put(SECTION_DATA, JR_CLASS, &run.selection.class_number, journal);
+    int32_t record = 0;
+    return ut_rec_access(SECTION_DATA, &record, journal, REC_ADD);
+}
+
+int16_t add_to_open_item_total(ServiceChargeRun& run, double charge) {
+    const int16_t items = run.files.open_item;
+    const int16_t result = lock_and_read(HEADER_RECORD, SECTION_CONTROL, items);
+    if (result != 0) return result;
+    add_charge(SECTION_CONTROL, OH_OPEN_ITEM_TOTAL, items, charge, run.amount_decimals);
+    return write_and_unlock(HEADER_RECORD, SECTION_CONTROL, items);
+}
+
+int16_t add_to_customer(ServiceChargeRun& run, int32_t customer, double charge) {
+    const int16_t customers = run.files.customer;
+    const int16_t result = lock_and_read(customer, SECTION_DATA, customers);
+    if (result != 0) return result;
+    for (uint16_t field : {CU_BALANCE, CU_OTHER_CHARGES, static_cast<uint16_t>(CU_OTHER_CHARGES + CU_PAIR_OFFSET), CU_SERVICE_THIS_YEAR})
+        add_charge(SECTION_DATA, field, customers, charge, run.amount_decimals);
+    return write_and_unlock(customer, SECTION_DATA, customers);
+}
+
+}  // namespace
+
+int16_t ar_service_charge_space(const ServiceChargeRun& run) {
+    for (int16_t handle : {run.files.open_item, run.files.transaction, run.files.journal}) {
+        // Record 0 is held while the count is read: a station adding a record holds it too,
+        // and a read of a held record would fail rather than wait.
+        const int16_t locked = ut_rec_lock_wait(HEADER_RECORD, handle);
+        if (locked != 0) return ut_rec_error(locked, handle);
+        int32_t free_records = 0;
+        const int16_t counted = ut_rec_free_count(&free_records, handle);
+        ut_rec_unlock(HEADER_RECORD, handle);
+        if (counted != 0) return counted;
+        if (free_records < 1) return ut_msg_show(LOCATION_SPACE, MSG_SC_FILE_FULL, ut_dict_file_name(handle));
+    }
+    return 0;
+}
+
+int16_t ar_post_service_charge(ServiceChargeRun& run, int32_t customer, double charge) {
+    int32_t item = 0;
+    int16_t result = add_item(run, customer, charge, &item);
+    if (result != 0) return result;
+    result = add_transaction(run, item, charge);
+    if (result != 0) return result;
+    // The journal record is the transaction's copy for the registers: when it cannot be
+    // added, the item and its transaction stay, and so must the totals that follow them.
+    const int16_t journalled = add_journal(run, customer, charge);
+    result = add_to_open_item_total(run, charge);
+    const int16_t customer_result = add_to_customer(run, customer, charge);
+    if (result == 0) result = customer_result;
+    return result != 0 ? result : journalled;
+}
