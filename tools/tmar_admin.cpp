@@ -1,6 +1,6 @@
 // tmar-admin: the administrator's tool. It builds an installation from its text sources,
 // prints any of its files back in that form, checks a company's files, rebuilds their key
-// indexes and exports records as CSV.
+// indexes, exports records as CSV and closes a period of the posting journal.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -11,6 +11,7 @@
 #include "admin/dump.h"
 #include "admin/export.h"
 #include "admin/installation_builder.h"
+#include "admin/mark_done.h"
 #include "admin/rebuild.h"
 #include "admin/session.h"
 
@@ -21,7 +22,8 @@ const char* const USAGE =
     "       tmar-admin dump FILE\n"
     "       tmar-admin check COMPANY-DIR\n"
     "       tmar-admin rebuild COMPANY-DIR [FILE]\n"
-    "       tmar-admin export FILE\n";
+    "       tmar-admin export FILE\n"
+    "       tmar-admin mark-done COMPANY-DIR --company NN --through MM/DD/YYYY\n";
 
 int usage() {
     std::fputs(USAGE, stderr);
@@ -71,6 +73,12 @@ int main(int argc, char** argv) {
         if (command == "rebuild" && (words.size() == 2 || words.size() == 3)) {
             for (const std::string& line : admin::rebuild_indexes(words[1], words.size() == 3 ? words[2] : ""))
                 std::printf("%s\n", line.c_str());
+            return 0;
+        }
+        if (command == "mark-done" && words.size() == 6 && words[2] == "--company" && words[4] == "--through") {
+            const admin::MarkDoneResult marked = admin::mark_journal_done(words[1], words[3], words[5]);
+            std::printf("Company %s: %d journal records through %s marked done (%d were already)\n", words[3].c_str(),
+                        marked.marked, words[5].c_str(), marked.already);
             return 0;
         }
         if (command == "export" && words.size() == 2) {

@@ -220,6 +220,7 @@ int16_t print_summary(ChargeRun& run, int16_t kind) {
         if (result != 0) return result;
         run.section_totals.add(node.totals);
         run.values.node = node.totals;
+        run.values.node_code = node.code;
         if (kind != LIST_BUYERS || node.code > 0) print_checked(run, SUMMARY_LINES[kind]);
         at = node.next;
     }

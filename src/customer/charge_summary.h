@@ -127,6 +127,7 @@ struct ChargeValues {
     char title[TITLE_SIZE] = "";     // 4: 1
     char second_title[TITLE_SIZE] = "";     // 4: 2
     ChargePair node;                 // 5-8: 1, 2
+    int16_t node_code = 0;           // 6-8: 3, the department, salesperson or buyers department
     ChargeTypeTotals type_totals;    // 9 and 13: 1-10 the five pairs, 11 other, 12 tax, 11: 2 / 13: 14 discount
     int16_t tax_code = 0;            // 10: 1
     double tax_code_total = 0;       // 10: 2

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "admin/mark_done.h"
+#include "admin/source_reader.h"
 #include "customer/charge_support.h"
 #include "data/record.h"
 #include "posting/receivables.h"
@@ -228,6 +230,41 @@ TEST(ChargeSummary, ClearDeletesOnlyTheDoneRecordsInTheRange) {
         EXPECT_TRUE(station.messages.empty());
     }
     EXPECT_EQ(company.check(), std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChargeSummary, MarkingAPeriodDoneClosesItForTheReportAndOpensItToClear) {
+    std::vector<Journal> journal;
+    for (const char* date : {"01.31.26", "02.28.26", "03.01.26"}) {
+        Journal j = line(1, 1);
+        j.date = date;
+        journal.push_back(j);
+    }
+    journal[0].done = 'Y';
+    ChargeCompany company(journal);
+    const admin::MarkDoneResult marked = admin::mark_journal_done(company.folder(), "01", "02/28/2026");
+    EXPECT_EQ(marked.marked, 1);
+    EXPECT_EQ(marked.already, 1);
+    {
+        ChargeStation station(company.folder());
+        ASSERT_EQ(station.print({OPTION_DETAIL}), 0);
+        EXPECT_DOUBLE_EQ(station.run.report_totals.types[0].amount, 1);
+        station.run.from_date = 0;
+        station.run.to_date = DATE_LAST_DAY;
+        ASSERT_EQ(ar_charge_clear(station.run), 0);
+        EXPECT_EQ(station.journal_records(), std::vector<int32_t>{3});
+    }
+    EXPECT_EQ(company.check(), std::vector<std::string>{});
+}
+
+TEST(ChargeSummary, MarkDoneRefusesWhatIsNotADay) {
+    for (const char* bad : {"2/28/2026", "02/30/2026", "13/01/2026", "02/28/26", "01/01/2100", "02-28-2026", "02/28/2026x"})
+        EXPECT_THROW(admin::day_from_full_date(bad), admin::SourceError) << bad;
+    EXPECT_EQ(admin::day_from_full_date("02/28/2026"), ut_date_to_days("02.28.26"));
+    EXPECT_EQ(admin::day_from_full_date("12/31/1999"), ut_date_to_days("12/31/99"));
 }
 
 }  // namespace

@@ -63,6 +63,9 @@ int16_t print_record(int16_t record) {
     if (record == CR_SECTION_TITLE) g_printed.titles.push_back(v.title);
     if (record == CR_TOTALS) g_printed.totals_lines.push_back(v.totals_line);
     if (record == CR_TAX_CODE) g_printed.tax_lines.emplace_back(v.tax_code, v.tax_code_total);
+    if (record == CR_TYPE_TOTALS) g_printed.type_totals.push_back(v.type_totals);
+    if (record >= CR_DEPARTMENT_LINE && record <= CR_BUYERS_LINE)
+        g_printed.summary_lines.push_back({record, std::to_string(v.node_code), v.node});
     if (record == CR_CUSTOMER_LINE) {
         char number[8] = "", name[32] = "";
         ut_fld_get(SECTION_DATA, CU_NUMBER, number, g_run->files.customers);
@@ -70,6 +73,7 @@ int16_t print_record(int16_t record) {
         std::string text = std::string(number) + "/" + name;
         while (!text.empty() && text.back() == ' ') text.pop_back();
         g_printed.customer_lines.push_back(text);
+        g_printed.summary_lines.push_back({record, std::string(number), v.node});
     }
     return 0;
 }

@@ -54,6 +54,14 @@ struct Printed {
     std::vector<ChargePair> totals_lines;  // record 3
     std::vector<std::pair<int16_t, double>> tax_lines;  // record 10
     std::vector<std::string> customer_lines;  // record 5: customer number / name
+    // Records 5-8: the record, the customer number or the code, and the node's totals.
+    struct SummaryLine {
+        int16_t record;
+        std::string key;
+        ChargePair totals;
+    };
+    std::vector<SummaryLine> summary_lines;
+    std::vector<ChargeTypeTotals> type_totals;  // record 9, one a pass that selected records
     int16_t lines = 0;
 };
 
