@@ -35,8 +35,8 @@ std::vector<Customer> standard_customers() {
 
 namespace {
 
-std::string customer_source(const std::vector<Customer>& customers) {
-    std::string text = "header\n  5 2\n  6 2\n  222 \"Y\"\n";
+std::string customer_source(const std::vector<Customer>& customers, const std::string& header) {
+    std::string text = "header\n  5 2\n  6 2\n  222 \"Y\"\n" + header;
     int record = 0;
     for (const Customer& c : customers) {
         char block[1024];
@@ -53,12 +53,12 @@ std::string customer_source(const std::vector<Customer>& customers) {
 
 }  // namespace
 
-PostingCompany::PostingCompany(const std::vector<Customer>& customers, const admin::Capacities& capacities) {
+PostingCompany::PostingCompany(const std::vector<Customer>& customers, const admin::Capacities& capacities, const std::string& header) {
     const fs::path sources = scratch_.path() + "sources";
     fs::copy(fs::path(TMAR_SOURCE_DIR) / "install", sources, fs::copy_options::recursive);
     const fs::path data = sources / "companies" / "01" / "data";
     for (const char* emptied : {"06.txt", "07.txt", "08.txt", "16.txt"}) fs::remove(data / emptied);
-    tmar_test::write_file((data / "01.txt").string(), customer_source(customers));
+    tmar_test::write_file((data / "01.txt").string(), customer_source(customers, header));
     // A file given no room is not in use: it has no records either.
     for (const auto& [number, capacity] : capacities) {
         char name[8];

@@ -37,8 +37,9 @@ std::vector<Customer> standard_customers();
 
 class PostingCompany {
 public:
+    // `header` adds lines of the customer file's header (data number and value, indented).
     explicit PostingCompany(const std::vector<Customer>& customers = standard_customers(),
-                            const admin::Capacities& capacities = {});
+                            const admin::Capacities& capacities = {}, const std::string& header = "");
     // The installation's directory, with a trailing "/".
     const std::string& folder() const { return folder_; }
     std::string file(const std::string& name) const { return folder_ + name; }

@@ -100,9 +100,11 @@ void check_index(const FileSource& index, const FileSource& data, const CompanyF
 // A chain owned by each record of `owners` through (head, tail) over `members` through
 // CHAIN_NEXT / CHAIN_PREVIOUS (tail 0: a chain linked forward only). Every member must be
 // reached from its owner once; `owner_field` of a member, when not 0, must name its owner;
-// `date_field`, when not 0, must not decrease along the chain.
+// `date_field`, when not 0, must not decrease along the chain. A member outside every chain is
+// sound when `may_be_left_out` says so.
 void check_chain(const Records& owners, uint16_t head, uint16_t tail, const Records& members, uint16_t owner_field,
-                 uint16_t date_field, std::vector<std::string>& problems) {
+                 uint16_t date_field, std::vector<std::string>& problems,
+                 bool (*may_be_left_out)(const std::map<uint16_t, double>&) = nullptr) {
     std::map<int32_t, int32_t> reached_by;
     for (int32_t owner : owners.numbers) {
         const auto& o = owners.numeric.at(owner);
@@ -142,8 +144,14 @@ void check_chain(const Records& owners, uint16_t head, uint16_t tail, const Reco
                                std::to_string(static_cast<int32_t>(o.at(tail))));
     }
     for (int32_t member : members.numbers)
-        if (!reached_by.count(member) && owner_field)
+        if (!reached_by.count(member) && owner_field && !(may_be_left_out && may_be_left_out(members.numeric.at(member))))
             problems.push_back(members.file_name + " record " + std::to_string(member) + ": not in the chain of any record of " + owners.file_name);
+}
+
+// An item whose credit was all reapplied to another leaves its customer's chain but stays in
+// the file, with no transactions and nothing left.
+bool is_emptied_item(const std::map<uint16_t, double>& item) {
+    return item.at(OI_FIRST_TRANSACTION) == 0 && item.at(OI_LAST_TRANSACTION) == 0 && same_amount(item.at(OI_BALANCE), 0);
 }
 
 void check_books(const Records& customers, const Records& items, const Records& transactions, double open_item_total,
@@ -179,7 +187,7 @@ void check_receivables(const DictionarySource& dictionary, const CompanyFiles& f
     auto has = [&](int16_t number) { return records.count(static_cast<uint8_t>(number)) > 0; };
     auto of = [&](int16_t number) -> const Records& { return records.at(static_cast<uint8_t>(number)); };
     if (has(CUSTOMER_FILE) && has(OPEN_ITEM_FILE))
-        check_chain(of(CUSTOMER_FILE), CU_FIRST_ITEM, CU_LAST_ITEM, of(OPEN_ITEM_FILE), OI_CUSTOMER, OI_DATE, problems);
+        check_chain(of(CUSTOMER_FILE), CU_FIRST_ITEM, CU_LAST_ITEM, of(OPEN_ITEM_FILE), OI_CUSTOMER, OI_DATE, problems, is_emptied_item);
     if (has(OPEN_ITEM_FILE) && has(ITEM_TRANSACTION_FILE))
         check_chain(of(OPEN_ITEM_FILE), OI_FIRST_TRANSACTION, OI_LAST_TRANSACTION, of(ITEM_TRANSACTION_FILE), IT_OPEN_ITEM, 0, problems);
     if (has(CUSTOMER_FILE) && has(BUDGET_FILE))

@@ -1,0 +1,116 @@
+// Credit moved from one item of a customer to a new one: whole transactions first, the last
+// one split, two journal records a move, the emptied source out of the customer's chain.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "posting/reapply_posting.h"
+#include "posting/receipt_support.h"
+#include "screen/date.h"
+
+namespace {
+
+using namespace posting_test;
+
+constexpr int32_t ABBOTT = 1;
+constexpr int32_t CORBIN = 3;  // 2 % discount within 10 days
+
+ReapplyContext reapply(Station& station, int32_t customer, int32_t source, const char* target_reference) {
+    ReapplyContext c;
+    c.files = station.context.files;
+    c.customer = customer;
+    EXPECT_TRUE(ar_take_reapply_source(c, source));
+    std::strcpy(c.target_reference, target_reference);
+    return c;
+}
+
+TEST(ReapplyPosting, MoreThanOneTransactionMovesTheWholeOnesFirstAndSplitsTheLast) {
+    PostingCompany company;
+    {
+        Station station(company.folder());
+        const int32_t item = invoice(station, CORBIN, "R1", "03.10.26", 100);
+        const double balance = station.number(CUSTOMER_FILE, CORBIN, CU_BALANCE);
+        ReceiptContext paid = payment(station, CORBIN, "03.12.26", 100);
+        apply_to(paid, item);  // 98 cash and 2 discount
+        ASSERT_EQ(post(paid), 0);
+        const int32_t source = paid.credit_item;
+        const auto before = chain_of(station, source);
+        ASSERT_EQ(before.size(), 2u);
+        const int journal_before = static_cast<int>(station.records(POSTING_JOURNAL_FILE).size());
+
+        ReapplyContext c = reapply(station, CORBIN, source, "R2");
+        EXPECT_FALSE(c.debit_balanced);
+        EXPECT_EQ(c.amount, 100);
+        c.amount = 99;
+        ASSERT_EQ(ar_post_reapply(c), 0);
+        const int32_t target = c.target;
+        EXPECT_EQ(station.number(OPEN_ITEM_FILE, target, OI_KIND), KIND_PAYMENT_INVOICE);
+        EXPECT_EQ(station.text(OPEN_ITEM_FILE, target, OI_REFERENCE), "R2");
+        EXPECT_EQ(station.number(OPEN_ITEM_FILE, target, OI_DATE), ut_date_to_days("03.12.26"));
+        EXPECT_EQ(station.number(OPEN_ITEM_FILE, target, OI_AMOUNT), 99);
+        EXPECT_EQ(station.number(OPEN_ITEM_FILE, target, OI_BALANCE), 99);
+        EXPECT_EQ(station.number(OPEN_ITEM_FILE, source, OI_BALANCE), 1);
+        // The cash moved whole; the discount split, both halves keeping its type and class.
+        const auto moved = chain_of(station, target);
+        ASSERT_EQ(moved.size(), 2u);
+        EXPECT_EQ(moved[0], before[0]);
+        EXPECT_EQ(station.number(ITEM_TRANSACTION_FILE, moved[0], IT_OPEN_ITEM), target);
+        EXPECT_EQ(station.number(ITEM_TRANSACTION_FILE, moved[0], IT_AMOUNT), 98);
+        EXPECT_EQ(station.number(ITEM_TRANSACTION_FILE, moved[1], IT_AMOUNT), 1);
+        const auto kept = chain_of(station, source);
+        ASSERT_EQ(kept, std::vector<int32_t>{before[1]});
+        EXPECT_EQ(station.number(ITEM_TRANSACTION_FILE, kept[0], IT_AMOUNT), 1);
+        for (uint16_t field : {IT_LINE_TYPE, IT_CLASS, IT_CODE})
+            EXPECT_EQ(station.number(ITEM_TRANSACTION_FILE, moved[1], field), station.number(ITEM_TRANSACTION_FILE, kept[0], field)) << field;
+        // Out of the source and into the target, for each of the two moves.
+        const auto journal = station.records(POSTING_JOURNAL_FILE);
+        ASSERT_EQ(static_cast<int>(journal.size()), journal_before + 4);
+        const double amounts[] = {-98, 98, -1, 1};
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(station.number(POSTING_JOURNAL_FILE, journal[journal_before + k], JR_AMOUNT), amounts[k]) << k;
+        EXPECT_EQ(station.text(POSTING_JOURNAL_FILE, journal[journal_before + 1], JR_REFERENCE), "R2");
+        EXPECT_NEAR(station.number(CUSTOMER_FILE, CORBIN, CU_BALANCE), balance - 100, 0.001);
+    }
+    EXPECT_EQ(company.check(), std::vector<std::string>{});
+}
+
+TEST(ReapplyPosting, AWholePaymentReappliedEmptiesItAndItLeavesTheCustomersChain) {
+    PostingCompany company;
+    {
+        Station station(company.folder());
+        const int32_t item = invoice(station, ABBOTT, "W1", "03.01.26", 70);
+        ReceiptContext paid = payment(station, ABBOTT, "03.05.26", 70);
+        on_account(paid);
+        ASSERT_EQ(post(paid), 0);
+        const int32_t source = paid.credit_item;
+
+        // The target is given an existing invoice's reference: the credit still lands on a
+        // new item, with the source's dates; the invoice is left as it was.
+        ReapplyContext c = reapply(station, ABBOTT, source, "W1");
+        ASSERT_EQ(ar_post_reapply(c), 0);
+        EXPECT_NE(c.target, item);
+        EXPECT_EQ(station.number(OPEN_ITEM_FILE, c.target, OI_DATE), ut_date_to_days("03.05.26"));
+        EXPECT_EQ(station.number(OPEN_ITEM_FILE, c.target, OI_KIND), KIND_PAYMENT_INVOICE);
+        EXPECT_EQ(station.number(OPEN_ITEM_FILE, item, OI_BALANCE), 70);
+        EXPECT_EQ(station.number(OPEN_ITEM_FILE, source, OI_BALANCE), 0);
+        EXPECT_EQ(chain_of(station, source).size(), 0u);
+        const auto items = items_of(station, ABBOTT);
+        EXPECT_EQ(items, (std::vector<int32_t>{item, c.target}));
+        // It stays in the file.
+        const auto in_use = station.records(OPEN_ITEM_FILE);
+        EXPECT_NE(std::find(in_use.begin(), in_use.end(), source), in_use.end());
+    }
+    EXPECT_EQ(company.check(), std::vector<std::string>{});
+}
+
+TEST(ReapplyPosting, OnlyAPaymentOrABalanceBelowZeroGivesCredit) {
+    PostingCompany company;
+    Station station(company.folder());
+    const int32_t item = invoice(station, ABBOTT, "N1", "03.01.26", 70);
+    ReapplyContext c;
+    c.files = station.context.files;
+    c.customer = ABBOTT;
+    EXPECT_FALSE(ar_take_reapply_source(c, item));
+}
+
+}  // namespace
