@@ -17,3 +17,11 @@ int16_t ut_mem_all(const void* area, uint16_t count, uint8_t byte);
 int16_t ut_str_blank(const char* text);
 // Makes a-z upper case in place; returns the text.
 char* ut_str_upper(char* text);
+// Adds 1 to the number written at the end of a text of |length| characters (a NUL before
+// that ends the text; the rest counts as blanks): "." is passed over, a blank counts as "0",
+// a "9" becomes "0" and carries; another character makes room for the carry (the characters
+// up to it move one place left, the first is lost). A carry out of the first place starts
+// again at "1". The result is left-aligned in |length| characters followed by a NUL, so the
+// text holds |length| + 1 bytes. With a negative length the text is taken as right-aligned:
+// its trailing blanks count as leading ones.
+void ut_text_increment(char* text, int16_t length);
