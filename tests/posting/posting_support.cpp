@@ -71,15 +71,16 @@ PostingCompany::PostingCompany(const std::vector<Customer>& customers, const adm
 
 std::vector<std::string> PostingCompany::check() const { return admin::check_company(folder_); }
 
-Station::Station(const std::string& folder) {
+std::vector<uint8_t> charge_files() {
+    return {CUSTOMER_FILE, CUSTOMER_NUMBER_INDEX, CUSTOMER_NAME_INDEX, CUSTOMER_TELEPHONE_INDEX,
+            OPEN_ITEM_FILE, ITEM_TRANSACTION_FILE, SALESPERSON_FILE, DETAIL_CODE_FILE, CLASS_FILE,
+            TAX_CODE_FILE, POSTING_JOURNAL_FILE, JOURNAL_KIND_INDEX};
+}
+
+Station::Station(const std::string& folder, const std::vector<uint8_t>& files) {
     std::snprintf(g_program.application, sizeof g_program.application, "TMAR");
     std::snprintf(g_program.company, sizeof g_program.company, "01");
-    files_ = std::make_unique<admin::CompanyFiles>(
-        folder, "TMAR", "01",
-        std::vector<uint8_t>{CUSTOMER_FILE, CUSTOMER_NUMBER_INDEX, CUSTOMER_NAME_INDEX, CUSTOMER_TELEPHONE_INDEX,
-                             OPEN_ITEM_FILE, ITEM_TRANSACTION_FILE, SALESPERSON_FILE, DETAIL_CODE_FILE, CLASS_FILE,
-                             TAX_CODE_FILE, POSTING_JOURNAL_FILE, JOURNAL_KIND_INDEX},
-        0);
+    files_ = std::make_unique<admin::CompanyFiles>(folder, "TMAR", "01", files, 0);
     context.files = {handle(CUSTOMER_FILE), handle(OPEN_ITEM_FILE), handle(ITEM_TRANSACTION_FILE),
                      handle(POSTING_JOURNAL_FILE)};
     int32_t control = 0;

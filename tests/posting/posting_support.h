@@ -51,11 +51,14 @@ private:
     std::string folder_;
 };
 
-// The files of program 17 open in this process, a posting context on them and the numbers
-// of the messages shown.
+// The files program 17 opens.
+std::vector<uint8_t> charge_files();
+
+// Files of the company open in this process (program 17's unless others are asked for), a
+// posting context on them and the numbers of the messages shown.
 class Station {
 public:
-    explicit Station(const std::string& folder);
+    explicit Station(const std::string& folder, const std::vector<uint8_t>& files = charge_files());
     ~Station();
 
     PostingContext context;
