@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "data/auth.h"
+#include "form/report.h"
 #include "host/program.h"
 #include "layout/layout.h"
 #include "menu/message.h"
@@ -54,6 +55,7 @@ void check_authorization() {
 int16_t ut_prog_start() {
     // No screen format and no print layout until the program loads its own.
     ut_layout_reset();
+    ut_rpt_reset();
     ut_file_load_station();
     if (!g_station_loaded) ut_prog_goto("PUTIL02");
     ut_scr_attr(0);

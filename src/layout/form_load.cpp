@@ -105,7 +105,7 @@ int16_t ut_form_load() {
     // The file records are read into the table's end and converted forward into its start;
     // the table is larger by two records, so each record is read before it is overwritten.
     uint8_t* file_records = table + 2 * LAYOUT_RECORD_SIZE;
-    result = ut_layout_read(f, count, file_records, handle);
+    result = ut_layout_read_records(f, count, file_records, handle);
     if (result != SR_OK) {
         ut_mem_free(table);
         ut_mem_free(slots);

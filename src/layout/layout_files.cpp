@@ -32,7 +32,7 @@ int32_t ut_layout_record_count(const uint8_t* count_bytes, int32_t first, int32_
     return static_cast<int32_t>(count);
 }
 
-int16_t ut_layout_read(int32_t first, int32_t count, uint8_t* destination, int16_t handle) {
+int16_t ut_layout_read_records(int32_t first, int32_t count, uint8_t* destination, int16_t handle) {
     // Positions are computed in 32 bits, as the files were laid out; unsigned arithmetic keeps
     // a wild record number from being undefined behaviour.
     const auto offset = static_cast<int32_t>(static_cast<uint32_t>(first) * uint32_t{LAYOUT_RECORD_SIZE});

@@ -43,4 +43,4 @@ int16_t ut_layout_open(const char* application, const char* company, char* name,
 // (into the index records behind them), is taken as running to the last sorted record.
 int32_t ut_layout_record_count(const uint8_t* count_bytes, int32_t first, int32_t highest_used);
 // Reads `count` records from record `first` on into `destination`: 0 or the service result.
-int16_t ut_layout_read(int32_t first, int32_t count, uint8_t* destination, int16_t handle);
+int16_t ut_layout_read_records(int32_t first, int32_t count, uint8_t* destination, int16_t handle);

@@ -176,7 +176,7 @@ int16_t ut_layout_load() {
         return build_value_entries(f, values, slots, slots_end);
     }
     g_print_layout.records = ut_mem_reference(table);
-    result = ut_layout_read(f, count, table + 2 * LAYOUT_RECORD_SIZE, handle);
+    result = ut_layout_read_records(f, count, table + 2 * LAYOUT_RECORD_SIZE, handle);
     if (result != SR_OK) {
         ut_msg_show(LOC_PRINT_LOAD, result, "");
         return fail(result);

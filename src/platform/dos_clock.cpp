@@ -2,6 +2,7 @@
 
 #include <sys/time.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
@@ -50,6 +51,12 @@ Time now() {
     int hundredths;
     const struct tm parts = local_now(&hundredths);
     return {parts.tm_hour, parts.tm_min, parts.tm_sec, hundredths};
+}
+
+void pause_milliseconds(int milliseconds) {
+    timespec left{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
 }
 
 }  // namespace dos

@@ -21,6 +21,9 @@ struct Time {
 Date today();
 Time now();
 
+// Sleeps for the milliseconds (a retry's delay that leaves the processor to others).
+void pause_milliseconds(int milliseconds);
+
 // The date a TMAR_TODAY-style text "MM/DD/YYYY" names, or false when it names none.
 bool parse_fixed_date(const char* text, Date& date);
 

@@ -91,6 +91,12 @@ int16_t ut_scr_recording();
 // clears the screen in attribute 0 and starts shadow recording.
 void ut_scr_reset();
 
+// A copy of the whole screen (24 rows of 80 cells of character and attribute) as the
+// full-screen shadow buffer holds it, and its repaint, which records it there again.
+constexpr int SCREEN_COPY_SIZE = 24 * 80 * 2;
+void ut_scr_copy_screen(uint8_t* copy);
+void ut_scr_repaint_screen(const uint8_t* copy);
+
 // Empties the full-screen shadow buffer (24 rows of 80 cells).
 void ut_scr_clear_shadow();
 // Resets the pop-up window stack after the memory pool was reset or a station run begins:

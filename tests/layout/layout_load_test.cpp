@@ -91,7 +91,7 @@ TEST_F(LayoutLoadTest, PrintFieldsAreFormattedWithTheirBoundValues) {
     const uint8_t* first = ut_layout_find_section(2) + PRINT_RECORD_SIZE;
     const uint8_t* third = first + 2 * PRINT_RECORD_SIZE;
     for (const uint8_t* field : {first, third}) {
-        ASSERT_EQ(ut_form_show(field, PRINT_FORMAT_ROW, 0), 0);
+        ASSERT_EQ(ut_form_show(field, PRINT_FORMAT_ROW - 1, PRINT_FORMAT_ROW - 1), 0);
         EXPECT_STREQ(g_form_text, "    1234.50 ");
     }
 }
