@@ -4,4 +4,3 @@
 #include "posting/programs.h"
 
 int16_t ar_post_payments_start() { ut_prog_not_available(18, "Post Payments"); }
-int16_t ar_service_charges_start() { ut_prog_not_available(19, "Post Service Charges"); }

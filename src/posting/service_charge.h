@@ -171,6 +171,10 @@ int16_t ar_post_service_charge(ServiceChargeRun& run, int32_t customer, double c
 // (message 31 with its name) and its result returned.
 int16_t ar_service_charge_space(const ServiceChargeRun& run);
 
+// The selection steps around one run: the layout chosen, group 4 edited, the run. 0 when a
+// run was made (or ended), EDIT_BACK when the operator backed out of the layout choice.
+int16_t ar_service_charge_dialog(ServiceChargeRun& run, const ServiceChargeReport& report);
+
 // Today's (the station's working date) day number.
 int32_t ar_today();
 
