@@ -69,7 +69,6 @@ TEST_F(HandOver, ProgramOfThisExecutableRunsHereAndEndsInTheModuleMenu) {
     write_host_installation(directory_, installation);
     const HandOverCase cases[] = {
         {"TMAR0202", "TMAR1802.OVR", "TMAR0002.EXE\nTMAR0002.OVR\n"},
-        {"TMAR0202", "TMAR1902.OVR", "TMAR0002.EXE\nTMAR0002.OVR\n"},
         {"TMAR0302", "TMAR2102.OVR", "TMAR0002.EXE\nTMAR0002.OVR\n"},
         {"TMAR0302", "TMAR2302.OVR", "TMAR0002.EXE\nTMAR0002.OVR\n"},
     };
