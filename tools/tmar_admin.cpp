@@ -1,6 +1,7 @@
 // tmar-admin: the administrator's tool. It builds an installation from its text sources,
 // prints any of its files back in that form, checks a company's files, rebuilds their key
-// indexes, exports records as CSV and closes a period of the posting journal.
+// indexes, exports records for spreadsheets and scripts and closes a period of the posting
+// journal.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -20,14 +21,50 @@ namespace {
 const char* const USAGE =
     "usage: tmar-admin build SOURCES TARGET [--capacity FILE=N ...]\n"
     "       tmar-admin dump FILE\n"
-    "       tmar-admin check COMPANY-DIR\n"
-    "       tmar-admin rebuild COMPANY-DIR [FILE]\n"
-    "       tmar-admin export FILE\n"
-    "       tmar-admin mark-done COMPANY-DIR --company NN --through MM/DD/YYYY\n";
+    "       tmar-admin check INSTALLATION\n"
+    "       tmar-admin rebuild INSTALLATION [FILE]\n"
+    "       tmar-admin export FILE [--format csv|tsv|json]\n"
+    "       tmar-admin mark-done INSTALLATION --company NN --through MM/DD/YYYY\n"
+    "       tmar-admin --help | --version\n";
+
+const char* const HELP =
+    "\n"
+    "  build    a new installation in TARGET from the text sources in SOURCES\n"
+    "  dump     any file of an installation in its source form\n"
+    "  check    headers, free records, key indexes, chains and balances of every company;\n"
+    "           exit 0 clean, 1 problems found, 3 parts that could not be checked\n"
+    "  rebuild  the key index files again from the records (no station may have them open)\n"
+    "  export   the records of a data file as UTF-8 CSV (default), TSV or JSON\n"
+    "  mark-done  the posting journal's records through a date marked done (a period closed)\n"
+    "\n"
+    "Stations may work while dump, export and check read: a record a station holds is read\n"
+    "as it stands and named on the error output. See tmar-admin(1) and docs/ADMIN.md.\n";
+
+constexpr int EXIT_FAILED = 1;  // problems found, or the command could not be done
+constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_NOT_CHECKED = 3;
 
 int usage() {
     std::fputs(USAGE, stderr);
-    return 2;
+    return EXIT_USAGE;
+}
+
+// The records that stations held while the tool read them: they were read as they stood, and
+// a station may have been changing them.
+void report_held_records() {
+    for (const std::string& held : admin::Session::held_while_read())
+        std::fprintf(stderr, "tmar-admin: %s was held by a station while it was read\n", held.c_str());
+}
+
+int check(const std::string& folder) {
+    admin::CompanyCheck found = admin::check_installation(folder);
+    for (const std::string& p : found.problems) std::printf("%s\n", p.c_str());
+    for (const std::string& p : found.not_checked) std::printf("not checked: %s\n", p.c_str());
+    report_held_records();
+    if (!found.problems.empty()) return EXIT_FAILED;
+    if (!found.not_checked.empty()) return EXIT_NOT_CHECKED;
+    std::printf("%s: no problems found\n", folder.c_str());
+    return 0;
 }
 
 // "--capacity 6=5000": file 06 gets room for 5000 records.
@@ -53,6 +90,15 @@ int main(int argc, char** argv) {
     std::vector<std::string> words(argv + 1, argv + argc);
     if (words.empty()) return usage();
     const std::string command = words[0];
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(USAGE, stdout);
+        std::fputs(HELP, stdout);
+        return 0;
+    }
+    if (command == "--version") {
+        std::printf("tmar-admin %s\n", TMAR_RELEASE);
+        return 0;
+    }
     try {
         admin::Session session;
         if (command == "build" && words.size() >= 3) {
@@ -62,14 +108,10 @@ int main(int argc, char** argv) {
         }
         if (command == "dump" && words.size() == 2) {
             std::fputs(admin::dump_file(words[1]).c_str(), stdout);
+            report_held_records();
             return 0;
         }
-        if (command == "check" && words.size() == 2) {
-            auto problems = admin::check_company(words[1]);
-            for (const std::string& p : problems) std::printf("%s\n", p.c_str());
-            if (problems.empty()) std::printf("%s: no problems found\n", words[1].c_str());
-            return problems.empty() ? 0 : 1;
-        }
+        if (command == "check" && words.size() == 2) return check(words[1]);
         if (command == "rebuild" && (words.size() == 2 || words.size() == 3)) {
             for (const std::string& line : admin::rebuild_indexes(words[1], words.size() == 3 ? words[2] : ""))
                 std::printf("%s\n", line.c_str());
@@ -81,13 +123,15 @@ int main(int argc, char** argv) {
                         marked.marked, words[5].c_str(), marked.already);
             return 0;
         }
-        if (command == "export" && words.size() == 2) {
-            std::fputs(admin::export_csv(words[1]).c_str(), stdout);
+        if (command == "export" && (words.size() == 2 || (words.size() == 4 && words[2] == "--format"))) {
+            admin::ExportFormat format = words.size() == 4 ? admin::export_format_named(words[3]) : admin::ExportFormat::CSV;
+            std::fputs(admin::export_records(words[1], format).c_str(), stdout);
+            report_held_records();
             return 0;
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tmar-admin: %s\n", e.what());
-        return 1;
+        return command == "check" ? EXIT_NOT_CHECKED : EXIT_FAILED;
     }
     return usage();
 }

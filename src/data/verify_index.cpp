@@ -137,6 +137,10 @@ IndexCheck ut_verify_index(int16_t handle, int16_t node_size, const std::functio
         return check;
     }
     int16_t result = ki_wait_for_header(handle, node_size);
+    if (result == SR_LOCKED) {
+        check.header_held = true;
+        return check;
+    }
     if (result != SR_OK) {
         check.problems.push_back("header: cannot be locked (result " + std::to_string(result) + ")");
         return check;

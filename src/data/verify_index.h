@@ -13,6 +13,7 @@ struct IndexCheck {
     int32_t keys = 0;                   // keys found in the tree
     int32_t nodes = 0;                  // nodes reached from the root
     int16_t height = 0;                 // levels found (all leaves at the same depth)
+    bool header_held = false;           // another station held the header past the wait: not checked
     bool ok() const { return problems.empty(); }
 };
 

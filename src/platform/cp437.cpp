@@ -48,6 +48,28 @@ int cp437_from_unicode(char32_t character) {
     return -1;
 }
 
+char32_t next_utf8(const std::string& text, size_t& at) {
+    const auto lead = static_cast<uint8_t>(text[at++]);
+    if (lead < 0x80) return lead;
+    int following;
+    char32_t character;
+    char32_t smallest;  // an overlong form of a smaller character is not well-formed
+    if ((lead & 0xE0) == 0xC0) { following = 1; character = lead & 0x1F; smallest = 0x80; }
+    else if ((lead & 0xF0) == 0xE0) { following = 2; character = lead & 0x0F; smallest = 0x800; }
+    else if ((lead & 0xF8) == 0xF0) { following = 3; character = lead & 0x07; smallest = 0x10000; }
+    else return NOT_UTF8;
+    const size_t start = at;
+    for (int k = 0; k < following; ++k) {
+        if (at >= text.size() || (static_cast<uint8_t>(text[at]) & 0xC0) != 0x80) {
+            at = start;
+            return NOT_UTF8;
+        }
+        character = (character << 6) | (static_cast<uint8_t>(text[at++]) & 0x3F);
+    }
+    if (character < smallest || character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF)) return NOT_UTF8;
+    return character;
+}
+
 void append_utf8(std::string& out, char32_t character) {
     if (character < 0x80) {
         out += static_cast<char>(character);

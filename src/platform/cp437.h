@@ -18,6 +18,11 @@ int cp437_from_unicode(char32_t character);
 // Appends the UTF-8 form of a character.
 void append_utf8(std::string& out, char32_t character);
 
+// The character of the UTF-8 sequence that starts at text[at], with `at` moved past it, or
+// NOT_UTF8 (and `at` past one byte) when the bytes there are no well-formed UTF-8.
+constexpr char32_t NOT_UTF8 = 0xFFFFFFFF;
+char32_t next_utf8(const std::string& text, size_t& at);
+
 // Appends what a terminal that cannot show UTF-8 gets in place of a CP437 byte above 7Fh:
 // line characters become + - |, blocks become #, everything else ?.
 void append_cp437_ascii(std::string& out, uint8_t byte);

@@ -27,6 +27,7 @@ struct HandleSlot {
 
 HandleSlot g_handles[HANDLE_COUNT];
 bool g_handles_ready = false;
+HeldRangeObserver g_held_range_observer = nullptr;
 
 void set_standard_devices() {
     for (auto& slot : g_handles) slot = HandleSlot{};
@@ -136,6 +137,8 @@ void close_host(int descriptor) {
 
 }  // namespace
 
+void read_past_region_locks(HeldRangeObserver seen) { g_held_range_observer = seen; }
+
 int16_t install_handle(int descriptor, bool seekable, int child) {
     const int16_t handle = lowest_free_handle();
     if (handle < 0) return -1;
@@ -228,7 +231,10 @@ int32_t read_at(int16_t handle, void* buffer, uint16_t length, int64_t position,
         return static_cast<int32_t>(count);
     }
     if (position == AT_CURRENT_POSITION) position = slot->position;
-    if (check == LockCheck::CHECKED && length > 0 && !region_free(slot->descriptor, position, length)) return -1;
+    if (check == LockCheck::CHECKED && length > 0 && !region_free(slot->descriptor, position, length)) {
+        if (g_held_range_observer == nullptr || g_doserrno != DE_LOCK_VIOLATION) return -1;
+        g_held_range_observer(handle, position, length);
+    }
     ssize_t count;
     do {
         count = ::pread(slot->descriptor, buffer, length, position);

@@ -66,6 +66,13 @@ bool is_open(int16_t handle);
 int host_descriptor(int16_t handle);
 int16_t install_handle(int descriptor, bool seekable, int child);
 
+// A reader that needs no record lock: the administrator's tool reads a live installation
+// while stations hold records, and a held record is read as it stands on disk rather than
+// refused. Checked reads of this process then go past other handles' region locks and tell
+// `seen` which range was held (the tool reports it). Writes stay checked. nullptr ends it.
+using HeldRangeObserver = void (*)(int16_t handle, int64_t position, uint16_t length);
+void read_past_region_locks(HeldRangeObserver seen);
+
 // Back to the state at process start: 0-4 in use, every other handle closed. For tests that
 // run one process after another in a fresh state, and for a child after fork.
 void reset_handles();

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <time.h>
 
 #include <cerrno>
 #include <vector>
@@ -20,6 +21,21 @@ struct Region {
     uint16_t length;
 };
 std::vector<Region> g_held[HANDLE_COUNT];
+
+int g_lock_wait_limit_ms = 0;
+
+// The kernel's waiting lock takes no time limit (only a signal would end it, and the signals
+// belong to the station), so a bounded wait sleeps between attempts instead: it never spins,
+// and answers within one sleep of the bound.
+int lock_region_wait_bounded(int16_t handle, int64_t offset, uint16_t length) {
+    constexpr int SLEEP_MS = 10;
+    for (int waited = 0;; waited += SLEEP_MS) {
+        if (lock_region(handle, offset, length) == 0) return 0;
+        if (g_doserrno != DE_LOCK_VIOLATION || waited >= g_lock_wait_limit_ms) return -1;
+        const struct timespec pause = {0, SLEEP_MS * 1000000L};
+        ::nanosleep(&pause, nullptr);
+    }
+}
 
 bool contains(const Region& r, int64_t offset, uint16_t length) {
     return r.offset <= offset && offset + length <= r.offset + r.length;
@@ -78,7 +94,10 @@ int unlock_region(int16_t handle, int64_t offset, uint16_t length) {
     return result;
 }
 
+void limit_lock_waits(int milliseconds) { g_lock_wait_limit_ms = milliseconds > 0 ? milliseconds : 0; }
+
 int lock_region_wait(int16_t handle, int64_t offset, uint16_t length) {
+    if (g_lock_wait_limit_ms > 0) return lock_region_wait_bounded(handle, offset, length);
     for (int attempt = 0; attempt < QUICK_ATTEMPTS; ++attempt) {
         if (lock_region(handle, offset, length) == 0) return 0;
         if (g_doserrno != DE_LOCK_VIOLATION) return -1;

@@ -20,6 +20,12 @@ int unlock_region(int16_t handle, int64_t offset, uint16_t length);
 // callers take their locks in one fixed order. 0, or -1 for a failure other than the wait.
 int lock_region_wait(int16_t handle, int64_t offset, uint16_t length);
 
+// A bound on lock_region_wait for a process that must not wait for as long as a station holds
+// a region: the administrator's tool reports a held index header or record and goes on.
+// Past `milliseconds` the wait fails as a lock conflict (errno 13 / doserrno 33); 0 waits
+// without a bound again.
+void limit_lock_waits(int milliseconds);
+
 // Whether this handle holds a lock over the whole range. The kernel cannot answer this: its
 // lock query reports only the locks of other handles, and a re-lock of a held range succeeds.
 // So a caller that tests a range with a lock and an unlock, as a list does before offering a

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "admin/company_files.h"
+#include "admin/session.h"
 #include "data/field.h"
 #include "data/record.h"
 #include "data/verify_data.h"
@@ -70,13 +71,19 @@ bool same_amount(double a, double b) { return std::fabs(a - b) < 0.005; }
 
 // Every key each index should hold, from the records in use, against the keys it holds.
 void check_index(const FileSource& index, const FileSource& data, const CompanyFiles& files, const std::vector<int32_t>& in_use,
-                 const std::string& index_name, std::vector<std::string>& problems) {
+                 const std::string& index_name, CompanyCheck& found) {
+    std::vector<std::string>& problems = found.problems;
     int16_t index_handle = files.handle(index.number);
     int16_t data_handle = files.handle(data.number);
     std::set<std::vector<uint8_t>> held;
     IndexCheck check = ut_verify_index(index_handle, static_cast<int16_t>(index.record_length), [&](const uint8_t* key) {
         held.insert(std::vector<uint8_t>(key, key + index.section(1)->length() + 4));
     });
+    if (check.header_held) {
+        found.not_checked.push_back(index_name + ": a station held its header for longer than " +
+                                    std::to_string(LOCK_WAIT_LIMIT_MS / 1000) + " s; its keys were not checked");
+        return;
+    }
     for (const std::string& p : check.problems) problems.push_back(index_name + ": " + p);
     std::set<std::vector<uint8_t>> expected;
     for (int32_t r : in_use) {
@@ -204,7 +211,8 @@ void check_receivables(const DictionarySource& dictionary, const CompanyFiles& f
 }
 
 void check_one_company(const std::string& folder, const std::string& application, const std::string& code,
-                       std::vector<std::string>& problems) {
+                       CompanyCheck& found) {
+    std::vector<std::string>& problems = found.problems;
     fs::path root(folder);
     DictionarySource dictionary = read_dictionary((root / company_file_name(application, code, "FR")).string());
     std::map<uint8_t, std::vector<int32_t>> in_use;
@@ -231,7 +239,7 @@ void check_one_company(const std::string& folder, const std::string& application
         for (const IndexLinkSource& link : file.indexes) {
             const FileSource* index = dictionary.file(link.file_number);
             if (index && files.handle(index->number) >= 0)
-                check_index(*index, file, files, in_use[file.number], company_file_name(application, code, index->number), problems);
+                check_index(*index, file, files, in_use[file.number], company_file_name(application, code, index->number), found);
         }
     }
     if (application == "TMAR") check_receivables(dictionary, files, records, problems);
@@ -239,12 +247,18 @@ void check_one_company(const std::string& folder, const std::string& application
 
 }  // namespace
 
-std::vector<std::string> check_company(const std::string& folder) {
-    std::vector<std::string> problems;
+CompanyCheck check_installation(const std::string& folder) {
+    CompanyCheck found;
     auto companies = companies_in(folder);
-    if (companies.empty()) problems.push_back(folder + ": no company dictionary (????nnFR.DAT) found");
-    for (const auto& [application, code] : companies) check_one_company(folder, application, code, problems);
-    return problems;
+    if (companies.empty()) found.not_checked.push_back(folder + ": no company dictionary (????nnFR.DAT) found");
+    for (const auto& [application, code] : companies) check_one_company(folder, application, code, found);
+    return found;
+}
+
+std::vector<std::string> check_company(const std::string& folder) {
+    CompanyCheck found = check_installation(folder);
+    found.problems.insert(found.problems.end(), found.not_checked.begin(), found.not_checked.end());
+    return found.problems;
 }
 
 }  // namespace admin

@@ -10,7 +10,16 @@
 
 namespace admin {
 
-// One line per problem, naming the file and record; empty when all is sound.
+// What a check found: one line per problem, naming the file and record, and one line per part
+// it could not check (a station held an index header for longer than the tool waits).
+struct CompanyCheck {
+    std::vector<std::string> problems;
+    std::vector<std::string> not_checked;
+    bool clean() const { return problems.empty() && not_checked.empty(); }
+};
+CompanyCheck check_installation(const std::string& folder);
+
+// Both kinds of line of check_installation together; empty when all is sound and checked.
 std::vector<std::string> check_company(const std::string& folder);
 
 // The companies of an installation directory: (application, company code) of each

@@ -6,6 +6,7 @@
 #include "admin/data_source.h"
 #include "admin/dictionary_file.h"
 #include "admin/field_text.h"
+#include "admin/session.h"
 #include "data/field.h"
 #include "data/key_index.h"
 #include "data/record.h"
@@ -152,8 +153,8 @@ std::string dump_index(const FileSource& index, int16_t handle) {
     int key_length = keys->length() + 4;
     std::vector<uint8_t> key(static_cast<size_t>(key_length), 0);
     std::string out = "# " + index.name + ": its keys in order, each with the record it names\n";
-    for (int32_t record = ut_key_find(key.data(), 0, KEY_NEXT, handle); record > 0;
-         record = ut_key_find(key.data(), static_cast<int16_t>(key_length), KEY_NEXT, handle)) {
+    int32_t record = ut_key_find(key.data(), 0, KEY_NEXT, handle);
+    for (; record > 0; record = ut_key_find(key.data(), static_cast<int16_t>(key_length), KEY_NEXT, handle)) {
         out += "key";
         int at = 0;
         for (const FieldSource& field : keys->fields) {
@@ -165,6 +166,10 @@ std::string dump_index(const FileSource& index, int16_t handle) {
         }
         out += " record " + std::to_string(record) + "\n";
     }
+    if (record == -SR_LOCKED)
+        throw SourceError(index.name + ": a station held its header for longer than " + std::to_string(LOCK_WAIT_LIMIT_MS / 1000) +
+                          " s; try again when the station has finished its update");
+    if (record != KEY_FIND_NONE) throw SourceError(index.name + ": cannot be read past the keys above (result " + std::to_string(-record) + ")");
     return out;
 }
 

@@ -9,6 +9,8 @@
 #include "data/key_index_create.h"
 #include "data/record.h"
 #include "data/verify_data.h"
+#include "platform/dos_error.h"
+#include "platform/dos_file.h"
 #include "sys/service.h"
 
 namespace admin {
@@ -22,6 +24,23 @@ void format_index(const FileSource& index, int16_t handle, uint32_t data_capacit
     KeyIndexShape shape = index_shape(index, data_capacity, index.capacity);
     int16_t result = ut_key_format(handle, shape);
     if (result != SR_OK) throw SourceError(name + ": cannot be set up again (result " + std::to_string(result) + ")");
+}
+
+// A rebuild empties index files that stations search and keep in step, so it needs the files
+// to itself. Each file is tried exclusively before anything is changed; one that a station
+// has open stops the rebuild with nothing done.
+void refuse_while_open_at_a_station(const fs::path& root, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        const int16_t handle = dos::open_file((root / name).string().c_str(), dos::Share::EXCLUSIVE);
+        if (handle >= 0) {
+            dos::close_handle(handle);
+            continue;
+        }
+        if (dos::g_doserrno == dos::DE_SHARING_VIOLATION)
+            throw SourceError(name + " is open at a station: a rebuild needs the company's files to itself. Nothing was "
+                              "changed; sign the stations off (tmar-admin stations " + root.string() + " lists them) and try again");
+        throw SourceError(name + ": cannot be opened (DOS error " + std::to_string(dos::g_doserrno) + ")");
+    }
 }
 
 }  // namespace
@@ -48,6 +67,9 @@ std::vector<std::string> rebuild_indexes(const std::string& folder, const std::s
             std::vector<uint8_t> numbers{data.number};
             for (const auto& target : targets) numbers.push_back(target.first->number);
             std::sort(numbers.begin(), numbers.end());
+            std::vector<std::string> names;
+            for (uint8_t n : numbers) names.push_back(company_file_name(application, code, n));
+            refuse_while_open_at_a_station(root, names);
             CompanyFiles files(folder, application, code, numbers, 1);
             for (const auto& [index, link] : targets) {
                 std::string name = company_file_name(application, code, index->number);

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/cp437.h"
+
 namespace admin {
 
 void SourceLine::fail(const std::string& what) const {
@@ -44,6 +46,19 @@ int hex_digit(char c) {
     return -1;
 }
 
+// The sources are UTF-8; the files hold code page 437, the stations' character set. A
+// character starting at text[i] is appended as its CP437 byte; one that code page 437 lacks,
+// or bytes that are no UTF-8, stop the build at the line.
+void append_cp437(const std::string& text, size_t& i, std::string& word, const SourceLine& where) {
+    const size_t start = i;
+    const char32_t character = tmar::next_utf8(text, i);
+    if (character == tmar::NOT_UTF8) where.fail("the bytes at column " + std::to_string(start + 1) + " are not UTF-8");
+    const int byte = tmar::cp437_from_unicode(character);
+    if (byte < 0)
+        where.fail("'" + text.substr(start, i - start) + "' has no form in code page 437, the character set of the stations");
+    word += static_cast<char>(byte);
+}
+
 // Splits one line into words; a quoted word may hold blanks, '#' and the escapes \" \\ \n \t \xHH.
 std::vector<std::string> split_words(const std::string& text, const SourceLine& where) {
     std::vector<std::string> words;
@@ -57,7 +72,9 @@ std::vector<std::string> split_words(const std::string& text, const SourceLine& 
             ++i;
             bool closed = false;
             while (i < text.size()) {
-                char q = text[i++];
+                char q = text[i];
+                if (static_cast<unsigned char>(q) >= 0x80) { append_cp437(text, i, word, where); continue; }
+                ++i;
                 if (q == '"') { closed = true; break; }
                 if (q != '\\') { word += q; continue; }
                 if (i >= text.size()) break;
@@ -78,7 +95,10 @@ std::vector<std::string> split_words(const std::string& text, const SourceLine& 
             }
             if (!closed) where.fail("a quoted text is not closed");
         } else {
-            while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r') word += text[i++];
+            while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r') {
+                if (static_cast<unsigned char>(text[i]) >= 0x80) append_cp437(text, i, word, where);
+                else word += text[i++];
+            }
         }
         words.push_back(word);
     }
@@ -128,7 +148,9 @@ std::string quote(const std::string& text) {
             out += static_cast<char>(c);
         } else if (c == '\n') {
             out += "\\n";
-        } else if (c < 0x20 || c >= 0x7F) {
+        } else if (c >= 0x80) {
+            tmar::append_utf8(out, tmar::cp437_to_unicode(c));
+        } else if (c < 0x20 || c == 0x7F) {
             out += "\\x";
             out += digits[c >> 4];
             out += digits[c & 15];
