@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/backup.h"
 #include "admin/check.h"
 #include "admin/dump.h"
 #include "admin/export.h"
@@ -25,6 +26,7 @@ const char* const USAGE =
     "       tmar-admin rebuild INSTALLATION [FILE]\n"
     "       tmar-admin export FILE [--format csv|tsv|json]\n"
     "       tmar-admin mark-done INSTALLATION --company NN --through MM/DD/YYYY\n"
+    "       tmar-admin backup INSTALLATION TARGET\n"
     "       tmar-admin --help | --version\n";
 
 const char* const HELP =
@@ -36,6 +38,8 @@ const char* const HELP =
     "  rebuild  the key index files again from the records (no station may have them open)\n"
     "  export   the records of a data file as UTF-8 CSV (default), TSV or JSON\n"
     "  mark-done  the posting journal's records through a date marked done (a period closed)\n"
+    "  backup   every file of the installation as text sources in TARGET (a new folder);\n"
+    "           'tmar-admin build TARGET NEW' makes the same installation again\n"
     "\n"
     "Stations may work while dump, export and check read: a record a station holds is read\n"
     "as it stands and named on the error output. See tmar-admin(1) and docs/ADMIN.md.\n";
@@ -112,6 +116,12 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (command == "check" && words.size() == 2) return check(words[1]);
+        if (command == "backup" && words.size() == 3) {
+            std::vector<std::string> written = admin::back_up_installation(words[1], words[2]);
+            report_held_records();
+            std::printf("Backed up %s into %s: %zu sources\n", words[1].c_str(), words[2].c_str(), written.size());
+            return 0;
+        }
         if (command == "rebuild" && (words.size() == 2 || words.size() == 3)) {
             for (const std::string& line : admin::rebuild_indexes(words[1], words.size() == 3 ? words[2] : ""))
                 std::printf("%s\n", line.c_str());

@@ -199,3 +199,27 @@ TEST(LiveInstallation, HelpAndVersionGoToStandardOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LiveInstallation, ABackupBuildsTheSameInstallationByteForByte) {
+    ScratchDirectory scratch;
+    const std::string ar = build_demo(scratch);
+    ToolRun backup = run("backup " + ar + " " + scratch.file("backup"), scratch);
+    ASSERT_EQ(backup.status, 0) << backup.err;
+    EXPECT_TRUE(fs::exists(scratch.file("backup/companies/01/data/01.txt")));
+    EXPECT_FALSE(fs::exists(scratch.file("backup.partial")));
+    EXPECT_EQ(run("backup " + ar + " " + scratch.file("backup"), scratch).status, 1) << "a backup never writes into an old one";
+
+    ToolRun restore = run("build " + scratch.file("backup") + " " + scratch.file("restored"), scratch);
+    ASSERT_EQ(restore.status, 0) << restore.err;
+    int compared = 0;
+    for (const auto& entry : fs::directory_iterator(ar)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(read_file(entry.path().string()) == read_file(scratch.file("restored/") + name)) << name << " differs";
+        ++compared;
+    }
+    EXPECT_GE(compared, 24);
+}
+
+}  // namespace
