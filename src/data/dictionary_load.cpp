@@ -263,7 +263,12 @@ int16_t Loader::open_error(int16_t file_number, FailureKind kind, int16_t result
     else
         std::snprintf(name, sizeof name, "%.4s%.2sFR.DAT", application_, company_);
     ut_msg_show(LOCATION_LOAD, result == -1 ? MSG_DICTIONARY_ENTRY : result, name);
-    if (file_number >= 0) ut_prog_goto("P00");
+    if (file_number >= 0) {
+        // The module menu would draw over the message (most often a file that another
+        // station holds exclusively): the operator reads it first.
+        ut_msg_wait();
+        ut_prog_goto("P00");
+    }
     release(kind == FAIL_DESCRIPTORS ? failing : SIZE_MAX);
     return -1;
 }

@@ -1,0 +1,179 @@
+// Program 20 as an operator runs it on the demo installation, in a pseudo-terminal: from the
+// module menu to Post, every demo budget posted with a running reference, then Clear refused
+// without the function's code and run with it. Meanwhile a second station that starts program
+// 20, and a third that starts program 17, are turned away by the files in use and lose
+// nothing. Afterwards the company passes the administrator's check and its files hold what
+// the budgets posted.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "customer/budget_support.h"
+#include "screen/date.h"
+#include "support/pty_harness.h"
+#include "support/scratch.h"
+
+namespace {
+
+const std::string PRODUCT = TMAR_PRODUCT_DIR;
+constexpr int32_t PEMBERTON = 2;   // budgets in groups "A", "A", "A" (a discount), "B", "*", "*"
+constexpr int32_t BELLAMY = 3;     // the last run of a limited budget
+constexpr int32_t CRANDALL_TILE = 4;  // a budget of kind 1
+constexpr int DUE_BUDGETS = 15;
+constexpr int NEW_ITEMS = 13;
+constexpr double POSTED = 2740;
+
+class PostBudgetsTerminal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        installation_ = scratch_.file("ar");
+        const std::string build = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin build " + TMAR_SOURCE_DIR + "/install " +
+                                  installation_ + " >" + scratch_.file("build.log") + " 2>&1";
+        ASSERT_EQ(std::system(build.c_str()), 0) << tmar_test::read_file(scratch_.file("build.log"));
+    }
+
+    // Stations 9 (a PC console) and 24 (an ANSI terminal) are used by no other test: a
+    // station's start-up writes a test file named by its number into the shared APROGS
+    // directory.
+    pty::PtyOptions station(int number) const {
+        return {.arguments = {PRODUCT + "/TMAR0202"},
+                .environment = {"APROGS=" + PRODUCT + "/", "TERMNO=" + std::to_string(number), "TMAR_TODAY=12/15/2026"},
+                .directory = installation_};
+    }
+
+    std::string check() const {
+        const std::string command = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin check " + installation_ + " >" +
+                                    scratch_.file("check.log") + " 2>&1";
+        const int status = std::system(command.c_str());
+        return status == 0 ? "" : tmar_test::read_file(scratch_.file("check.log"));
+    }
+
+    // From the module menu into program 20 (its own code first) and its menu.
+    static void start_program_20(pty::PtySession& session) {
+        ASSERT_TRUE(session.wait_for_text("20  Post/Clear Budgets"));
+        session.type("20\r");
+        ASSERT_TRUE(session.wait_for_text("Authorization For Program TMAR20"));
+        session.type("4321\r");
+    }
+
+    tmar_test::ScratchDirectory scratch_;
+    std::string installation_;
+};
+
+struct Counts {
+    size_t items = 0;
+    size_t transactions = 0;
+    size_t journal = 0;
+    size_t budgets = 0;
+    double total = 0;
+    std::map<int32_t, double> balances;
+};
+
+Counts count(const std::string& folder) {
+    posting_test::Station s(folder, budget_test::budget_files());
+    Counts c{s.records(OPEN_ITEM_FILE).size(), s.records(ITEM_TRANSACTION_FILE).size(),
+             s.records(POSTING_JOURNAL_FILE).size(), s.records(BUDGET_FILE).size(),
+             s.number(OPEN_ITEM_FILE, 0, OH_OPEN_ITEM_TOTAL), {}};
+    for (int32_t customer : {PEMBERTON, BELLAMY, CRANDALL_TILE}) c.balances[customer] = s.number(CUSTOMER_FILE, customer, CU_BALANCE);
+    return c;
+}
+
+TEST_F(PostBudgetsTerminal, TheDemoBudgetsArePostedAndTheUsedUpOnesClearedWhileOtherStationsAreTurnedAway) {
+    const Counts before = count(installation_ + "/");
+    pty::PtySession session(station(9));
+    start_program_20(session);
+    ASSERT_TRUE(session.wait_for_text("Select- Quit,Post,Clear:"));
+
+    // Program 20 holds the files: another station can neither start it nor post charges.
+    {
+        pty::PtySession second(station(24));
+        start_program_20(second);
+        ASSERT_TRUE(second.wait_for_text("in use at another station"));
+        ASSERT_TRUE(second.wait_for_text("Please Enter RTN To Continue"));
+        second.type("\r");
+        ASSERT_TRUE(second.wait_for_text("20  Post/Clear Budgets"));
+        second.type("17\r");
+        ASSERT_TRUE(second.wait_for_text("in use at another station"));
+        ASSERT_TRUE(second.wait_for_text("Please Enter RTN To Continue"));
+        second.type("\r");
+        ASSERT_TRUE(second.wait_for_text("17  Post Charges"));
+        second.type("Q\r");
+        ASSERT_TRUE(second.wait_for_text("Product Menu"));
+        second.type("E\r");
+        ASSERT_TRUE(second.wait_exit());
+    }
+
+    session.type("P\r");
+    ASSERT_TRUE(session.wait_for_text("Running reference"));
+    session.type("\r\r\r\r\r\r");  // the ranges as offered: everything
+    session.type("\r");            // the posting date: today
+    session.type("\r");            // no running reference yet
+    ASSERT_TRUE(session.wait_for_text("Invalid entry"));
+    session.type("00000099\r");
+    ASSERT_TRUE(session.wait_for_text("ARE YOU SURE"));
+    ASSERT_TRUE(session.wait_for_text(std::to_string(DUE_BUDGETS)));
+    session.type("Y\r");
+    ASSERT_TRUE(session.wait_for_text_gone("Budgets to post"));
+    ASSERT_TRUE(session.wait_for_text("Select- Quit,Post,Clear:"));
+
+    // Clear: the wrong code is refused, the right one removes the used-up budgets.
+    session.type("C\r");
+    ASSERT_TRUE(session.wait_for_text("Authorization For Clear"));
+    session.type("1111\r");
+    ASSERT_TRUE(session.wait_for_text("Authorization refused"));
+    session.pump(200);
+    session.type("C\r");
+    ASSERT_TRUE(session.wait_for_text("Authorization For Clear"));
+    session.type("2468\r");
+    ASSERT_TRUE(session.wait_for_text("Budget code"));
+    session.type("\r\r\r\r\r\r");
+    ASSERT_TRUE(session.wait_for_text("ARE YOU SURE"));
+    session.type("Y\r");
+    ASSERT_TRUE(session.wait_for_text_gone("Budget code"));
+    ASSERT_TRUE(session.wait_for_text("Select- Quit,Post,Clear:"));
+    session.type("Q\r");
+    ASSERT_TRUE(session.wait_for_text("20  Post/Clear Budgets"));
+    session.type("Q\r");
+    ASSERT_TRUE(session.wait_for_text("Product Menu"));
+    session.type("E\r");
+    ASSERT_TRUE(session.wait_exit());
+    EXPECT_TRUE(session.terminal_modes_restored());
+
+    EXPECT_EQ(check(), "");
+    const Counts after = count(installation_ + "/");
+    EXPECT_EQ(after.items, before.items + NEW_ITEMS);
+    EXPECT_EQ(after.transactions, before.transactions + DUE_BUDGETS);
+    EXPECT_EQ(after.journal, before.journal + DUE_BUDGETS);
+    EXPECT_EQ(after.budgets, before.budgets - 2);  // Bellamy's last run and Ashworth's used-up budget
+    EXPECT_NEAR(after.total, before.total + POSTED, 0.005);
+    EXPECT_NEAR(after.balances.at(PEMBERTON), before.balances.at(PEMBERTON) + 120 + 80 - 10 + 60 + 25 + 15, 0.005);
+    EXPECT_NEAR(after.balances.at(BELLAMY), before.balances.at(BELLAMY) + 150, 0.005);
+
+    posting_test::Station s(installation_ + "/", budget_test::budget_files());
+    const std::vector<int32_t> items = budget_test::items_of(s, PEMBERTON);
+    ASSERT_GE(items.size(), 4u);
+    // The customer's new items come last in its chain, in the order of its budgets: group "A"
+    // with three lines, "B", and one for each "*".
+    const std::vector<int32_t> posted(items.end() - 4, items.end());
+    EXPECT_EQ(budget_test::transactions_of(s, posted[0]).size(), 3u);
+    EXPECT_EQ(s.number(OPEN_ITEM_FILE, posted[0], OI_AMOUNT), 190);
+    EXPECT_EQ(s.number(OPEN_ITEM_FILE, posted[0], OI_DATE), ut_date_to_days("12.15.26"));
+    EXPECT_EQ(s.number(OPEN_ITEM_FILE, posted[0], OI_DUE_DATE), ut_date_to_days("01.10.27"));
+    EXPECT_EQ(s.number(OPEN_ITEM_FILE, posted[1], OI_AMOUNT), 60);
+    EXPECT_EQ(s.number(OPEN_ITEM_FILE, posted[3], OI_AMOUNT), 15);
+    std::map<std::string, int> references;
+    for (int32_t item : s.records(OPEN_ITEM_FILE)) ++references[s.text(OPEN_ITEM_FILE, item, OI_REFERENCE)];
+    for (int n = 99; n < 99 + NEW_ITEMS; ++n) {
+        char reference[9];
+        std::snprintf(reference, sizeof reference, "%08d", n);
+        EXPECT_EQ(references[reference], 1) << reference;
+    }
+    const std::vector<int32_t> lease = budget_test::items_of(s, CRANDALL_TILE);
+    ASSERT_FALSE(lease.empty());
+    EXPECT_EQ(s.number(OPEN_ITEM_FILE, lease.back(), OI_KIND), KIND_BUDGET);
+    EXPECT_EQ(s.number(CUSTOMER_FILE, BELLAMY, CU_FIRST_BUDGET), 0);
+}
+
+}  // namespace
