@@ -177,3 +177,32 @@ TEST_F(PostBudgetsTerminal, TheDemoBudgetsArePostedAndTheUsedUpOnesClearedWhileO
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PostBudgetsTerminal, BudgetsWaitWhileAnotherStationPostsCharges) {
+    pty::PtySession charges(station(24));
+    ASSERT_TRUE(charges.wait_for_text("17  Post Charges"));
+    charges.type("17\r");
+    ASSERT_TRUE(charges.wait_for_text("Post Invoices"));
+
+    pty::PtySession budgets(station(9));
+    start_program_20(budgets);
+    ASSERT_TRUE(budgets.wait_for_text("in use at another station"));
+    ASSERT_TRUE(budgets.wait_for_text("Please Enter RTN To Continue"));
+    budgets.type("\r");
+    ASSERT_TRUE(budgets.wait_for_text("20  Post/Clear Budgets"));
+
+    // Once program 17 has ended, program 20 gets its files.
+    charges.type("Q\r");
+    ASSERT_TRUE(charges.wait_for_text("17  Post Charges"));
+    budgets.type("20\r");
+    ASSERT_TRUE(budgets.wait_for_text("Authorization For Program TMAR20"));
+    budgets.type("4321\r");
+    ASSERT_TRUE(budgets.wait_for_text("Select- Quit,Post,Clear:"));
+    budgets.type("Q\r");
+    ASSERT_TRUE(budgets.wait_for_text("20  Post/Clear Budgets"));
+    EXPECT_EQ(check(), "");
+}
+
+}  // namespace
