@@ -11,6 +11,7 @@
 #include "data/field.h"
 #include "data/record.h"
 #include "menu/message.h"
+#include "posting/record_update.h"
 #include "posting/service_charge.h"
 #include "screen/number.h"
 
@@ -18,26 +19,6 @@ namespace {
 
 constexpr int16_t LOCATION_SPACE = 1901;
 constexpr int32_t HEADER_RECORD = 0;
-
-int16_t lock_and_read(int32_t record, int16_t section, int16_t handle) {
-    const int16_t locked = ut_rec_lock_wait(record, handle);
-    if (locked != 0) return ut_rec_error(locked, handle);
-    const int16_t read = ut_rec_access(section, &record, handle, REC_READ_WAIT);
-    if (read != 0) ut_rec_unlock(record, handle);
-    return read;
-}
-
-int16_t write_and_unlock(int32_t record, int16_t section, int16_t handle) {
-    const int16_t written = ut_rec_access(section, &record, handle, REC_WRITE);
-    ut_rec_unlock(record, handle);
-    return written;
-}
-
-int32_t get_long(uint16_t field, int16_t handle) {
-    int32_t value = 0;
-    ut_fld_get(SECTION_DATA, field, &value, handle);
-    return value;
-}
 
 // Adds the charge to a field of the record in the buffer, rounded to the amount decimals.
 void add_charge(int16_t section, uint16_t field, int16_t handle, double charge, int16_t decimals) {
@@ -49,21 +30,23 @@ void add_charge(int16_t section, uint16_t field, int16_t handle, double charge, 
 }
 
 // The new item, added and linked after the last item not dated after the posting date, under
-// the customer's lock; the customer is written with the chain's new head and tail. 0 or the
-// first failure; *item receives the new item's number.
+// the customer's lock; the customer is written with the chain's new head and tail. The item
+// is added with its own links already naming its neighbours, so that a station killed before
+// the neighbours are written leaves the chain as it was. 0 or the first failure; *item
+// receives the new item's number.
 int16_t add_item(ServiceChargeRun& run, int32_t customer, double charge, int32_t* item) {
     const int16_t customers = run.files.customer;
     const int16_t items = run.files.open_item;
     const auto posting = static_cast<int32_t>(run.selection.posting_date);
-    int16_t result = lock_and_read(customer, SECTION_DATA, customers);
+    int16_t result = ar_lock_and_read(customer, SECTION_DATA, customers);
     if (result != 0) return result;
     ChainList list;
-    list.head = get_long(CU_FIRST_ITEM, customers);
-    list.tail = get_long(CU_LAST_ITEM, customers);
+    list.head = ar_get_long(CU_FIRST_ITEM, customers);
+    list.tail = ar_get_long(CU_LAST_ITEM, customers);
     list.handle = items;
     list.position = ar_chain_position_by_date(list, OI_DATE, posting);
     int32_t after = 0;
-    if (list.position > 0) after = get_long(CHAIN_NEXT, items);
+    if (list.position > 0) after = ar_get_long(CHAIN_NEXT, items);
     if (list.position == 0) after = list.head;
     if (list.position < 0) {
         ut_rec_unlock(customer, customers);
@@ -104,7 +87,7 @@ int16_t add_item(ServiceChargeRun& run, int32_t customer, double charge, int32_t
     }
     ut_fld_put(SECTION_DATA, CU_FIRST_ITEM, &list.head, customers);
     ut_fld_put(SECTION_DATA, CU_LAST_ITEM, &list.tail, customers);
-    return write_and_unlock(customer, SECTION_DATA, customers);
+    return ar_write_and_unlock(customer, SECTION_DATA, customers);
 }
 
 // The item's one transaction, added and made the item's chain.
@@ -124,11 +107,11 @@ int16_t add_transaction(ServiceChargeRun& run, int32_t item, double charge) {
     int32_t transaction = 0;
     int16_t result = ut_rec_access(SECTION_DATA, &transaction, transactions, REC_ADD);
     if (result != 0) return result;
-    result = lock_and_read(item, SECTION_DATA, items);
+    result = ar_lock_and_read(item, SECTION_DATA, items);
     if (result != 0) return result;
     ut_fld_put(SECTION_DATA, OI_FIRST_TRANSACTION, &transaction, items);
     ut_fld_put(SECTION_DATA, OI_LAST_TRANSACTION, &transaction, items);
-    return write_and_unlock(item, SECTION_DATA, items);
+    return ar_write_and_unlock(item, SECTION_DATA, items);
 }
 
 int16_t add_journal(ServiceChargeRun& run, int32_t customer, double charge) {
@@ -154,19 +137,19 @@ int16_t add_journal(ServiceChargeRun& run, int32_t customer, double charge) {
 
 int16_t add_to_open_item_total(ServiceChargeRun& run, double charge) {
     const int16_t items = run.files.open_item;
-    const int16_t result = lock_and_read(HEADER_RECORD, SECTION_CONTROL, items);
+    const int16_t result = ar_lock_and_read(HEADER_RECORD, SECTION_CONTROL, items);
     if (result != 0) return result;
     add_charge(SECTION_CONTROL, OH_OPEN_ITEM_TOTAL, items, charge, run.amount_decimals);
-    return write_and_unlock(HEADER_RECORD, SECTION_CONTROL, items);
+    return ar_write_and_unlock(HEADER_RECORD, SECTION_CONTROL, items);
 }
 
 int16_t add_to_customer(ServiceChargeRun& run, int32_t customer, double charge) {
     const int16_t customers = run.files.customer;
-    const int16_t result = lock_and_read(customer, SECTION_DATA, customers);
+    const int16_t result = ar_lock_and_read(customer, SECTION_DATA, customers);
     if (result != 0) return result;
     for (uint16_t field : {CU_BALANCE, CU_OTHER_CHARGES, static_cast<uint16_t>(CU_OTHER_CHARGES + CU_PAIR_OFFSET), CU_SERVICE_THIS_YEAR})
         add_charge(SECTION_DATA, field, customers, charge, run.amount_decimals);
-    return write_and_unlock(customer, SECTION_DATA, customers);
+    return ar_write_and_unlock(customer, SECTION_DATA, customers);
 }
 
 }  // namespace
