@@ -77,9 +77,9 @@ TEST_F(LookTest, DownPastTheLastLineTurnsThePageAndUpOnTheFirstShowsTheLastPage)
     EXPECT_EQ(run(3, "{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}"), 0);
     EXPECT_STREQ(text_, "001070");
     EXPECT_EQ(run(3, "{Up}{Enter}"), 0);
-    EXPECT_STREQ(text_, "001590");
+    EXPECT_STREQ(text_, "002050");
     EXPECT_EQ(run(3, "{Up}{Up}{Enter}"), 0);
-    EXPECT_STREQ(text_, "001580");
+    EXPECT_STREQ(text_, "002040");
     // Back from the second page's first line to the first page's last line.
     EXPECT_EQ(run(3, "{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Up}{Enter}"), 0);
     EXPECT_STREQ(text_, "001060");
@@ -88,7 +88,7 @@ TEST_F(LookTest, DownPastTheLastLineTurnsThePageAndUpOnTheFirstShowsTheLastPage)
 TEST_F(LookTest, AFieldTextNamingAnEntryOpensTheListThere) {
     EXPECT_EQ(run(3, "{Enter}", "00123"), 0);
     EXPECT_STREQ(text_, "001230");
-    EXPECT_EQ(run(3, "{Down}{Enter}", "001590"), 0);
+    EXPECT_EQ(run(3, "{Down}{Enter}", "002050"), 0);
     EXPECT_STREQ(text_, "001000");  // after the end the list starts again
 }
 

@@ -77,7 +77,8 @@ protected:
     static void select_run(pty::PtySession& session, const char* trial) {
         ASSERT_TRUE(session.wait_for_text("19  Post Service Charges"));
         session.type("19\r");
-        ASSERT_TRUE(session.wait_for_text("Service Charge"));
+        ASSERT_TRUE(session.wait_for_text("Select- Quit,Service Charge"));
+        session.pump(100);
         session.type("S\r");
         ASSERT_TRUE(session.wait_for_text("Layout number"));
         ASSERT_TRUE(session.wait_for_text("Service Charges"));  // the list of layouts
