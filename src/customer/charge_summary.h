@@ -117,7 +117,7 @@ constexpr int16_t TITLE_SIZE = 26;
 // The values the print layout's records show; the print layout binds its value fields to
 // these (record: item).
 struct ChargeValues {
-    int32_t working_date = 0;        // 1: 1
+    double working_date = 0;         // 1: 1, a day number (date value fields hold doubles)
     int16_t page = 0;                // 1: 2
     char company_code[3] = "";       // 1: 3
     char company_name[41] = "";      // 1: 4

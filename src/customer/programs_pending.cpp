@@ -4,4 +4,3 @@
 #include "host/program.h"
 
 int16_t ar_quick_edit_start() { ut_prog_not_available(21, "Quick Edit Values"); }
-int16_t ar_charge_start() { ut_prog_not_available(23, "Charge Summary"); }
