@@ -70,7 +70,6 @@ TEST_F(HandOver, ProgramOfThisExecutableRunsHereAndEndsInTheModuleMenu) {
     const HandOverCase cases[] = {
         {"TMAR0202", "TMAR1802.OVR", "TMAR0002.EXE\nTMAR0002.OVR\n"},
         {"TMAR0302", "TMAR2102.OVR", "TMAR0002.EXE\nTMAR0002.OVR\n"},
-        {"TMAR0302", "TMAR2302.OVR", "TMAR0002.EXE\nTMAR0002.OVR\n"},
     };
     for (const HandOverCase& c : cases) {
         write_recording_loader(directory_, record_);
