@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
+
+#include <filesystem>
 
 #include "customer/budget_support.h"
 #include "screen/date.h"
@@ -25,12 +28,23 @@ constexpr int DUE_BUDGETS = 15;
 constexpr int NEW_ITEMS = 13;
 constexpr double POSTED = 2740;
 
+// The records of a file of the demo company's sources.
+int demo_records(const char* file) {
+    std::ifstream source(std::string(TMAR_SOURCE_DIR) + "/install/companies/01/data/" + file);
+    int records = 0;
+    for (std::string line; std::getline(source, line);) records += line.rfind("record ", 0) == 0;
+    return records;
+}
+
 class PostBudgetsTerminal : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { build(""); }
+
+    void build(const std::string& options) {
         installation_ = scratch_.file("ar");
+        std::filesystem::remove_all(installation_);
         const std::string build = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin build " + TMAR_SOURCE_DIR + "/install " +
-                                  installation_ + " >" + scratch_.file("build.log") + " 2>&1";
+                                  installation_ + " " + options + " >" + scratch_.file("build.log") + " 2>&1";
         ASSERT_EQ(std::system(build.c_str()), 0) << tmar_test::read_file(scratch_.file("build.log"));
     }
 
@@ -202,6 +216,35 @@ TEST_F(PostBudgetsTerminal, BudgetsWaitWhileAnotherStationPostsCharges) {
     ASSERT_TRUE(budgets.wait_for_text("Select- Quit,Post,Clear:"));
     budgets.type("Q\r");
     ASSERT_TRUE(budgets.wait_for_text("20  Post/Clear Budgets"));
+    EXPECT_EQ(check(), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PostBudgetsTerminal, AJournalWithoutRoomForEveryBudgetIsNamedAndNothingIsPosted) {
+    build("--capacity 16=" + std::to_string(demo_records("16.txt") + DUE_BUDGETS - 1));
+    const Counts before = count(installation_ + "/");
+    pty::PtySession session(station(9));
+    start_program_20(session);
+    ASSERT_TRUE(session.wait_for_text("Select- Quit,Post,Clear:"));
+    session.type("P\r");
+    ASSERT_TRUE(session.wait_for_text("Running reference"));
+    session.type("\r\r\r\r\r\r\r");
+    session.type("R1\r");
+    ASSERT_TRUE(session.wait_for_text("Not enough room to post the budgets: TMAR0116.DAT"));
+    session.type(" ");
+    ASSERT_TRUE(session.wait_for_text_gone("Running reference"));
+    ASSERT_TRUE(session.wait_for_text("Select- Quit,Post,Clear:"));
+    session.type("Q\r");
+    ASSERT_TRUE(session.wait_for_text("20  Post/Clear Budgets"));
+
+    const Counts after = count(installation_ + "/");
+    EXPECT_EQ(after.items, before.items);
+    EXPECT_EQ(after.transactions, before.transactions);
+    EXPECT_EQ(after.journal, before.journal);
+    EXPECT_EQ(after.total, before.total);
     EXPECT_EQ(check(), "");
 }
 
