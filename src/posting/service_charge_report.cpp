@@ -37,13 +37,7 @@ int16_t open_register(ServiceChargeRun& run) {
         ut_layout_release('R');
         return EDIT_BACK;
     }
-    bind_register(run);
-    const int16_t started = ut_rpt_start();
-    if (started != 0) {
-        ut_rpt_close();
-        ut_layout_release('R');
-    }
-    return started;
+    return ar_register_begin(run);
 }
 
 bool page_full(ServiceChargeRun&, int16_t section) {
@@ -63,5 +57,15 @@ void close_register(ServiceChargeRun&) {
 }
 
 }  // namespace
+
+int16_t ar_register_begin(ServiceChargeRun& run) {
+    bind_register(run);
+    const int16_t started = ut_rpt_start();
+    if (started != 0) {
+        ut_rpt_close();
+        ut_layout_release('R');
+    }
+    return started;
+}
 
 const ServiceChargeReport SERVICE_CHARGE_REGISTER = {open_register, page_full, print_section, new_page, close_register};
