@@ -12,21 +12,7 @@
 
 namespace {
 
-constexpr int16_t LOCATION_LOOKUP = 1721;
-constexpr int16_t LOCATION_LOCK = 1722;
 constexpr int DATE_YEAR_AT = 6;
-
-bool is_blank(const char* text) {
-    for (; *text != '\0'; ++text)
-        if (*text != ' ') return false;
-    return true;
-}
-
-int16_t entered_length(const char* text) {
-    auto length = static_cast<int16_t>(std::strlen(text));
-    while (length > 0 && text[length - 1] == ' ') --length;
-    return length;
-}
 
 }  // namespace
 
@@ -38,59 +24,28 @@ void ar_read_files_in_use(ChargeEntry& entry) {
     }
 }
 
-int16_t ar_select_customer(ChargeEntry& entry, const ChargeScreen& screen) {
-    const int16_t customers = entry.posting.files.customer;
-    for (;;) {
-        const int selector = entry.key_selector - 1;
-        const int16_t index = entry.index[selector];
-        uint8_t* last_found = entry.key_buffers[selector];
-        uint8_t packed[KEY_MAX_LENGTH];
-        int16_t key_length = 0;
-        const int16_t keyed = ut_fld_pack_key(packed, 0, customers, index, &key_length);
-        if (keyed != 0) return keyed;  // shown there
-        // The key buffers hold the longest of the three keys; a longer one cannot be searched.
-        if (key_length > KEY_BUFFER_SIZE) return ut_msg_show(LOCATION_LOOKUP, ERR_INDEX_NOT_OPEN, ut_dict_file_name(index));
-        std::memset(entry.key_entry, 0, sizeof entry.key_entry);
-        entry.picked_record = 0;
-        const int16_t edited = screen.edit(entry, static_cast<int16_t>(GROUP_KEY_FIRST + selector), 0);
-        if (edited == EDIT_BACK) return EDIT_BACK;
-
-        int32_t record = entry.picked_record;
-        const bool blank = is_blank(entry.key_entry);
-        if (record <= 0) {
-            if (edited == KEY_SWITCH) {
-                entry.key_selector = static_cast<int16_t>(entry.key_selector % KEY_SELECTORS + 1);
-                continue;
-            }
-            if (blank) {
-                // Browsing: the key after the one found last through this index.
-                record = ut_key_find(last_found, key_length, KEY_NEXT, index);
-            } else {
-                uint8_t key[KEY_BUFFER_SIZE] = {};
-                const int16_t length = entered_length(entry.key_entry);
-                std::memcpy(key, entry.key_entry, static_cast<size_t>(length));
-                record = ut_key_find(key, length, KEY_EXACT, index);
-                if (record > 0) std::memcpy(last_found, key, static_cast<size_t>(key_length));
-            }
-        }
-        if (record <= 0) {
-            ut_msg_show(LOCATION_LOOKUP, blank ? MSG_CUSTOMER_NOT_FOUND : MSG_NO_SUCH_KEY);
-            continue;
-        }
-        const int16_t locked = ut_rec_lock(record, customers);
-        if (locked != 0) {
-            ut_msg_show(LOCATION_LOCK, locked);
-            continue;
-        }
-        if (ut_rec_access(SECTION_DATA, &record, customers, REC_READ) != 0) {
-            ut_rec_unlock(record, customers);
-            continue;
-        }
-        ar_take_customer(entry.posting, record);
-        screen.show(entry, GROUP_CUSTOMER, 0);
-        screen.show(entry, GROUP_BALANCE, 0);
-        return 0;
-    }
+int16_t ar_select_charge_customer(ChargeEntry& entry, const ChargeScreen& screen) {
+    CustomerLookup lookup;
+    lookup.customers = entry.posting.files.customer;
+    lookup.index = entry.index;
+    lookup.key_selector = &entry.key_selector;
+    lookup.key_buffers = &entry.key_buffers[0][0];
+    lookup.buffer_size = KEY_BUFFER_SIZE;
+    lookup.key_entry = entry.key_entry;
+    lookup.picked_record = &entry.picked_record;
+    lookup.read_letter = REC_READ;
+    const LookupScreen look_screen{[&](int16_t group) { return screen.edit(entry, group, 0); },
+                                   [&] {
+                                       screen.blank(entry, GROUP_CUSTOMER, 0);
+                                       screen.blank(entry, GROUP_BALANCE, 0);
+                                   }};
+    int32_t record = 0;
+    const int16_t selected = ar_select_customer(lookup, look_screen, &record);
+    if (selected != 0) return selected;
+    ar_take_customer(entry.posting, record);
+    screen.show(entry, GROUP_CUSTOMER, 0);
+    screen.show(entry, GROUP_BALANCE, 0);
+    return 0;
 }
 
 bool ar_check_code(const ChargeEntry& entry, uint8_t code, int16_t salesperson) {

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
+#include "posting/customer_lookup.h"
 #include "posting/invoice_posting.h"
 
 // Groups (sections) of the screen format of program 17.
-constexpr int16_t GROUP_KEY_FIRST = 2;  // + key selector - 1: keys of files 02, 03, 04
 constexpr int16_t GROUP_CUSTOMER = 5;
 constexpr int16_t GROUP_BALANCE = 6;
 constexpr int16_t GROUP_REFERENCE = 7;
@@ -28,20 +28,14 @@ constexpr int16_t GROUP_TAX_TOTAL = 20;
 constexpr int16_t GROUP_YEAR = 21;
 constexpr int16_t SCREEN_YEAR = 21;  // drawn before the year choice is asked
 
-// The field editor's result for the key that moves the look-up to the next key.
-constexpr int16_t KEY_SWITCH = -1;
 
 // Messages of invoice entry.
-constexpr int16_t MSG_CUSTOMER_NOT_FOUND = 5;
-constexpr int16_t MSG_NO_SUCH_KEY = 33;
-constexpr int16_t MSG_INVALID_ENTRY = 62;
 constexpr int16_t MSG_DISCOUNT_TOO_LARGE = 141;
 constexpr int16_t MSG_DISCOUNT_NOT_AFTER_MERCHANDISE = 142;
 
 // The code files whose steps are skipped when not in use (header field 3 is 0).
 enum CodeFile : uint8_t { CODE_SALESPERSON, CODE_DETAIL, CODE_CLASS, CODE_TAX, CODE_FILE_COUNT };
 
-constexpr int KEY_SELECTORS = 3;
 constexpr int KEY_BUFFER_SIZE = 35;  // the longest of the three keys with its record number
 
 // The working state of one run of program 17 beyond what the posting needs.
@@ -92,9 +86,10 @@ void ar_read_files_in_use(ChargeEntry& entry);
 // customer look-up or a posting stops for a full file. 0, or the posting's or the look-up's
 // error.
 int16_t ar_post_charges_document_loop(ChargeEntry& entry, const ChargeScreen& screen);
-// The customer look-up over the three keys; the customer is locked, read and shown. 0,
-// EDIT_BACK when the operator backed out, or the error of a key index that cannot be searched.
-int16_t ar_select_customer(ChargeEntry& entry, const ChargeScreen& screen);
+// The customer look-up of ar_select_customer with program 17's key buffers, the record read
+// without waiting; the customer is taken into the posting and shown. 0, EDIT_BACK when the
+// operator backed out, or the error of a key index that cannot be searched.
+int16_t ar_select_charge_customer(ChargeEntry& entry, const ChargeScreen& screen);
 // Whether `code` is in the chain of detail codes of the salesperson.
 bool ar_check_code(const ChargeEntry& entry, uint8_t code, int16_t salesperson);
 // Whether the two-digit year of `date` differs from that of today's (working) date.

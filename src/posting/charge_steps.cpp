@@ -133,7 +133,7 @@ void DocumentLoop::end_document() {
 Step DocumentLoop::customer() {
     // Backing out goes back to the menu; so does a look-up that cannot search (a key index
     // file not open, reported where it was found), with no customer to post to.
-    const int16_t selected = ar_select_customer(e_, s_);
+    const int16_t selected = ar_select_charge_customer(e_, s_);
     if (selected != 0) {
         for (int16_t group : {GROUP_CUSTOMER, GROUP_BALANCE, GROUP_REFERENCE}) s_.blank(e_, group, 0);
         erase_document_groups();

@@ -12,6 +12,7 @@
 #include "menu/heading.h"
 #include "menu/menu.h"
 #include "posting/charge_entry.h"
+#include "posting/key_group.h"
 #include "posting/programs.h"
 #include "screen/editor.h"
 #include "screen/form.h"
@@ -50,34 +51,8 @@ void detail_code_to_text(const ChargeEntry& entry) {
     g_detail_text[1] = '\0';
 }
 
-// A key group is edited by the field editor itself: its key-switch key (F1, the editor's
-// result -1) moves to the next key, and F6 offers the customers in this key's order.
-int16_t edit_key(ChargeEntry& entry, int16_t group) {
-    uint8_t* field = ut_form_find(group, SCREEN_KIND_INPUT);
-    if (field == nullptr) return EDIT_BACK;
-    char text[FORM_TEXT_SIZE] = "";
-    auto column = static_cast<int16_t>(field[SR_COLUMN]);
-    if (ut_look_select(field, text, LOOK_QUESTION) == 0) column = static_cast<int16_t>(column + EDIT_LOOKUP_COLUMN);
-    const int16_t attributes = field[SR_ENTRY_STYLE] == 'L' ? ATTR_MESSAGE | ATTR_UPCASE : ATTR_MESSAGE;
-    for (;;) {
-        const int16_t result = ut_edit_field(field[SR_ROW], column, attributes, field[SR_LENGTH], text);
-        if (result == KEY_LOOKUP) {
-            if (ut_look_select(field, text, LOOK_RUN) != 0) continue;
-            entry.picked_record = g_look_selected_record;
-        } else if (result == KEY_HELP) {
-            return KEY_SWITCH;
-        } else if (result == EDIT_BACK) {
-            return EDIT_BACK;
-        }
-        const size_t length = strnlen(text, sizeof entry.key_entry - 1);
-        std::memcpy(entry.key_entry, text, length);
-        entry.key_entry[length] = '\0';
-        return 0;
-    }
-}
-
 int16_t form_edit(ChargeEntry& entry, int16_t group, int16_t line) {
-    if (is_key_group(group)) return edit_key(entry, group);
+    if (is_key_group(group)) return ar_edit_key_group(group, entry.key_entry, sizeof entry.key_entry, &entry.picked_record);
     if (group == GROUP_DETAIL_CODE) detail_code_to_text(entry);
     int16_t position = 0;
     const int16_t result = ut_form_enter(group, occurrence_of(group, line), &position);
