@@ -46,16 +46,15 @@ char g_conversion[FORM_TEXT_SIZE];   // the conversion of a change line
 char g_prompt[FORM_TEXT_SIZE];       // the range prompt
 
 int16_t g_handles[5];
-// Opened exclusively, so no other station works on the customers during the run. The
-// requests are the non-failing kind (negative file numbers): when another station holds a
-// file the operator reads the loader's message before the module menu comes back.
+// Opened exclusively, so no other station works on the customers during the run (a station
+// that meets them held is told so by the loader and goes back to the module menu).
 constexpr uint8_t OPEN_EXCLUSIVE = 1;
 FileRequest g_requests[] = {
-    {-CUSTOMER_FILE, 0, OPEN_EXCLUSIVE, &g_handles[0]},
-    {-CUSTOMER_NUMBER_INDEX, 0, OPEN_EXCLUSIVE, &g_handles[1]},
-    {-CUSTOMER_NAME_INDEX, 0, OPEN_EXCLUSIVE, &g_handles[2]},
-    {-CUSTOMER_TELEPHONE_INDEX, 0, OPEN_EXCLUSIVE, &g_handles[3]},
-    {-CUSTOMER_RUN_ORDER_INDEX, 0, OPEN_EXCLUSIVE, &g_handles[4]},
+    {CUSTOMER_FILE, 0, OPEN_EXCLUSIVE, &g_handles[0]},
+    {CUSTOMER_NUMBER_INDEX, 0, OPEN_EXCLUSIVE, &g_handles[1]},
+    {CUSTOMER_NAME_INDEX, 0, OPEN_EXCLUSIVE, &g_handles[2]},
+    {CUSTOMER_TELEPHONE_INDEX, 0, OPEN_EXCLUSIVE, &g_handles[3]},
+    {CUSTOMER_RUN_ORDER_INDEX, 0, OPEN_EXCLUSIVE, &g_handles[4]},
     {0, 0, 0, nullptr},
 };
 
@@ -235,10 +234,7 @@ int16_t ar_change_values_start() {
     if (ut_form_load() != 0) ut_prog_goto("P00");
     g_run = ChangeRun{};
     draw_first_screen();
-    if (ut_dict_open_files(g_program.application, g_program.company, g_requests) != 0) {
-        ut_msg_wait();
-        ut_prog_goto("P00");
-    }
+    ut_dict_open_files(g_program.application, g_program.company, g_requests);
     g_run.customer_file = g_handles[0];
     g_run.number_index = g_handles[1];
 
