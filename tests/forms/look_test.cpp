@@ -205,6 +205,9 @@ TEST_F(LookTest, AListWhoseEntriesAllBecomeHeldKeepsNoLine) {
 TEST_F(LookTest, AnEmptyFileShowsItsBoxAndWaitsForAKey) {
     FileRequest more[] = {{20, 0, 0, &quick_}, {0, 0, 0, nullptr}};
     ASSERT_EQ(ut_dict_open_files("TMAR", "01", more), 0);
+    // The demo's only layout of program 21 (station 0's, record 1) goes, so the file is empty.
+    int32_t layout = 1;
+    ASSERT_EQ(ut_rec_access(SECTION_DATA, &layout, quick_, REC_DELETE), 0);
     EXPECT_EQ(run(6, "x"), 45);
     ut_dict_close_files(more);
 }

@@ -61,27 +61,6 @@ TEST_F(HandOver, ProgramsOfOtherExecutablesGoThroughTheLoader) {
     }
 }
 
-TEST_F(HandOver, ProgramOfThisExecutableRunsHereAndEndsInTheModuleMenu) {
-    // Programs not written yet say so and go to program 00 of their application, which lives
-    // in executable 00. The program's own number shows that its entry ran here.
-    HostInstallation installation;
-    installation.paths = {""};
-    write_host_installation(directory_, installation);
-    const HandOverCase cases[] = {
-        {"TMAR0302", "TMAR2102.OVR", "TMAR0002.EXE\nTMAR0002.OVR\n"},
-    };
-    for (const HandOverCase& c : cases) {
-        write_recording_loader(directory_, record_);
-        TerminalRun result = run(c.executable, {c.program_name});
-        EXPECT_EQ(result.exit_status, 0) << result.output;
-        std::string program = std::string("TMAR") + std::string(c.program_name).substr(4, 2);
-        EXPECT_NE(result.output.find(program), std::string::npos) << result.output;
-        EXPECT_NE(result.output.find("not available"), std::string::npos) << result.output;
-        EXPECT_EQ(read_file(record_), c.loader_arguments) << c.program_name;
-        remove(record_.c_str());
-    }
-}
-
 TEST_F(HandOver, ProgramOfThisApplicationWithoutRowFailsWithCodeOne) {
     // The stand-in also records whether the terminal came to it with line editing and echo on,
     // as it was before the key wait put it in raw mode.

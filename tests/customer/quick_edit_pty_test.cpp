@@ -1,0 +1,135 @@
+// Program 21 as operators run it on the demo installation, in pseudo-terminals: a station
+// specifies its layout and edits two customers, one of them held by a second station at the
+// time (reported, asked again, then edited once the other station lets it go), and a third
+// with the confirmation turned off. Afterwards the files hold what was typed and the company
+// passes the administrator's check.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "customer/change_values_support.h"
+#include "posting/receivables.h"
+#include "support/pty_harness.h"
+#include "support/scratch.h"
+
+namespace {
+
+const std::string PRODUCT = TMAR_PRODUCT_DIR;
+constexpr int32_t ZIMMERMAN = 6;  // "Zimmerman Landscaping", 001050
+constexpr int32_t ASHWORTH = 5;   // "Ashworth Farm Supply", 001040
+constexpr int32_t BELLAMY = 3;    // "Bellamy Heating & Air", 001020
+
+class QuickEditTerminal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        installation_ = scratch_.file("ar");
+        const std::string build = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin build " + TMAR_SOURCE_DIR + "/install " +
+                                  installation_ + " >" + scratch_.file("build.log") + " 2>&1";
+        ASSERT_EQ(std::system(build.c_str()), 0) << tmar_test::read_file(scratch_.file("build.log"));
+    }
+    // Station 14 (a PC console) and 22 (an ANSI terminal) are used by no other test.
+    pty::PtyOptions station(int number) const {
+        return {.arguments = {PRODUCT + "/TMAR0202"},
+                .environment = {"APROGS=" + PRODUCT + "/", "TERMNO=" + std::to_string(number), "TMAR_TODAY=01/15/2027"},
+                .directory = installation_};
+    }
+    std::string check() const {
+        const std::string command = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin check " + installation_ + " >" +
+                                    scratch_.file("check.log") + " 2>&1";
+        return std::system(command.c_str()) == 0 ? "" : tmar_test::read_file(scratch_.file("check.log"));
+    }
+    static void start(pty::PtySession& session) {
+        ASSERT_TRUE(session.wait_for_text("21  Quick Edit Values"));
+        session.type("21\r");
+        ASSERT_TRUE(session.wait_for_text("Turn Sure Off"));
+    }
+    static void leave(pty::PtySession& session) {
+        session.type("Q\r");
+        ASSERT_TRUE(session.wait_for_text("21  Quick Edit Values"));
+        session.type("Q\r");
+        ASSERT_TRUE(session.wait_for_text("Product Menu"));
+        session.type("E\r");
+        ASSERT_TRUE(session.wait_exit());
+        EXPECT_TRUE(session.terminal_modes_restored());
+    }
+
+    tmar_test::ScratchDirectory scratch_;
+    std::string installation_;
+};
+
+TEST_F(QuickEditTerminal, ALayoutIsSpecifiedAndCustomersAreEditedWhileAnotherStationHoldsOne) {
+    pty::PtySession first(station(14));
+    start(first);
+    // The layout: customers by name, the credit limit and the payment days edited, the
+    // telephone shown.
+    first.type("S\r");
+    ASSERT_TRUE(first.wait_for_text("Ps Fld Md Field"));
+    first.type("5\r");  // position 1 must be a key field
+    ASSERT_TRUE(first.wait_for_text("Position 1 must be field 1, 2 or 8"));
+    first.type("2\r10\rE\r24\rE\r8\rV\rQ\r");
+    ASSERT_TRUE(first.wait_for_text("ARE YOU SURE"));
+    first.type("Y\r");
+    ASSERT_TRUE(first.wait_for_text("Select-"));
+
+    // The second station holds Ashworth Farm Supply in its own edit.
+    pty::PtySession second(station(22));
+    start(second);
+    second.type("S\r1\r10\rE\rQ\rY\r");
+    ASSERT_TRUE(second.wait_for_text("Select-"));
+    second.type("E\r");
+    ASSERT_TRUE(second.wait_for_text("Credit Limit"));
+    second.type("001040\r");
+    ASSERT_TRUE(second.wait_for_text("001040"));
+    second.pump(200);
+
+    first.type("E\r");
+    ASSERT_TRUE(first.wait_for_text("Payment Days"));
+    first.type("Zim\r");
+    ASSERT_TRUE(first.wait_for_text("Zimmerman Landscaping"));
+    first.type("8000\r30\r");
+    ASSERT_TRUE(first.wait_for_text("ARE YOU SURE"));
+    first.type("Y\r");
+    first.pump(200);
+    first.type("Ashworth F\r");
+    ASSERT_TRUE(first.wait_for_text("in use at another station"));
+    // Asked again: the second station lets the customer go, and now it can be edited.
+    second.press("Up");
+    second.pump(200);
+    first.type("Ashworth F\r");
+    ASSERT_TRUE(first.wait_for_text("Ashworth Farm Supply"));
+    first.type("1234.5\r45\r");
+    ASSERT_TRUE(first.wait_for_text("ARE YOU SURE"));
+    first.type("Y\r");
+    first.pump(200);
+    first.press("Up");
+    ASSERT_TRUE(first.wait_for_text("Turn Sure Off"));
+
+    // Without the confirmation the customer is written after its last field.
+    first.type("T\r");
+    ASSERT_TRUE(first.wait_for_text("Turn Sure On"));
+    first.type("E\r");
+    ASSERT_TRUE(first.wait_for_text("Payment Days"));
+    first.type("Bell\r");
+    ASSERT_TRUE(first.wait_for_text("Bellamy Heating & Air"));
+    first.type("777\r7\r");
+    first.pump(300);
+    for (int row = 0; row < 25; ++row) EXPECT_EQ(first.row_text(row).find("ARE YOU SURE"), std::string::npos) << row;
+    first.press("Up");
+    ASSERT_TRUE(first.wait_for_text("Turn Sure On"));
+    leave(first);
+    second.press("Up");
+    ASSERT_TRUE(second.wait_for_text("Turn Sure Off"));
+    leave(second);
+
+    EXPECT_EQ(check(), "");
+    customer_test::CustomerFiles files(installation_ + "/", 0);
+    EXPECT_EQ(files.number(ZIMMERMAN, CU_CREDIT_LIMIT), 8000);
+    EXPECT_EQ(files.number(ZIMMERMAN, CU_PAYMENT_DAYS), 30);
+    EXPECT_EQ(files.number(ASHWORTH, CU_CREDIT_LIMIT), 1234.5);
+    EXPECT_EQ(files.number(ASHWORTH, CU_PAYMENT_DAYS), 45);
+    EXPECT_EQ(files.number(BELLAMY, CU_CREDIT_LIMIT), 777);
+    EXPECT_EQ(files.number(BELLAMY, CU_PAYMENT_DAYS), 7);
+}
+
+}  // namespace
