@@ -223,3 +223,34 @@ TEST(LiveInstallation, ABackupBuildsTheSameInstallationByteForByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// An installed tree works away from the repository: its tool builds the demo from the sources
+// installed beside it, and its manual pages render.
+TEST(InstalledTree, BuildsTheDemoFromShareAndRendersItsManualPages) {
+    ScratchDirectory scratch;
+    const std::string prefix = scratch.file("prefix");
+    ASSERT_EQ(std::system((std::string(TMAR_CMAKE_COMMAND) + " --install " + TMAR_BINARY_DIR + " --prefix " + prefix +
+                           " >" + scratch.file("install.log") + " 2>&1").c_str()),
+              0)
+        << read_file(scratch.file("install.log"));
+    for (const char* installed : {"bin/tmar-admin", "bin/TMAR0202", "bin/TMAR0302", "bin/TMARQC", "share/doc/tmar/README.md",
+                                  "share/doc/tmar/ADMIN.md", "share/tmar/demo/installation.txt"})
+        EXPECT_TRUE(fs::exists(prefix + "/" + installed)) << installed;
+
+    const std::string tool = prefix + "/bin/tmar-admin";
+    ASSERT_EQ(std::system(("cd " + scratch.path() + " && " + tool + " build " + prefix + "/share/tmar/demo ar >/dev/null").c_str()), 0);
+    EXPECT_EQ(std::system(("cd " + scratch.path() + " && " + tool + " check ar >/dev/null").c_str()), 0);
+
+    for (const char* page : {"man1/tmar-admin.1", "man7/tmar.7"}) {
+        const std::string rendered = scratch.file("page.txt");
+        ASSERT_EQ(std::system(("MANWIDTH=80 man -l " + prefix + "/share/man/" + page + " >" + rendered + " 2>&1").c_str()), 0) << page;
+        std::string text = read_file(rendered);
+        EXPECT_NE(text.find("NAME"), std::string::npos) << page;
+        EXPECT_NE(text.find("SYNOPSIS"), std::string::npos) << page;
+        EXPECT_EQ(text.find("warning"), std::string::npos) << text;
+    }
+}
+
+}  // namespace
