@@ -16,6 +16,7 @@
 #include "admin/mark_done.h"
 #include "admin/rebuild.h"
 #include "admin/session.h"
+#include "admin/stations.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ const char* const USAGE =
     "       tmar-admin export FILE [--format csv|tsv|json]\n"
     "       tmar-admin mark-done INSTALLATION --company NN --through MM/DD/YYYY\n"
     "       tmar-admin backup INSTALLATION TARGET\n"
+    "       tmar-admin stations INSTALLATION\n"
     "       tmar-admin --help | --version\n";
 
 const char* const HELP =
@@ -40,6 +42,7 @@ const char* const HELP =
     "  mark-done  the posting journal's records through a date marked done (a period closed)\n"
     "  backup   every file of the installation as text sources in TARGET (a new folder);\n"
     "           'tmar-admin build TARGET NEW' makes the same installation again\n"
+    "  stations the stations signed on now: number, process, program, since when\n"
     "\n"
     "Stations may work while dump, export and check read: a record a station holds is read\n"
     "as it stands and named on the error output. See tmar-admin(1) and docs/ADMIN.md.\n";
@@ -116,6 +119,10 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (command == "check" && words.size() == 2) return check(words[1]);
+        if (command == "stations" && words.size() == 2) {
+            std::fputs(admin::list_signed_on_stations(words[1]).c_str(), stdout);
+            return 0;
+        }
         if (command == "backup" && words.size() == 3) {
             std::vector<std::string> written = admin::back_up_installation(words[1], words[2]);
             report_held_records();

@@ -2,6 +2,7 @@
 // program's own code: the start leaves for the station set-up or the module menu instead.
 #include "host/start.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "data/auth.h"
@@ -9,6 +10,7 @@
 #include "host/program.h"
 #include "layout/layout.h"
 #include "menu/message.h"
+#include "platform/station_sign_on.h"
 #include "screen/date.h"
 #include "screen/screen.h"
 #include "sys/config.h"
@@ -53,6 +55,10 @@ void check_authorization() {
 }  // namespace
 
 int16_t ut_prog_start() {
+    // What an administrator sees of the station in the list of who is signed on.
+    char shown[sizeof g_program.application + 4];
+    std::snprintf(shown, sizeof shown, "%s%02u", g_program.application, g_program.program);
+    dos::note_station_program(shown);
     // No screen format and no print layout until the program loads its own.
     ut_layout_reset();
     ut_rpt_reset();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "host/program.h"
@@ -10,8 +11,10 @@
 #include "platform/dos_file.h"
 #include "platform/dos_process.h"
 #include "platform/settings.h"
+#include "platform/station_sign_on.h"
 #include "screen/path.h"
 #include "screen/screen.h"
+#include "sys/config.h"
 #include "sys/service.h"
 #include "sys/station_record.h"
 
@@ -31,9 +34,38 @@ int16_t g_station = 0;
 // digits up to the first other character; 0 when there are none).
 int16_t decimal_value(const char* text) { return static_cast<int16_t>(std::atoi(text)); }
 
-void refuse_start(const char* const lines[]) {
+void print_lines(const char* const lines[]) {
     for (int i = 0; lines[i] != nullptr; ++i) ut_sys_print(lines[i]);
+}
+
+void refuse_start(const char* const lines[]) {
+    print_lines(lines);
     ut_sys_terminate(0);
+}
+
+// A second process on a signed-on station number would share the station's work file, its
+// quick-edit layout and its records in the configuration: it is refused before it touches
+// any of them. The lock is taken on the station configuration, which every station of the
+// installation opens; where there is none, there is no installation to share.
+void sign_on(int16_t station) {
+    char path[FILE_PATH_SIZE];
+    ut_cfg_file_path(path, "AUSER", STATION_CONFIGURATION);
+    dos::StationSignOn holder;
+    if (dos::sign_on_station(path, station, &holder) != dos::SignOn::TAKEN) return;
+    char first[160], second[160];
+    if (holder.process == 0) {
+        std::snprintf(first, sizeof first, "\nStation %d is already signed on at this installation (on another machine).", station);
+    } else {
+        char since[32] = "";
+        const std::time_t at = static_cast<std::time_t>(holder.since);
+        if (holder.since > 0) std::strftime(since, sizeof since, " since %m/%d/%Y %H:%M", std::localtime(&at));
+        std::snprintf(first, sizeof first, "\nStation %d is already signed on at this installation (process %d, %s%s).", station,
+                      static_cast<int>(holder.process), holder.program.c_str(), since);
+    }
+    std::snprintf(second, sizeof second, "\nEach terminal needs a station number of its own: set TERMNO to a free one.");
+    const char* const lines[] = {first, second, "\nExiting to Operating System.\n", nullptr};
+    print_lines(lines);
+    ut_sys_end(STATUS_REFUSED);
 }
 
 void on_signal(int dos_signal) { ut_sys_terminate(static_cast<int16_t>(dos_signal)); }
@@ -150,6 +182,7 @@ int16_t ut_sys_station() {
     g_station = static_cast<int16_t>(((number % STATION_MODULO) + STATION_MODULO) % STATION_MODULO);
 
     ut_scr_discard_output();
+    sign_on(g_station);
     install_signal_handling();
     return g_station;
 }
@@ -163,6 +196,10 @@ void ut_sys_release() {
 
 void ut_sys_terminate(int16_t signal_number) {
     if (signal_number != 0) terminate_from_signal(signal_number);
+    ut_sys_end(0);
+}
+
+void ut_sys_end(int status) {
     ut_prog_run_at_end();
     ut_service(SVC_PRINTER_CLOSE, {});
     ut_svc_release_locks();
@@ -171,7 +208,7 @@ void ut_sys_terminate(int16_t signal_number) {
     ut_sys_release();
     for (int n = dos::SIGNAL_FIRST; n <= dos::SIGNAL_LAST; ++n) dos::default_signal(n);
     tmar::console_restore();
-    std::exit(0);
+    std::exit(status);
 }
 
 void ut_sys_reset_for_test() {

@@ -40,6 +40,10 @@ void ut_sys_release();
 // Ends the executable in order: printer released, locks released, handles closed, terminal
 // restored; status 0, or -1 after a caught signal (whose number is then printed).
 [[noreturn]] void ut_sys_terminate(int16_t signal_number);
+// The same orderly end with an exit status of its own: STATUS_REFUSED for a start that is
+// refused for a reason the operator must mend (a station number already signed on).
+constexpr int STATUS_REFUSED = 1;
+[[noreturn]] void ut_sys_end(int status);
 
 // Prints a text at the cursor as the DOS console does ("\n" goes out as CR LF).
 void ut_sys_print(const char* text);

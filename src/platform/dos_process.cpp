@@ -11,6 +11,7 @@
 #include "platform/dos_error.h"
 #include "platform/dos_name.h"
 #include "platform/settings.h"
+#include "platform/station_sign_on.h"
 
 namespace dos {
 namespace {
@@ -84,7 +85,11 @@ int start_program(const char* dos_name, const char* const argv[]) {
         const std::string bare(dos_name, length - 4);
         if (!host_path(bare.c_str(), NameUse::EXISTING, path)) return -1;
     }
+    hand_over_sign_on();
     ::execv(path.c_str(), const_cast<char* const*>(argv));
+    const int failure = errno;
+    keep_sign_on();
+    errno = failure;
     if (errno == ENOMEM || errno == E2BIG) {
         set_error(E_NOMEM, DE_INSUFFICIENT_MEMORY);
     } else {

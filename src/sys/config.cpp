@@ -122,7 +122,6 @@ int16_t ut_cfg_path(uint8_t index, char* directory) {
 namespace {
 
 constexpr int16_t LOCATION_CONFIGURATION_DATE = 136;
-constexpr char STATION_CONFIGURATION[] = "UTCONFIG.DAT";
 
 }  // namespace
 

@@ -32,3 +32,6 @@ int16_t ut_cfg_set_working_date();
 // prefix is used as it stands, so it ends in a separator when it names a directory.
 constexpr int FILE_PATH_SIZE = 128;
 void ut_cfg_file_path(char* path, const char* variable, const char* name);
+
+// The station configuration, in the directory of AUSER.
+constexpr char STATION_CONFIGURATION[] = "UTCONFIG.DAT";

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int16_t LOCATION_STATION_CONFIGURATION = 50;
-constexpr char STATION_CONFIGURATION[] = "UTCONFIG.DAT";
 constexpr char UNDEFINED_TERMINAL[] = "UNDEFINED";
 constexpr char SETUP_APPLICATION[] = "UTIL";
 constexpr int16_t SETUP_PROGRAM = 2;

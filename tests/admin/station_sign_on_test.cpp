@@ -1,0 +1,93 @@
+// One process a station number: the real executables on a demo installation, a second start
+// on a signed-on number refused, the number free again the moment its holder is killed, and
+// the administrator's list of who is signed on.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "support/pty_harness.h"
+#include "support/scratch.h"
+
+namespace {
+
+using tmar_test::read_file;
+
+const std::string PRODUCT = TMAR_PRODUCT_DIR;
+const std::string TOOL = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin";
+
+// Stations 21 and 22 are used by no other test: a station's start-up writes a test file named
+// by its number into the APROGS directory that every test shares.
+constexpr int STATION = 21;
+constexpr int OTHER_STATION = 22;
+
+class StationSignOn : public ::testing::Test {
+protected:
+    void SetUp() override {
+        installation_ = scratch_.file("ar");
+        ASSERT_EQ(std::system((TOOL + " build " + TMAR_SOURCE_DIR + "/install " + installation_ + " >/dev/null").c_str()), 0);
+    }
+
+    pty::PtyOptions station(int number, const std::string& executable = "TMAR0202") const {
+        return {.arguments = {PRODUCT + "/" + executable},
+                .environment = {"APROGS=" + PRODUCT + "/", "TERMNO=" + std::to_string(number), "TMAR_TODAY=01/15/2027"},
+                .directory = installation_};
+    }
+
+    std::string stations() const {
+        const std::string out = scratch_.file("stations.txt");
+        EXPECT_EQ(std::system((TOOL + " stations " + installation_ + " >" + out + " 2>&1").c_str()), 0);
+        return read_file(out);
+    }
+
+    tmar_test::ScratchDirectory scratch_;
+    std::string installation_;
+};
+
+TEST_F(StationSignOn, ASecondProcessOnASignedOnNumberIsRefusedUntilTheFirstDies) {
+    EXPECT_NE(stations().find("No station is signed on"), std::string::npos);
+
+    pty::PtySession first(station(STATION));
+    ASSERT_TRUE(first.wait_for_text("Post Service Charges"));  // the module menu, after the hand-over
+
+    pty::PtySession second(station(STATION, "TMAR0302"));
+    ASSERT_TRUE(second.wait_exit());
+    EXPECT_EQ(second.exit_status(), 1);
+    EXPECT_NE(second.output().find("Station 21 is already signed on at this installation"), std::string::npos) << second.output();
+    EXPECT_TRUE(second.terminal_modes_restored());
+
+    // Signed on across the hand-over from TMAR0202 to the module menu's executable: the list
+    // names the program it shows now.
+    const std::string listed = stations();
+    EXPECT_NE(listed.find("     21  "), std::string::npos) << listed;
+    EXPECT_NE(listed.find("TMAR00"), std::string::npos) << listed;
+
+    first.send_signal(SIGKILL);
+    ASSERT_TRUE(first.wait_exit());
+    EXPECT_NE(stations().find("No station is signed on"), std::string::npos);
+
+    pty::PtySession again(station(STATION));
+    EXPECT_TRUE(again.wait_for_text("Post Service Charges"));
+}
+
+TEST_F(StationSignOn, TheListShowsEachStationWithTheProgramItRuns) {
+    pty::PtySession menu(station(STATION));
+    ASSERT_TRUE(menu.wait_for_text("Post Service Charges"));
+    pty::PtySession posting(station(OTHER_STATION));
+    ASSERT_TRUE(posting.wait_for_text("Post Service Charges"));
+    posting.type("17\r");
+    ASSERT_TRUE(posting.wait_for_text("Invoices"));
+
+    const std::string listed = stations();
+    const size_t at_menu = listed.find("     21  "), in_program = listed.find("     22  ");
+    ASSERT_NE(at_menu, std::string::npos) << listed;
+    ASSERT_NE(in_program, std::string::npos) << listed;
+    EXPECT_EQ(listed.substr(at_menu, listed.find('\n', at_menu) - at_menu).find("TMAR00") != std::string::npos, true) << listed;
+    EXPECT_EQ(listed.substr(in_program, listed.find('\n', in_program) - in_program).find("TMAR17") != std::string::npos, true)
+        << listed;
+}
+
+}  // namespace
