@@ -2,11 +2,13 @@
 // calling the program's entry in this executable or by handing the name to the executable that
 // holds it, and after each program takes the name the program left behind.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/program.h"
 #include "host/system.h"
 #include "platform/dos_error.h"
+#include "platform/error_log.h"
 #include "screen/keyboard.h"
 #include "sys/station_record.h"
 
@@ -107,8 +109,32 @@ void ut_prog_dispatch(const char* name, int16_t* status) {
     }
 }
 
+namespace {
+
+// "--help" and "--version" are answered before anything else happens: no ProgramName starts
+// with "--", so neither can be a program to run.
+void answer_command_line_question(const char* question) {
+    const int name_length = static_cast<int>(std::strcspn(s_own_name, "."));
+    if (std::strcmp(question, "--version") == 0) {
+        std::printf("%.*s (receivables %s, library %s)\n", name_length, s_own_name, TMAR_RELEASE, LIBRARY_VERSION);
+        std::exit(0);
+    }
+    if (std::strcmp(question, "--help") == 0) {
+        std::printf("usage: %.*s [PROGRAM-NAME]\n"
+                    "Runs the receivables programs of this executable at a station; without a PROGRAM-NAME\n"
+                    "(such as TMAR1702.OVR) it starts at the module menu.\n"
+                    "Start it in the installation's directory with APROGS (the directory of the programs,\n"
+                    "ending in /) and TERMNO (the station number, 0-31) set. See tmar(7).\n",
+                    name_length, s_own_name);
+        std::exit(0);
+    }
+}
+
+}  // namespace
+
 void ut_prog_main(const HostDefinition& host, int argc, char** argv) {
     ut_prog_install(host);
+    if (argc > 1) answer_command_line_question(argv[1]);
     if (argc > 1) copy_name(s_next, argv[1]);
     else copy_name(s_next, s_own_name);
     std::memset(g_station_record, 0, sizeof g_station_record);
@@ -128,6 +154,8 @@ void ut_prog_main(const HostDefinition& host, int argc, char** argv) {
         if (std::strcmp(s_next, PRODUCT_MENU_NAME) == 0) {
             std::snprintf(line, sizeof line, " status -%d.\n", status);
             ut_sys_print(line);
+            std::snprintf(line, sizeof line, "Error in loading overlay -%s, status -%d", s_next, status);
+            dos::log_error(line);
             ut_sys_terminate(0);
         }
         ut_sys_print("\nTouch any key to continue:");

@@ -8,8 +8,10 @@
 #include "data/auth.h"
 #include "form/report.h"
 #include "host/program.h"
+#include "host/system.h"
 #include "layout/layout.h"
 #include "menu/message.h"
+#include "platform/error_log.h"
 #include "platform/station_sign_on.h"
 #include "screen/date.h"
 #include "screen/screen.h"
@@ -59,6 +61,7 @@ int16_t ut_prog_start() {
     char shown[sizeof g_program.application + 4];
     std::snprintf(shown, sizeof shown, "%s%02u", g_program.application, g_program.program);
     dos::note_station_program(shown);
+    dos::set_error_log_writer(ut_sys_station(), shown);
     // No screen format and no print layout until the program loads its own.
     ut_layout_reset();
     ut_rpt_reset();

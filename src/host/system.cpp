@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/dos_process.h"
+#include "platform/error_log.h"
 #include "platform/settings.h"
 #include "platform/station_sign_on.h"
 #include "screen/path.h"
@@ -38,10 +39,21 @@ void print_lines(const char* const lines[]) {
     for (int i = 0; lines[i] != nullptr; ++i) ut_sys_print(lines[i]);
 }
 
+// The refusal's lines as one line of the error log.
+void log_lines(const char* const lines[]) {
+    std::string text;
+    for (int i = 0; lines[i] != nullptr; ++i) text += lines[i];
+    dos::log_error(text.c_str());
+}
+
 void refuse_start(const char* const lines[]) {
     print_lines(lines);
+    log_lines(lines);
     ut_sys_terminate(0);
 }
+
+// Fatal stops and caught signals are written down beside the station configuration.
+constexpr char ERROR_LOG[] = "TMARERR.LOG";
 
 // A second process on a signed-on station number would share the station's work file, its
 // quick-edit layout and its records in the configuration: it is refused before it touches
@@ -51,7 +63,12 @@ void sign_on(int16_t station) {
     char path[FILE_PATH_SIZE];
     ut_cfg_file_path(path, "AUSER", STATION_CONFIGURATION);
     dos::StationSignOn holder;
-    if (dos::sign_on_station(path, station, &holder) != dos::SignOn::TAKEN) return;
+    const dos::SignOn signed_on = dos::sign_on_station(path, station, &holder);
+    if (signed_on == dos::SignOn::NOT_AVAILABLE) return;
+    ut_cfg_file_path(path, "AUSER", ERROR_LOG);
+    dos::set_error_log(path);
+    dos::set_error_log_writer(station, "");
+    if (signed_on == dos::SignOn::SIGNED_ON) return;
     char first[160], second[160];
     if (holder.process == 0) {
         std::snprintf(first, sizeof first, "\nStation %d is already signed on at this installation (on another machine).", station);
@@ -65,6 +82,7 @@ void sign_on(int16_t station) {
     std::snprintf(second, sizeof second, "\nEach terminal needs a station number of its own: set TERMNO to a free one.");
     const char* const lines[] = {first, second, "\nExiting to Operating System.\n", nullptr};
     print_lines(lines);
+    log_lines(lines);
     ut_sys_end(STATUS_REFUSED);
 }
 
@@ -101,6 +119,7 @@ void install_signal_handling() {
     const char tail[] = " CAUGHT!\r\n";
     std::memcpy(text + length, tail, sizeof tail - 1);
     length += sizeof tail - 1;
+    dos::log_signal_from_handler(signal_number);
     // The terminal first, so that the message lands on the screen the operator gets back
     // (a PC-screen station's own screen is left when the terminal is restored).
     tmar::console_restore_from_signal();

@@ -9,6 +9,7 @@
 #include "host/system.h"
 #include "menu/message_display.h"
 #include "platform/bytes.h"
+#include "platform/error_log.h"
 #include "screen/format.h"
 #include "screen/screen.h"
 #include "sys/config.h"
@@ -70,7 +71,9 @@ std::string message_line(int16_t location, int16_t number, const uint8_t* record
 
 void show_record(int16_t location, int16_t number, const uint8_t* record, int16_t handle, MsgArg argument) {
     ut_msg_compose(location, number, record, handle, argument);
-    if (record[MR_TYPE] == MESSAGE_FATAL) ut_sys_terminate(0);
+    if (record[MR_TYPE] != MESSAGE_FATAL) return;
+    dos::log_error(message_line(location, number, record).c_str());
+    ut_sys_terminate(0);
 }
 
 }  // namespace

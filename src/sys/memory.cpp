@@ -10,6 +10,7 @@
 
 #include "host/program.h"
 #include "host/system.h"
+#include "platform/error_log.h"
 #include "screen/screen.h"
 #include "sys/station_record.h"
 
@@ -106,6 +107,7 @@ void ut_mem_free(void* address) {
                       inside ? static_cast<unsigned>((at - g_pool) & 0xFFFF)
                              : static_cast<unsigned>(reinterpret_cast<uintptr_t>(address) & 0xFFFF));
         ut_sys_print(text);
+        dos::log_error(text);
         ut_sys_terminate(0);
     }
     write_header(block, next_of(block), BLOCK_FREE);
@@ -148,6 +150,7 @@ void ut_mem_fail(int16_t location, int16_t size_needed) {
         std::snprintf(line, sizeof line, "\n%s\n", text);
         ut_sys_print(line);
     }
+    dos::log_error(text);
     ut_sys_terminate(0);
 }
 

@@ -91,3 +91,39 @@ TEST_F(StationSignOn, TheListShowsEachStationWithTheProgramItRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StationSignOn, FatalEndsAndRefusalsAreWrittenToTheErrorLog) {
+    pty::PtySession first(station(STATION));
+    ASSERT_TRUE(first.wait_for_text("Post Service Charges"));
+    pty::PtySession refused(station(STATION));
+    ASSERT_TRUE(refused.wait_exit());
+    first.send_signal(SIGTERM);
+    ASSERT_TRUE(first.wait_exit());
+    EXPECT_EQ(first.exit_status(), 255);
+
+    const std::string log = read_file(installation_ + "/TMARERR.LOG");
+    const size_t refusal = log.find("station 21 program  process ");
+    ASSERT_NE(refusal, std::string::npos) << log;
+    EXPECT_NE(log.find("Station 21 is already signed on", refusal), std::string::npos) << log;
+    EXPECT_NE(log.find("station 21 program TMAR00 process "), std::string::npos) << log;
+    EXPECT_NE(log.find(": signal 15 caught: the station ended\n"), std::string::npos) << log;
+}
+
+TEST(Executables, AnswerHelpAndVersionOnStandardOutputBeforeStarting) {
+    tmar_test::ScratchDirectory scratch;
+    for (const char* executable : {"TMAR0202", "TMAR0302"}) {
+        for (const char* question : {"--help", "--version"}) {
+            const std::string out = scratch.file("out.txt");
+            const int status = std::system(("cd " + scratch.path() + " && env -u APROGS -u TERMNO " + PRODUCT + "/" + executable +
+                                            " " + question + " >" + out + " 2>&1 </dev/null").c_str());
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << executable << " " << question;
+            const std::string text = read_file(out);
+            EXPECT_EQ(text.rfind(std::string(question) == "--help" ? "usage: " : executable, 0), 0u) << text;
+            EXPECT_NE(text.find(std::string(question) == "--help" ? "TERMNO" : TMAR_RELEASE), std::string::npos) << text;
+        }
+    }
+}
+
+}  // namespace
