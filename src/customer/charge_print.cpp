@@ -67,27 +67,31 @@ void fill_heading_values(ChargeValues& v) {
     v.company_name[strnlen(name, sizeof v.company_name - 1)] = '\0';
 }
 
-// The report's lines are done (or could not go on): the destination is released and the
-// screen drawn again as the menu left it.
+// The report's lines are done (or could not go on): the destination and the layout are
+// released.
 void close_report() {
     ut_rpt_finish();
     ut_rpt_close();
     ut_layout_release('R');
-    ut_scr_heading(HEADING_DRAW);
-    ut_form_draw(SECTION_TEXTS);
 }
 
 }  // namespace
 
 int16_t ar_charge_print() {
-    ChargeRun& run = g_charge;
-    int16_t result = ut_layout_load();
-    if (result != 0) return result;  // shown there
+    const int16_t loaded = ut_layout_load();
+    if (loaded != 0) return loaded;  // shown there
     if (ut_rpt_select() == EDIT_BACK) {
         ut_layout_release('R');
         return EDIT_BACK;
     }
-    result = ut_rpt_start();
+    const int16_t result = ar_charge_report(g_charge);
+    ut_scr_heading(HEADING_DRAW);
+    ut_form_draw(SECTION_TEXTS);
+    return result;
+}
+
+int16_t ar_charge_report(ChargeRun& run) {
+    int16_t result = ut_rpt_start();
     if (result != 0) {
         close_report();
         return result;

@@ -174,6 +174,10 @@ void ar_charge_run(int16_t choice);
 // destination choice), or a work-file error.
 int16_t ar_charge_print();
 
+// The report with the print layout loaded and the destination chosen: started, its values
+// bound, the passes printed, finished and closed, the layout released. 0 or the error of the
+// report file's start or of the work file.
+int16_t ar_charge_report(ChargeRun& run);
 // The three passes, from the first page to the report totals, with the destination chosen:
 // 0 or a work-file error (reported; the report is left for the caller to close).
 int16_t ar_charge_passes(ChargeRun& run, const ChargeOutput& output);

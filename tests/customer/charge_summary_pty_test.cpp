@@ -72,6 +72,9 @@ std::string without_returns(const std::string& text) {
     return out;
 }
 
+// The expected text is the report of the demo journal of install/ as printed on 12/24/2026;
+// a change of the demo's customers or journal changes it (the totals in it are checked
+// against the journal itself by ChargeSummaryDemo).
 TEST_F(ChargeSummaryTerminal, EveryOptionToAFileGivesTheExpectedText) {
     pty::PtySession session(station());
     ask_for(session, "YYYYYY");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "admin/mark_done.h"
 #include "admin/source_reader.h"
@@ -265,6 +266,22 @@ TEST(ChargeSummary, MarkDoneRefusesWhatIsNotADay) {
         EXPECT_THROW(admin::day_from_full_date(bad), admin::SourceError) << bad;
     EXPECT_EQ(admin::day_from_full_date("02/28/2026"), ut_date_to_days("02.28.26"));
     EXPECT_EQ(admin::day_from_full_date("12/31/1999"), ut_date_to_days("12/31/99"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChargeSummary, AWorkFileThatCannotBeCreatedStopsTheReportWithItsError) {
+    ChargeCompany company({line(1, 10)});
+    ChargeStation station(company.folder());
+    char name[WORK_NAME_SIZE] = "";
+    ASSERT_EQ(ut_work_name(name), 0);
+    // A directory where the work file belongs: it cannot be created there.
+    std::filesystem::create_directory(company.folder() + name);
+    EXPECT_NE(station.print({OPTION_DETAIL, OPTION_CUSTOMERS}), 0);
+    EXPECT_TRUE(station.printed().records.empty());
+    EXPECT_FALSE(station.messages.empty());
 }
 
 }  // namespace
