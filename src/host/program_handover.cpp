@@ -44,6 +44,13 @@ int16_t ut_prog_exec(const char* name, const char* executable_number) {
     char loader_path[2 * PROGRAM_NAME_SIZE];
     std::snprintf(loader_path, sizeof loader_path, "%s%s", programs_directory ? programs_directory : "", LOADER_FILE_NAME);
     start_loader(loader_path, file_name, received);
+    // An APROGS without its trailing separator would end the station with "Error in loading
+    // overlay" although the loader is right there: the separator is added.
+    const std::string programs = dos::with_separator(programs_directory);
+    if (programs_directory != nullptr && programs != programs_directory) {
+        const std::string with_separator = programs + LOADER_FILE_NAME;
+        start_loader(with_separator.c_str(), file_name, received);
+    }
 
     ut_sys_station();
     return 1;

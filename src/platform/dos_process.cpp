@@ -77,6 +77,12 @@ std::string machine_name() {
     return std::string(name).substr(0, 15);
 }
 
+std::string with_separator(const char* directory) {
+    std::string prefix = directory ? directory : "";
+    if (!prefix.empty() && prefix.back() != '/' && prefix.back() != '\\') prefix += '/';
+    return prefix;
+}
+
 int start_program(const char* dos_name, const char* const argv[]) {
     std::string path;
     if (!host_path(dos_name, NameUse::EXISTING, path)) {

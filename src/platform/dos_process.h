@@ -18,6 +18,10 @@ void set_version(Version version);
 // The machine name (DOS call 5E00h): the host name, at most 15 characters.
 std::string machine_name();
 
+// A directory prefix as the system concatenates it: with its trailing separator added when
+// the administrator left it off ("" stays "").
+std::string with_separator(const char* directory);
+
 // DOS 4Bh in place of the running program: starts the host file found for the DOS name (the
 // name itself, matched case-insensitively, then the same name without ".EXE"), with the
 // arguments given (argv[0] first, nullptr last). Returns only on failure, with errno 2 when

@@ -11,6 +11,7 @@
 #include "data/dictionary.h"
 #include "host/program.h"
 #include "host/system.h"
+#include "platform/dos_name.h"
 #include "screen/keyboard.h"
 #include "sys/config.h"
 #include "sys/service.h"
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr const char* TERMINAL_TYPES = "UTTERMTB.DAT";
-constexpr const char* STATION_CONFIGURATION = "UTCONFIG.DAT";
 
 void say(const std::string& text) { ut_sys_print(text.c_str()); }
 
@@ -81,9 +81,18 @@ int16_t station_setup_start() {
     int16_t station = ut_sys_station();
     auto types = terminal_types();
     if (types.empty()) {
-        say("\r\nThis installation has no terminal types (" + std::string(TERMINAL_TYPES) + "): station " +
-            std::to_string(station) + " cannot be set up.\r\n");
-        ut_sys_terminate(0);
+        // Most often the station was started outside its installation's directory.
+        char configuration[FILE_PATH_SIZE];
+        ut_cfg_file_path(configuration, "AUSER", STATION_CONFIGURATION);
+        std::string found;
+        if (!dos::host_path(configuration, dos::NameUse::EXISTING, found))
+            say("\r\nThis directory is not an installation: it has no station configuration (" +
+                std::string(STATION_CONFIGURATION) + ").\r\nStart the station in the installation's directory, or make "
+                "one with tmar-admin build.\r\n");
+        else
+            say("\r\nThis installation has no terminal types (" + std::string(TERMINAL_TYPES) + "): station " +
+                std::to_string(station) + " cannot be set up.\r\n");
+        ut_sys_end(STATUS_REFUSED);
     }
     for (;;) {
         say("\r\nSpecify Station: station " + std::to_string(station) + " has no terminal type yet.\r\n\r\n");

@@ -19,9 +19,10 @@ int main(int argc, char** argv) {
     const char* executable = argv[1];
     const char* arguments[] = {executable, argv[2], nullptr};
     dos::start_program(executable, arguments);
-    const char* programs = dos::environment("APROGS");
-    if (dos::g_errno == dos::E_NOENT && programs && *programs && !std::strpbrk(executable, "\\/:")) {
-        std::string in_programs = std::string(programs) + executable;
+    // Then the programs' directory, its separator added where it was left off.
+    const std::string directory = dos::with_separator(dos::environment("APROGS"));
+    if (dos::g_errno == dos::E_NOENT && !directory.empty() && !std::strpbrk(executable, "\\/:")) {
+        std::string in_programs = directory + executable;
         arguments[0] = in_programs.c_str();
         dos::start_program(in_programs.c_str(), arguments);
     }

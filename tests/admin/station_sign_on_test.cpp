@@ -127,3 +127,18 @@ TEST(Executables, AnswerHelpAndVersionOnStandardOutputBeforeStarting) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Executables, StartedOutsideAnInstallationSayWhereToStartAndFail) {
+    tmar_test::ScratchDirectory empty;
+    pty::PtySession station({.arguments = {PRODUCT + "/TMAR0202"},
+                             .environment = {"APROGS=" + PRODUCT + "/", "TERMNO=21"},
+                             .directory = empty.path()});
+    ASSERT_TRUE(station.wait_exit());
+    EXPECT_EQ(station.exit_status(), 1);
+    EXPECT_NE(station.output().find("This directory is not an installation"), std::string::npos) << station.output();
+    EXPECT_TRUE(station.terminal_modes_restored());
+}
+
+}  // namespace

@@ -127,3 +127,15 @@ TEST_F(Loader, RealLoaderBetweenTwoExecutables) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HandOver, AProgramsDirectoryWithoutItsSeparatorStillFindsTheLoader) {
+    ASSERT_EQ(mkdir((directory_ + "/PROGS").c_str(), 0755), 0);
+    write_recording_loader(directory_ + "/PROGS", record_);
+    TerminalRun result = run("TMAR0202", {"TMAR2102.OVR"}, {}, {{"APROGS", directory_ + "/PROGS"}});
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    EXPECT_EQ(read_file(record_), "TMAR0302.EXE\nTMAR2102.OVR\n");
+}
+
+}  // namespace
