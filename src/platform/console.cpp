@@ -17,6 +17,7 @@
 
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
+#include "platform/no_colour_filter.h"
 #include "platform/render.h"
 #include "platform/video.h"
 
@@ -27,18 +28,24 @@ constexpr int DEFAULT_ESCAPE_DELAY_MS = 25;
 constexpr size_t OUTPUT_FLUSH_BYTES = 4096;
 constexpr char WAKE_RESIZE = 'W';
 constexpr char WAKE_CONTINUE = 'C';
+constexpr uint8_t CTRL_L = 0x0C;  // the operator asks for the screen to be drawn again
 
-// What is sent to the terminal when the session ends: attributes back to normal, and on the
-// PC screen kind the cursor shown again and the terminal's own screen back.
-constexpr char LEAVE_TERMINAL[] = "\x1b[0m";
-constexpr char LEAVE_PC_SCREEN[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
-constexpr char ENTER_PC_SCREEN[] = "\x1b[?1049h";
-// Before an exec the PC screen stays up, so the shell's screen does not flash between two
-// programs of this system; the program started learns from this variable that the terminal
-// is showing it and must be left at the end, whichever kind of station that program has.
-constexpr char SCREEN_LEFT_UP[] = "TMAR_PC_SCREEN_UP";
+// The smallest terminal the screens fit: 24 rows of 80 columns.
+constexpr int NEEDED_ROWS = 24;
+constexpr int NEEDED_COLUMNS = 80;
+
+// Both kinds of station draw on the terminal's alternate screen, so the user's shell screen
+// comes back as it was when the session ends: attributes back to normal, the cursor shown
+// again, the terminal's own screen back.
+constexpr char LEAVE_SCREEN[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+constexpr char ENTER_SCREEN[] = "\x1b[?1049h";
+constexpr char CLEAR_SCREEN[] = "\x1b[0m\x1b[H\x1b[2J";
+// Before an exec the alternate screen stays up, so the shell's screen does not flash between
+// two programs of this system; the program started learns from this variable that the
+// terminal is showing it and must be left at the end.
+constexpr char SCREEN_LEFT_UP[] = "TMAR_SCREEN_UP";
 // Sent instead of the leave bytes before an exec.
-constexpr char HAND_OVER_PC_SCREEN[] = "\x1b[0m";
+constexpr char HAND_OVER_SCREEN[] = "\x1b[0m";
 
 struct Session {
     bool open = false;
@@ -49,10 +56,13 @@ struct Session {
     termios saved{};
     bool utf8 = false;
     bool colour = true;
+    NoColourFilter no_colour;
     int escape_delay_ms = DEFAULT_ESCAPE_DELAY_MS;
     bool pc_screen = false;
-    bool screen_left_up = false;  // a program before this one left the PC screen up
     bool end_of_input = false;
+    bool redraw_wanted = false;   // terminal kind: resized or Ctrl-L, not yet told
+    bool too_small = false;       // the terminal cannot show the screens
+    bool notice_shown = false;    // the too-small notice is what the terminal shows
     std::string output;      // bytes waiting to be sent
     std::deque<uint8_t> keys;
     KeyDecoder decoder;
@@ -71,8 +81,6 @@ int g_wake_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_signal_ready = 0;
 int g_signal_fd = -1;
 termios g_signal_modes{};
-const char* volatile g_signal_leave = LEAVE_TERMINAL;
-volatile size_t g_signal_leave_length = sizeof LEAVE_TERMINAL - 1;
 
 bool locale_is_utf8() {
     const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
@@ -149,16 +157,25 @@ void set_up_process_once() {
     std::atexit(console_restore);
 }
 
+// NO_COLOR asks for no colours when it is set to anything but the empty text.
+bool colour_wanted() {
+    const char* value = std::getenv("NO_COLOR");
+    return value == nullptr || *value == '\0';
+}
+
 void read_size() {
+    Session& s = g_session;
     winsize size{};
-    if (g_session.terminal && ioctl(g_session.out_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
-        size.ws_col > 0) {
-        g_session.rows = size.ws_row;
-        g_session.columns = size.ws_col;
+    if (s.terminal && ioctl(s.out_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        s.rows = size.ws_row;
+        s.columns = size.ws_col;
     } else {
-        g_session.rows = VIDEO_ROWS;
-        g_session.columns = VIDEO_COLUMNS;
+        s.rows = VIDEO_ROWS;
+        s.columns = VIDEO_COLUMNS;
     }
+    const bool was_too_small = s.too_small;
+    s.too_small = s.rows < NEEDED_ROWS || s.columns < NEEDED_COLUMNS;
+    if (was_too_small && !s.too_small) s.notice_shown = false;
 }
 
 termios raw_modes(const termios& found) {
@@ -177,12 +194,7 @@ termios raw_modes(const termios& found) {
     return raw;
 }
 
-// Whether the terminal shows the PC screen, ours or one a program before this one left up.
-bool showing_pc_screen() { return g_session.pc_screen || g_session.screen_left_up; }
-
 void publish_for_signals() {
-    g_signal_leave = showing_pc_screen() ? LEAVE_PC_SCREEN : LEAVE_TERMINAL;
-    g_signal_leave_length = showing_pc_screen() ? sizeof LEAVE_PC_SCREEN - 1 : sizeof LEAVE_TERMINAL - 1;
     g_signal_fd = g_session.out_fd;
     g_signal_modes = g_session.saved;
     g_signal_ready = g_session.terminal ? 1 : 0;
@@ -194,15 +206,17 @@ void open_session() {
     s.open = true;
     s.end_of_input = false;
     s.utf8 = locale_is_utf8();
-    s.colour = std::getenv("NO_COLOR") == nullptr;
+    s.colour = colour_wanted();
+    s.no_colour = NoColourFilter();
     s.escape_delay_ms = escape_delay_setting();
     s.decoder = KeyDecoder(s.utf8);
     s.renderer.set_options({.utf8 = s.utf8, .colour = s.colour,
                             .monochrome = video_displayed_segment() == VIDEO_MONO_SEGMENT});
     if (g_script != nullptr) return;
     set_up_process_once();
+    bool screen_left_up = false;
     if (std::getenv(SCREEN_LEFT_UP) != nullptr) {
-        s.screen_left_up = true;
+        screen_left_up = true;
         unsetenv(SCREEN_LEFT_UP);  // said once: programs this one starts are told anew
     }
     // The controlling terminal, whatever standard input and output were redirected to.
@@ -223,11 +237,29 @@ void open_session() {
         tcsetattr(s.in_fd, TCSANOW, &raw);
     }
     read_size();
-    if (s.pc_screen && s.terminal) send(ENTER_PC_SCREEN);
+    s.notice_shown = false;
+    if (s.terminal && !screen_left_up) send(ENTER_SCREEN);
+}
+
+// The one clear line a terminal too small for the screens shows, until it is resized.
+void show_too_small_notice() {
+    Session& s = g_session;
+    if (s.notice_shown) return;
+    s.notice_shown = true;
+    std::string notice = CLEAR_SCREEN;
+    notice += "the terminal is " + std::to_string(s.columns) + "x" + std::to_string(s.rows) +
+              "; this program needs " + std::to_string(NEEDED_COLUMNS) + "x" + std::to_string(NEEDED_ROWS);
+    send(notice);
 }
 
 void flush_output() {
     Session& s = g_session;
+    if (s.too_small) {
+        // Nothing is drawn off the screen: it is all drawn again once the terminal is resized.
+        show_too_small_notice();
+        s.output.clear();
+        return;
+    }
     if (s.pc_screen) {
         int16_t row = 0;
         int16_t column = 0;
@@ -245,26 +277,51 @@ long milliseconds_since(const timespec& then) {
     return (now.tv_sec - then.tv_sec) * 1000L + (now.tv_nsec - then.tv_nsec) / 1000000L;
 }
 
+// The terminal shows what it showed no longer (resized, or the operator asks with Ctrl-L):
+// the PC screen is rendered in full at the next flush; on the terminal kind the program,
+// which alone knows what its screen holds, is told at its next key read.
+void want_redraw() {
+    Session& s = g_session;
+    s.renderer.invalidate();
+    if (!s.pc_screen) s.redraw_wanted = true;
+}
+
+void queue_keys(const std::string& decoded) {
+    Session& s = g_session;
+    if (decoded.empty()) return;
+    if (s.too_small) {
+        // The operator cannot see what the keys would act on.
+        s.output += '\a';
+        send(s.output);
+        s.output.clear();
+        return;
+    }
+    s.keys.insert(s.keys.end(), decoded.begin(), decoded.end());
+}
+
+// Both kinds of station decode the terminal's keys: what a key sends is taken whole.
 void accept_bytes(const uint8_t* bytes, size_t count) {
     Session& s = g_session;
     std::string decoded;
     for (size_t i = 0; i < count; ++i) {
-        if (!s.pc_screen) {
-            decoded += static_cast<char>(bytes[i]);
+        if (bytes[i] == CTRL_L && !s.decoder.pending()) {
+            want_redraw();
             continue;
         }
         const bool was_pending = s.decoder.pending();
         s.decoder.feed(bytes[i], decoded);
         if (s.decoder.pending() && !was_pending) clock_gettime(CLOCK_MONOTONIC, &s.pending_since);
     }
-    s.keys.insert(s.keys.end(), decoded.begin(), decoded.end());
+    queue_keys(decoded);
 }
 
 void expire_sequence() {
     std::string decoded;
     g_session.decoder.expire(decoded);
-    g_session.keys.insert(g_session.keys.end(), decoded.begin(), decoded.end());
+    queue_keys(decoded);
 }
+
+bool redraw_to_tell() { return g_session.redraw_wanted && !g_session.too_small; }
 
 // Takes the notices of the signal handlers out of the pipe; whether there were any.
 bool handle_wake() {
@@ -280,14 +337,15 @@ bool handle_wake() {
                 // Back from a stop: whoever had the terminal meanwhile set their own modes.
                 const termios raw = raw_modes(s.saved);
                 tcsetattr(s.in_fd, TCSANOW, &raw);
-                if (s.pc_screen) send(ENTER_PC_SCREEN);
+                send(ENTER_SCREEN);
+                s.notice_shown = false;
                 publish_for_signals();
             }
         }
     }
     if (woken) {
         read_size();
-        s.renderer.invalidate();
+        want_redraw();
     }
     return woken;
 }
@@ -297,7 +355,7 @@ bool handle_wake() {
 void fill_keys(bool wait) {
     Session& s = g_session;
     open_session();
-    while (s.keys.empty() && !s.end_of_input) {
+    while (s.keys.empty() && !s.end_of_input && !redraw_to_tell()) {
         flush_output();
         if (g_script != nullptr) {
             if (g_script->consumed < g_script->input.size()) {
@@ -352,10 +410,18 @@ void dos_console_output(uint8_t byte) {
         bios_teletype(byte);
         return;
     }
-    if (byte >= 0x80 && s.utf8) {
-        append_utf8(s.output, cp437_to_unicode(byte));
+    std::string piece;
+    if (byte < 0x80) {
+        piece = static_cast<char>(byte);
+    } else if (s.utf8) {
+        append_utf8(piece, cp437_to_unicode(byte));
     } else {
-        s.output += static_cast<char>(byte);
+        append_cp437_ascii(piece, byte);
+    }
+    if (s.colour) {
+        s.output += piece;
+    } else {
+        for (char c : piece) s.no_colour.feed(static_cast<uint8_t>(c), s.output);
     }
     if (s.output.size() >= OUTPUT_FLUSH_BYTES) flush_output();
 }
@@ -363,6 +429,10 @@ void dos_console_output(uint8_t byte) {
 int16_t dos_read_key() {
     fill_keys(true);
     Session& s = g_session;
+    if (redraw_to_tell()) {
+        s.redraw_wanted = false;
+        return CONSOLE_REDRAW;
+    }
     if (s.keys.empty()) return CONSOLE_END_OF_INPUT;
     const uint8_t byte = s.keys.front();
     s.keys.pop_front();
@@ -396,13 +466,12 @@ void end_session(int when, bool hand_over) {
     if (g_script == nullptr) {
         if (s.terminal) {
             g_signal_ready = 0;
-            if (hand_over && showing_pc_screen()) {
-                send(HAND_OVER_PC_SCREEN);
-                setenv(SCREEN_LEFT_UP, "1", 1);
-                s.screen_left_up = true;  // still up if the exec fails
+            if (hand_over) {
+                send(HAND_OVER_SCREEN);
+                setenv(SCREEN_LEFT_UP, "1", 1);  // still up if the exec fails: said again
             } else {
-                send(showing_pc_screen() ? LEAVE_PC_SCREEN : LEAVE_TERMINAL);
-                s.screen_left_up = false;
+                send(LEAVE_SCREEN);
+                unsetenv(SCREEN_LEFT_UP);
             }
             tcsetattr(s.in_fd, when, &s.saved);
         }
@@ -432,7 +501,7 @@ void console_restore_before_exec() {
 void console_restore_from_signal() {
     if (!g_signal_ready) return;
     g_signal_ready = 0;
-    (void)!write(g_signal_fd, g_signal_leave, g_signal_leave_length);
+    (void)!write(g_signal_fd, LEAVE_SCREEN, sizeof LEAVE_SCREEN - 1);
     tcsetattr(g_signal_fd, TCSANOW, &g_signal_modes);
     tcflush(g_signal_fd, TCIFLUSH);
 }
@@ -458,11 +527,8 @@ void console_use_pc_screen(bool on) {
     flush_output();
     s.pc_screen = on;
     s.decoder = KeyDecoder(s.utf8);
-    if (!on) s.screen_left_up = false;
-    if (s.terminal) {
-        send(on ? ENTER_PC_SCREEN : LEAVE_PC_SCREEN);
-        publish_for_signals();
-    }
+    // Back to the terminal kind: what the PC screen showed goes, the terminal kind draws anew.
+    if (s.terminal && !on) send(CLEAR_SCREEN);
 }
 
 bool console_pc_screen() { return g_session.pc_screen; }

@@ -13,8 +13,9 @@
 //     programs of this system); the program started leaves it at its end;
 //   - a stop sent from outside (SIGTSTP): the console restores the terminal itself before the
 //     process stops, and sets it up again, drawing the PC screen anew, when it continues.
+// Both kinds draw on the terminal's alternate screen, so the user's own screen comes back.
 // Restoring sends what is still buffered (or renders the PC screen a last time), leaves the
-// PC screen, puts the terminal modes back as they were found and (except before an exec)
+// alternate screen, puts the terminal modes back as they were found and (except before an exec)
 // drains keys typed but not read, so they do not reach the shell.
 //
 // Without any terminal (a test run with no tty) the console uses standard input and output
@@ -22,12 +23,20 @@
 //
 // Two kinds of station (chosen by the station record's VideoMode, see video.h):
 //   - the terminal kind (the default): bytes written go to the terminal as they are, except
-//     that code page 437 bytes above 7Fh become UTF-8 when the host locale is UTF-8; key bytes
-//     are read as the terminal sends them;
+//     that code page 437 bytes above 7Fh become UTF-8 when the host locale is UTF-8 and
+//     ASCII stand-ins otherwise, and that with NO_COLOR (set and not empty) the colours are
+//     taken out of the attribute sequences (no_colour_filter.h);
 //   - the PC screen kind (after video_start): output is BIOS teletype into the emulated video
 //     memory, which is rendered to the terminal at every key read or peek, on console_flush()
-//     and at restore; the terminal's key sequences are decoded into PC key codes (NUL followed
-//     by the scan code, see key_decoder.h).
+//     and at restore.
+// On both kinds the terminal's key sequences are decoded into PC key codes (NUL followed by
+// the scan code, see key_decoder.h), each key taken whole; a lone Escape is the Escape key
+// once ESCDELAY milliseconds (default 25) passed without a further byte.
+//
+// The screen is drawn again when the terminal is resized and when the operator types Ctrl-L
+// (which is not a key then): the PC screen by the console itself, the terminal kind by the
+// program, which dos_read_key() tells with CONSOLE_REDRAW. A terminal smaller than 80 x 24
+// shows one line saying so instead of the screen, and takes no keys, until it is resized.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +48,9 @@ namespace tmar {
 // input ended where there is no terminal. It lies outside the byte range on purpose: a
 // sign-extended FFh would be a key code.
 constexpr int16_t CONSOLE_END_OF_INPUT = -256;
+// What dos_read_key() returns on the terminal kind when the screen must be drawn again in
+// full (resized, or Ctrl-L); the wait for a key is then to be started again.
+constexpr int16_t CONSOLE_REDRAW = -257;
 
 // DOS 06h with DL != FFh: one byte to the console. On the terminal kind bytes are buffered and
 // sent on console_flush(), when the buffer fills and before every key wait; on the PC screen
@@ -46,7 +58,7 @@ constexpr int16_t CONSOLE_END_OF_INPUT = -256;
 void dos_console_output(uint8_t byte);
 
 // DOS 07h: waits for the next key byte and returns it (0-255) without echo, or
-// CONSOLE_END_OF_INPUT. A PC key with a scan code comes as two bytes: 0, then the scan code.
+// CONSOLE_END_OF_INPUT, or CONSOLE_REDRAW. A PC key with a scan code comes as two bytes: 0, then the scan code.
 int16_t dos_read_key();
 
 // DOS 0Bh: whether a key byte can be read at once. Never waits.
@@ -77,7 +89,7 @@ void console_size(int* rows, int* columns);
 bool console_is_terminal();
 
 // Switches the station kind; video_start() calls this. The PC screen is drawn in full at the
-// next render; leaving it clears the terminal's screen back to the terminal kind.
+// next render; leaving it clears the terminal's screen for the terminal kind.
 void console_use_pc_screen(bool on);
 bool console_pc_screen();
 

@@ -89,6 +89,10 @@ void append_utf8(std::string& out, char32_t character) {
 }
 
 void append_cp437_ascii(std::string& out, uint8_t byte) {
+    // Latin-1's letters U+00C0-U+00FF without their accents.
+    static constexpr char LATIN1_LETTERS[] =
+        "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYPs"
+        "aaaaaaaceeeeiiiidnooooo/ouuuuypy";
     const char32_t glyph = cp437_to_unicode(byte);
     char replacement = '?';
     if (glyph >= 0x2500 && glyph <= 0x257F) {
@@ -98,7 +102,13 @@ void append_cp437_ascii(std::string& out, uint8_t byte) {
         const bool horizontal = glyph == 0x2500 || glyph == 0x2550;
         replacement = vertical ? '|' : horizontal ? '-' : '+';
     } else if (glyph >= 0x2580 && glyph <= 0x25A0) {
-        replacement = '#';
+        replacement = '#';  // blocks and shades: window shadows
+    } else if (glyph == 0x00B7 || glyph == 0x2219) {
+        replacement = '.';  // the middle dots that fill input fields
+    } else if (glyph >= 0x00C0 && glyph <= 0x00FF) {
+        replacement = LATIN1_LETTERS[glyph - 0x00C0];
+    } else if (glyph == 0x00A0) {
+        replacement = ' ';
     }
     out += replacement;
 }

@@ -24,7 +24,8 @@ constexpr char32_t NOT_UTF8 = 0xFFFFFFFF;
 char32_t next_utf8(const std::string& text, size_t& at);
 
 // Appends what a terminal that cannot show UTF-8 gets in place of a CP437 byte above 7Fh:
-// line characters become + - |, blocks become #, everything else ?.
+// line characters become + - |, blocks and shades #, middle dots ., accented letters the
+// letter, everything else ?.
 void append_cp437_ascii(std::string& out, uint8_t byte);
 
 }  // namespace tmar

@@ -8,7 +8,7 @@ namespace tmar {
 namespace {
 
 constexpr uint8_t ESC = 0x1B;
-constexpr size_t LONGEST_PARAMETERS = 16;  // longer is no key: the sequence is dropped
+constexpr size_t LONGEST_PARAMETERS = 16;  // longer is no key the PC has
 
 enum Modifier { PLAIN, SHIFT, CTRL, ALT };
 
@@ -109,6 +109,7 @@ void KeyDecoder::feed(uint8_t byte, std::string& keys) {
             state_ = State::CSI;
             held_ += static_cast<char>(byte);
             params_.clear();
+            foreign_ = false;
         } else if (byte == 'O') {
             state_ = State::SS3;
             held_ += static_cast<char>(byte);
@@ -119,6 +120,9 @@ void KeyDecoder::feed(uint8_t byte, std::string& keys) {
         } else if ((byte | 0x20) >= 'a' && (byte | 0x20) <= 'z') {
             state_ = State::GROUND;
             put_scan(keys, LETTER_SCAN[(byte | 0x20) - 'a']);
+        } else if (byte > 0x20 && byte < 0x7F) {
+            state_ = State::GROUND;  // Alt with a sign: the PC keyboard gives no such key
+            put_scan(keys, UNKNOWN_KEY_SCAN);
         } else {
             // Escape and then some other key (another Escape, Return, ...): both as typed.
             state_ = State::GROUND;
@@ -127,28 +131,17 @@ void KeyDecoder::feed(uint8_t byte, std::string& keys) {
         }
         return;
     case State::CSI:
-        if (params_.empty() && held_.size() == 2 && byte == '[') {
-            state_ = State::LINUX_FUNCTION;
-            held_ += static_cast<char>(byte);
-        } else if ((byte >= '0' && byte <= '9') || byte == ';') {
-            held_ += static_cast<char>(byte);
-            params_ += static_cast<char>(byte);
-            if (params_.size() > LONGEST_PARAMETERS) state_ = State::GROUND;
-        } else if (byte >= 0x40 && byte <= 0x7E) {
-            state_ = State::GROUND;
-            finish_csi(byte, keys);
-        } else if (byte == '$' && !params_.empty()) {
-            state_ = State::GROUND;  // rxvt's Shift form of "ESC [ n ~"
-            finish_csi(byte, keys);
-        } else {
-            state_ = State::GROUND;  // not a key: dropped
-        }
+        csi(byte, keys);
         return;
     case State::SS3:
         if ((byte >= '0' && byte <= '9') || byte == ';') {
             held_ += static_cast<char>(byte);
-            params_ += static_cast<char>(byte);
-            if (params_.size() > LONGEST_PARAMETERS) state_ = State::GROUND;
+            if (params_.size() < LONGEST_PARAMETERS) params_ += static_cast<char>(byte);
+        } else if (byte < 0x20 || byte == 0x7F) {
+            // A control byte cannot end a key: the sequence was cut short, the byte is a key.
+            state_ = State::GROUND;
+            put_scan(keys, UNKNOWN_KEY_SCAN);
+            ground(byte, keys);
         } else {
             state_ = State::GROUND;
             finish_ss3(byte, keys);
@@ -156,7 +149,11 @@ void KeyDecoder::feed(uint8_t byte, std::string& keys) {
         return;
     case State::LINUX_FUNCTION:
         state_ = State::GROUND;
-        if (byte >= 'A' && byte <= 'E') put_key(keys, FUNCTION[byte - 'A'], PLAIN);
+        if (byte >= 'A' && byte <= 'E') {
+            put_key(keys, FUNCTION[byte - 'A'], PLAIN);
+        } else {
+            put_scan(keys, UNKNOWN_KEY_SCAN);
+        }
         return;
     case State::UTF8:
         if ((byte & 0xC0) != 0x80) {
@@ -171,6 +168,40 @@ void KeyDecoder::feed(uint8_t byte, std::string& keys) {
             if (cp437 >= 0) keys += static_cast<char>(cp437);
         }
         return;
+    }
+}
+
+// ECMA-48's form of a control sequence: parameter bytes 30h-3Fh, intermediate bytes 20h-2Fh,
+// one final byte 40h-7Eh. The whole sequence is taken, whatever it means.
+void KeyDecoder::csi(uint8_t byte, std::string& keys) {
+    if (params_.empty() && held_.size() == 2 && byte == '[') {
+        state_ = State::LINUX_FUNCTION;
+        held_ += static_cast<char>(byte);
+    } else if ((byte >= '0' && byte <= '9') || byte == ';') {
+        held_ += static_cast<char>(byte);
+        if (params_.size() < LONGEST_PARAMETERS) {
+            params_ += static_cast<char>(byte);
+        } else {
+            foreign_ = true;
+        }
+    } else if (byte == '$' && !params_.empty() && !foreign_) {
+        state_ = State::GROUND;  // rxvt's Shift form of "ESC [ n ~"
+        finish_csi(byte, keys);
+    } else if (byte >= 0x20 && byte <= 0x3F) {
+        held_ += static_cast<char>(byte);
+        foreign_ = true;  // a private marker (?, <, =, >), ':' or an intermediate byte
+    } else if (byte >= 0x40 && byte <= 0x7E) {
+        state_ = State::GROUND;
+        if (foreign_) {
+            put_scan(keys, UNKNOWN_KEY_SCAN);
+        } else {
+            finish_csi(byte, keys);
+        }
+    } else {
+        // A control byte inside the sequence: it was cut short, and the byte is a key.
+        state_ = State::GROUND;
+        put_scan(keys, UNKNOWN_KEY_SCAN);
+        ground(byte, keys);
     }
 }
 
@@ -231,7 +262,11 @@ void KeyDecoder::finish_csi(uint8_t final_byte, std::string& keys) {
         key = letter_key(final_byte);
         break;
     }
-    if (key != nullptr) put_key(keys, *key, modifier);
+    if (key != nullptr) {
+        put_key(keys, *key, modifier);
+    } else {
+        put_scan(keys, UNKNOWN_KEY_SCAN);
+    }
 }
 
 void KeyDecoder::finish_ss3(uint8_t final_byte, std::string& keys) {
@@ -264,7 +299,11 @@ void KeyDecoder::finish_ss3(uint8_t final_byte, std::string& keys) {
     case 'n': keys += '.'; return;
     case 'o': keys += '/'; return;
     default:
-        if (final_byte >= 'p' && final_byte <= 'y') keys += static_cast<char>('0' + final_byte - 'p');
+        if (final_byte >= 'p' && final_byte <= 'y') {
+            keys += static_cast<char>('0' + final_byte - 'p');
+        } else {
+            put_scan(keys, UNKNOWN_KEY_SCAN);
+        }
         return;
     }
 }
@@ -277,21 +316,34 @@ void KeyDecoder::expire(std::string& keys) {
         keys += static_cast<char>(ESC);
         return;
     case State::SS3:
-        if (params_.empty()) {
-            put_scan(keys, LETTER_SCAN['o' - 'a']);  // Alt-O, like every other Alt letter
-            return;
-        }
-        [[fallthrough]];
+        // Alt-O, like every other Alt letter; with digits after it, a sequence cut short.
+        put_scan(keys, params_.empty() ? LETTER_SCAN['o' - 'a'] : UNKNOWN_KEY_SCAN);
+        return;
     case State::CSI:
     case State::LINUX_FUNCTION:
-        // Escape and then keys that happened to look like the start of a sequence.
-        keys += static_cast<char>(ESC);
-        for (size_t i = 1; i < held_.size(); ++i) ground(static_cast<uint8_t>(held_[i]), keys);
+        // The start of a sequence that never ended: one key, and not one the PC has.
+        put_scan(keys, UNKNOWN_KEY_SCAN);
         return;
     case State::GROUND:
     case State::UTF8:
         return;  // a character cut short is dropped
     }
+}
+
+}  // namespace tmar
+
+namespace tmar {
+
+std::string key_sequence_pc_form(const std::string& sequence) {
+    constexpr uint8_t PC_KEY_MARK = 0x80;
+    if (sequence.size() >= 2 && static_cast<uint8_t>(sequence[0]) == PC_KEY_MARK) {
+        return std::string(1, '\0') + sequence.substr(1);
+    }
+    KeyDecoder decoder(false);
+    std::string keys;
+    for (char byte : sequence) decoder.feed(static_cast<uint8_t>(byte), keys);
+    decoder.expire(keys);
+    return keys;
 }
 
 }  // namespace tmar

@@ -25,6 +25,21 @@ bool invisible(uint8_t attribute, const RenderOptions& options) {
 
 }  // namespace
 
+std::string no_colour_emphasis(uint8_t attribute) {
+    const int foreground = attribute & 0x07;
+    const bool intense = (attribute & 0x08) != 0;
+    switch ((attribute >> 4) & 0x07) {
+    case 0:  // black: text in a colour of its own, or bright, stands out
+        return intense || (foreground != 0 && foreground != 7) ? ";1" : "";
+    case 2: case 3: case 6: case 7:  // green, cyan, brown, grey: a light ground
+        return ";7";
+    case 4:  // red: an alarm
+        return ";1";
+    default:  // blue, magenta: a dark ground that marks out a region, as plain text does
+        return "";
+    }
+}
+
 std::string render_attribute(uint8_t attribute, const RenderOptions& options) {
     const int foreground = attribute & 0x07;
     const int background = (attribute >> 4) & 0x07;
@@ -36,11 +51,7 @@ std::string render_attribute(uint8_t attribute, const RenderOptions& options) {
         if (foreground == 1 && background == 0) sgr += ";4";
         if (background == 7 && foreground == 0) sgr += ";7";
     } else if (!options.colour) {
-        // Without colours what the colours set apart must still stand out: bright or
-        // coloured text on black is bold, anything on a background is reverse.
-        const bool coloured_text = background == 0 && foreground != 0 && foreground != 7;
-        if (intense || coloured_text) sgr += ";1";
-        if (background != 0) sgr += ";7";
+        sgr += no_colour_emphasis(attribute);
     } else {
         sgr += intense ? ";9" : ";3";
         sgr += static_cast<char>('0' + ANSI_COLOUR[foreground]);

@@ -15,9 +15,16 @@ namespace tmar {
 
 struct RenderOptions {
     bool utf8 = true;         // code page 437 as UTF-8; otherwise ASCII stand-ins above 7Fh
-    bool colour = true;       // false (NO_COLOR set): attributes as bold and reverse only
+    bool colour = true;       // false (NO_COLOR): attributes as bold and reverse only
     bool monochrome = false;  // the monochrome adapter's attributes (underline, bright, reverse)
 };
+
+// Without colours (NO_COLOR) what the colours set apart must still stand out, and only that:
+// a light ground (green, cyan, brown, grey, the grounds of selections and input fields) is
+// reverse; a red ground (an alarm) and bright or coloured text on black are bold; a dark ground
+// that only marks out a region (blue, magenta: the inside of a window) is plain. The SGR
+// parameters for that, each with its leading ";".
+std::string no_colour_emphasis(uint8_t attribute);
 
 // The SGR sequence ("ESC [ ... m") that shows a PC attribute byte, starting from SGR 0.
 std::string render_attribute(uint8_t attribute, const RenderOptions& options);

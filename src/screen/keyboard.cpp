@@ -3,11 +3,20 @@
 // A peek (report output checks the keyboard while it prints) reads a waiting key and holds
 // it back, so the next reader still gets it. The bytes of a sequence that turns out to match
 // no key are not lost either: they are handed out one by one as typed keys.
+//
+// The console hands every key over whole, in the form a PC keyboard gives it (a character,
+// or NUL and the scan code), whatever the terminal sent for it. A station's key sequence is
+// therefore matched in that form too: "ESC [ A" in a terminal description is the key the
+// console gives as NUL 48h, whichever of its forms the terminal sent. A PC key that no
+// sequence names is dropped whole, with the bell, as a wrong key gets it: it is never typed
+// as its scan code.
 #include "screen/keyboard.h"
 
 #include <cstring>
 #include <optional>
+#include <string>
 
+#include "platform/key_decoder.h"
 #include "screen/keyboard_console.h"
 #include "sys/station_record.h"
 
@@ -67,6 +76,39 @@ bool some_sequence_continues_with(uint8_t byte, size_t position) {
         if (position < sequence_length(*entry) && entry->sequence[position] == byte) return true;
     }
     return false;
+}
+
+// The PC form of each slot (key_decoder.h), made again whenever the slots change.
+struct SlotForms {
+    uint8_t slots[KEY_TABLE_SIZE * STATION_TEXT_SLOT] = {};
+    std::string pc[KEY_TABLE_SIZE];
+    bool made = false;
+};
+SlotForms g_forms;
+
+const std::string& pc_form(const KeyTableEntry* entry) {
+    const uint8_t* slots = key_slot(0);
+    if (!g_forms.made || std::memcmp(g_forms.slots, slots, sizeof g_forms.slots) != 0) {
+        std::memcpy(g_forms.slots, slots, sizeof g_forms.slots);
+        for (const KeyTableEntry* e = KEY_TABLE; e->code != 0; ++e) {
+            const auto length = static_cast<size_t>(sequence_length(*e));
+            g_forms.pc[e - KEY_TABLE] = tmar::key_sequence_pc_form(std::string(reinterpret_cast<const char*>(e->sequence), length));
+        }
+        g_forms.made = true;
+    }
+    return g_forms.pc[entry - KEY_TABLE];
+}
+
+// Whether a PC form is one key: a character, or NUL and a scan code.
+bool one_key(const std::string& form) { return form.size() == 1 || (form.size() == 2 && form[0] == '\0'); }
+
+// The code of the key whose sequence names the PC key NUL + scan, or 0.
+int16_t code_of_pc_key(uint8_t scan) {
+    const std::string key = std::string(1, '\0') + static_cast<char>(scan);
+    for (const KeyTableEntry* entry = KEY_TABLE; entry->code != 0; ++entry) {
+        if (sequence_length(*entry) != 0 && pc_form(entry) == key) return entry->code;
+    }
+    return 0;
 }
 
 // The code of the first sequence whose bytes after the first are exactly those collected.
@@ -130,19 +172,40 @@ int16_t ut_kbd_match_sequence(int16_t first_byte) {
 }
 
 int16_t ut_kbd_translate() {
-    if (g_replay_index != 0) {
-        const uint8_t byte = g_sequence[g_replay_index++];
-        if (byte == 0) forget_sequence();
-        return sign_extended(byte);
+    for (;;) {
+        if (g_replay_index != 0) {
+            const uint8_t byte = g_sequence[g_replay_index++];
+            if (byte == 0) forget_sequence();
+            return sign_extended(byte);
+        }
+        const int16_t key = ut_kbd_get(0);
+        if (key == 0) {
+            // A PC key: its scan code follows at once.
+            const int16_t code = code_of_pc_key(static_cast<uint8_t>(ut_kbd_get(0)));
+            if (code != 0) return code;
+            kbd_console_ring_bell();
+            continue;
+        }
+        for (const KeyTableEntry* entry = KEY_TABLE; entry->code != 0; ++entry) {
+            const size_t length = sequence_length(*entry);
+            // An empty slot describes no key.
+            if (length == 0) continue;
+            const std::string& form = pc_form(entry);
+            if (one_key(form)) {
+                // A one-byte key matches as the slot has it or in its PC form (DEL is the
+                // PC's Backspace 08h, so a slot of DEL takes ^H too).
+                const auto byte = static_cast<uint8_t>(key);
+                if ((length == 1 && entry->sequence[0] == byte) ||
+                    (form.size() == 1 && static_cast<uint8_t>(form[0]) == byte)) {
+                    return entry->code;
+                }
+                continue;
+            }
+            // A sequence of several keys (a terminal whose keys send plain characters) is
+            // collected byte by byte.
+            if ((entry->sequence[0] & FIRST_BYTE_MASK) != (key & FIRST_BYTE_MASK)) continue;
+            return ut_kbd_match_sequence(key);
+        }
+        return key;
     }
-    const int16_t key = ut_kbd_get(0);
-    for (const KeyTableEntry* entry = KEY_TABLE; entry->code != 0; ++entry) {
-        const size_t length = sequence_length(*entry);
-        // An empty slot describes no key; it must not catch the NUL of a PC key.
-        if (length == 0) continue;
-        if ((entry->sequence[0] & FIRST_BYTE_MASK) != (key & FIRST_BYTE_MASK)) continue;
-        if (length == 1) return entry->code;
-        return ut_kbd_match_sequence(key);
-    }
-    return key;
 }

@@ -15,9 +15,12 @@ constexpr int16_t SIGNAL_HANG_UP = 1;
 bool kbd_console_key_waiting() { return tmar::dos_key_waiting(); }
 
 int16_t kbd_console_read_key() {
-    const int16_t byte = tmar::dos_read_key();
-    if (byte == tmar::CONSOLE_END_OF_INPUT) ut_sys_terminate(SIGNAL_HANG_UP);
-    return byte;
+    for (;;) {
+        const int16_t byte = tmar::dos_read_key();
+        if (byte == tmar::CONSOLE_END_OF_INPUT) ut_sys_terminate(SIGNAL_HANG_UP);
+        if (byte != tmar::CONSOLE_REDRAW) return byte;
+        ut_scr_repaint();
+    }
 }
 
 void kbd_console_prepare_read() {
@@ -34,4 +37,9 @@ void kbd_console_echo(uint8_t byte) {
         tmar::dos_console_output(byte);
         tmar::console_flush();
     }
+}
+
+void kbd_console_ring_bell() {
+    ut_scr_putc('\a');
+    ut_scr_flush();
 }

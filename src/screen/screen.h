@@ -96,6 +96,11 @@ void ut_scr_reset();
 constexpr int SCREEN_COPY_SIZE = 24 * 80 * 2;
 void ut_scr_copy_screen(uint8_t* copy);
 void ut_scr_repaint_screen(const uint8_t* copy);
+// Draws the whole screen again from the shadow copies (the base level, then each open window
+// over it) on the terminal path, when the terminal lost what it showed (resized, Ctrl-L); the
+// cursor and the attribute are left as they were. The video path needs none: the console
+// renders the video memory again itself.
+void ut_scr_repaint();
 
 // Empties the full-screen shadow buffer (24 rows of 80 cells).
 void ut_scr_clear_shadow();

@@ -52,7 +52,9 @@ TEST(TerminalSource, FormatReadsBackToTheSameRecord) {
 
 TEST(TerminalSource, RefusesBadSettings) {
     const char* cases[] = {
-        "video-mode 5\n", "video-mode 0\nkey home \"x\"\n", "video-mode 0\nlines \"ab\"\n",
+        "video-mode 5\n", "video-mode 0\nkey pause \"x\"\n",
+        // A further form of a key must be that key, and one key.
+        "video-mode 0\nkey up \"\\x1b[A\" \"\\x1b[B\"\n", "video-mode 0\nkey home \"\\x1b[H\" \"ab\"\n", "video-mode 0\nlines \"ab\"\n",
         "video-mode 0\nclear \"0123456789012345678901234\"\n", "video-mode 0\ncursor \"a\" \"b\" \"c\" 1 1 sideways 2\n",
         "clear \"x\"\n",
     };

@@ -47,15 +47,16 @@ TEST_F(ConsolePtyTest, TerminalKindDrawsLineCharactersAsBoxes) {
     EXPECT_TRUE(session.terminal_modes_restored());
 }
 
-TEST_F(ConsolePtyTest, TerminalKindReadsKeyBytesAsSent) {
+TEST_F(ConsolePtyTest, TerminalKindDecodesKeysAsThePcScreenDoes) {
     pty::PtySession session(demo("terminal", directory_.path));
     ASSERT_TRUE(session.wait_for_text("Ready"));
     struct Case {
         const char* key;
-        const char* shown;  // the last byte of what the key sends
+        const char* shown;
     };
-    const Case cases[] = {{"Ctrl-C", "key 03"}, {"Ctrl-Z", "key 1A"}, {"Up", "key 41"},
-                          {"Backspace", "key 7F"}, {"Enter", "key 0D"}};
+    const Case cases[] = {{"Ctrl-C", "key 03"},    {"Ctrl-Z", "key 1A"}, {"Up", "key 00 48"},
+                          {"Backspace", "key 08"}, {"Enter", "key 0D"},  {"PgDn", "key 00 51"},
+                          {"Esc", "key 1B"}};
     for (const Case& c : cases) {
         session.press(c.key);
         EXPECT_TRUE(session.wait_for_text(c.shown)) << c.key;
@@ -155,16 +156,86 @@ TEST_F(ConsolePtyTest, PcScreenIsDrawnAgainInFullAfterResize) {
 TEST_F(ConsolePtyTest, NoColorShowsAttributesAsBoldAndReverse) {
     pty::PtySession session(demo("video", directory_.path, {"NO_COLOR=1"}));
     ASSERT_TRUE(session.wait_for_text("Ready"));
-    const pty::Cell& title = session.screen().cell(0, 0);  // 1Fh: bright white on blue
+    const pty::Cell& title = session.screen().cell(0, 0);  // 1Fh: bright white on blue, a region
     EXPECT_EQ(title.attributes.foreground, pty::DEFAULT_COLOUR);
     EXPECT_EQ(title.attributes.background, pty::DEFAULT_COLOUR);
-    EXPECT_TRUE(title.attributes.bold);
-    EXPECT_TRUE(title.attributes.reverse);
+    EXPECT_FALSE(title.attributes.bold);
+    EXPECT_FALSE(title.attributes.reverse);
+    EXPECT_TRUE(session.screen().cell(2, 2).attributes.bold);  // 0Eh: yellow on black
     const pty::Cell& ready = session.screen().cell(6, 0);  // 07h: normal
     EXPECT_FALSE(ready.attributes.bold);
     EXPECT_FALSE(ready.attributes.reverse);
+    session.press("F1");
+    ASSERT_TRUE(session.wait_for_text("key 00 3B"));
+    EXPECT_TRUE(session.screen().cell(10, 0).attributes.reverse);  // 70h: a light ground
     session.type("q");
     ASSERT_TRUE(session.wait_exit());
+}
+
+TEST_F(ConsolePtyTest, NoColorSetButEmptyKeepsTheColours) {
+    pty::PtySession session(demo("video", directory_.path, {"NO_COLOR="}));
+    ASSERT_TRUE(session.wait_for_text("Ready"));
+    EXPECT_EQ(session.screen().cell(0, 0).pc_attribute(), 0x1F);
+    session.type("q");
+    ASSERT_TRUE(session.wait_exit());
+}
+
+TEST_F(ConsolePtyTest, BothKindsDrawOnTheAlternateScreenAndGiveTheShellsScreenBack) {
+    for (const char* kind : {"terminal", "video"}) {
+        pty::PtySession session(demo(kind, directory_.path));
+        ASSERT_TRUE(session.wait_for_text("Ready")) << kind;
+        EXPECT_TRUE(session.screen().alternate_screen()) << kind;
+        session.type("q");
+        ASSERT_TRUE(session.wait_exit()) << kind;
+        EXPECT_FALSE(session.screen().alternate_screen()) << kind;
+        EXPECT_FALSE(session.screen().contains("Ready")) << kind << ": the shell's screen as it was";
+    }
+}
+
+TEST_F(ConsolePtyTest, TerminalKindIsToldToRedrawOnResizeAndCtrlL) {
+    pty::PtySession session(demo("terminal", directory_.path));
+    ASSERT_TRUE(session.wait_for_text("Ready"));
+    session.resize(30, 100);
+    EXPECT_TRUE(session.wait_for_text("redrawn 1"));
+    session.press("Ctrl-L");
+    EXPECT_TRUE(session.wait_for_text("redrawn 2"));
+    session.type("q");
+    ASSERT_TRUE(session.wait_exit());
+}
+
+TEST_F(ConsolePtyTest, PcScreenIsDrawnAgainOnCtrlL) {
+    pty::PtySession session(demo("video", directory_.path));
+    ASSERT_TRUE(session.wait_for_text("Ready"));
+    session.pump(100);
+    const size_t before = session.output().size();
+    session.press("Ctrl-L");
+    EXPECT_TRUE(session.wait_for_output("Console demo video", before)) << "drawn again in full";
+    session.press("F1");
+    ASSERT_TRUE(session.wait_for_text("key 00 3B")) << "Ctrl-L is no key";
+    session.type("q");
+    ASSERT_TRUE(session.wait_exit());
+}
+
+TEST_F(ConsolePtyTest, ATerminalTooSmallSaysSoAndWaitsForAResize) {
+    for (const char* kind : {"terminal", "video"}) {
+        pty::PtySession session({.arguments = {TMAR_PROGRAMS_DIR "/console_demo", kind},
+                                 .environment = {},
+                                 .directory = directory_.path,
+                                 .rows = 20,
+                                 .columns = 60});
+        ASSERT_TRUE(session.wait_for_text("the terminal is 60x20; this program needs 80x24")) << kind;
+        EXPECT_FALSE(session.screen().contains("Ready")) << kind << ": nothing drawn off the screen";
+        session.type("a");  // not taken: the operator cannot see what it would act on
+        session.pump(100);
+        EXPECT_FALSE(session.screen().contains("key 61")) << kind;
+        session.resize(25, 80);
+        ASSERT_TRUE(session.wait_for_text("Ready")) << kind;
+        EXPECT_FALSE(session.screen().contains("this program needs")) << kind;
+        session.press("F1");
+        EXPECT_TRUE(session.wait_for_text("key 00 3B")) << kind;
+        session.type("q");
+        ASSERT_TRUE(session.wait_exit()) << kind;
+    }
 }
 
 TEST_F(ConsolePtyTest, MonochromeAdapterShowsBrightUnderlineAndReverse) {

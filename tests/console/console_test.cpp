@@ -45,18 +45,49 @@ TEST_F(ConsoleTest, TerminalKindTurnsLineCharactersIntoUtf8OnUtf8Host) {
     EXPECT_EQ(script_.output, "\u250C\u2500\u2510\u2502");
 }
 
-TEST_F(ConsoleTest, TerminalKindPassesHighBytesOnOtherHosts) {
+TEST_F(ConsoleTest, TerminalKindSendsAsciiStandInsOnOtherHosts) {
     setenv("LANG", "C", 1);
     attach("");
-    dos_console_output(0xC4);
+    for (uint8_t byte : {0xDA, 0xC4, 0xB3, 0xFA, 0xB1, 0x82}) dos_console_output(byte);
     console_flush();
-    EXPECT_EQ(script_.output, "\xC4");
+    EXPECT_EQ(script_.output, "+-|.#e") << "corner, line, side, input fill, shade, accented letter";
 }
 
-TEST_F(ConsoleTest, TerminalKindReadsKeyBytesAsSent) {
-    attach("\x1b[Ax\x7f");
-    const int16_t expected[] = {0x1B, '[', 'A', 'x', 0x7F, CONSOLE_END_OF_INPUT, CONSOLE_END_OF_INPUT};
+TEST_F(ConsoleTest, TerminalKindDecodesKeysAsThePcScreenDoes) {
+    attach("\x1b[Ax\x7f\x1b[6~y");
+    const int16_t expected[] = {0, 0x48, 'x', 0x08, 0, 0x51, 'y', CONSOLE_END_OF_INPUT, CONSOLE_END_OF_INPUT};
     for (int16_t want : expected) EXPECT_EQ(dos_read_key(), want);
+}
+
+TEST_F(ConsoleTest, NoColorTakesTheColoursOutOfTheTerminalKindsSequences) {
+    struct Case {
+        const char* setting;
+        std::string sent;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"1", "\x1b[44mW\x1b[42mS\x1b[0m", "W\x1b[7mS\x1b[0m"},  // window plain, selection reverse
+        {"1", "\x1b[1;31mE\x1b[36mH", "\x1b[1;1mE\x1b[1mH"},  // error and hint bold
+        {"1", "\x1b[0;7mI\x1b[10;20H", "\x1b[0;7mI\x1b[10;20H"},  // the rest as it is
+        {"1", "\x1b[38;5;21;48;5;46mX", "X"},
+        {"", "\x1b[44mW", "\x1b[44mW"},  // set but empty: colours
+    };
+    for (const Case& c : cases) {
+        setenv("NO_COLOR", c.setting, 1);
+        script_.output.clear();
+        attach("");
+        for (char byte : c.sent) dos_console_output(static_cast<uint8_t>(byte));
+        console_flush();
+        EXPECT_EQ(script_.output, c.shown) << "NO_COLOR=\"" << c.setting << "\" " << c.sent.substr(1);
+    }
+    unsetenv("NO_COLOR");
+}
+
+TEST_F(ConsoleTest, CtrlLIsNoKeyButARedrawOnTheTerminalKind) {
+    attach("a\x0c" "b");
+    EXPECT_EQ(dos_read_key(), 'a');
+    EXPECT_EQ(dos_read_key(), CONSOLE_REDRAW);
+    EXPECT_EQ(dos_read_key(), 'b');
 }
 
 TEST_F(ConsoleTest, KeyWaitingPeeksWithoutTaking) {

@@ -79,15 +79,24 @@ TEST(KeyCodesEndToEnd, AnsiTerminalKeysArriveAsKeyCodes) {
                               {{"Insert"}, KEY_INSERT},
                               {{"Delete"}, KEY_DELETE},
                               {{"Backspace"}, KEY_BACKSPACE},
-                              // On this terminal type Escape is pressed twice.
-                              {{"Esc", "Esc"}, KEY_ESCAPE},
+                              {{"Esc"}, KEY_ESCAPE},
                               {{"Ctrl-C"}, KEY_CTRL_C},
                           });
-    // Escape and then Z continues no sequence: the Escape byte, then Z as typed.
-    const size_t before = session.output().size();
+    // The Linux console's F1, rxvt's and xterm's in application mode are F1 too; ^H is
+    // Backspace as DEL is.
+    for (const char* f1 : {"\x1b[[A", "\x1b[11~"}) session.send_bytes(f1);
+    EXPECT_TRUE(session.wait_for_text("key 13 code -1"));
+    session.send_bytes("\x08");
+    EXPECT_TRUE(session.wait_for_text("key 14 code -15"));
+    // Keys the station does not know are dropped whole with the bell: Home, Alt-Z, a
+    // sequence no terminal sends. The key after them is the next one the editor gets.
+    const int bells = session.screen().bells();
+    session.press("Home");
     session.send_bytes("\x1bZ");
-    EXPECT_TRUE(session.wait_for_output("key 12 code 27", before)) << "the Escape byte first";
-    EXPECT_TRUE(session.wait_for_text("key 13 code 90"));
+    session.send_bytes("\x1b[99~");
+    session.type("z");
+    EXPECT_TRUE(session.wait_for_text("key 15 code 122"));
+    EXPECT_EQ(session.screen().bells(), bells + 3);
     session.type("q");
     ASSERT_TRUE(session.wait_exit());
     EXPECT_TRUE(session.terminal_modes_restored());

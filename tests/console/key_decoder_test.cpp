@@ -66,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Escape 0", "\x1b" "0", scan(0x44)}, Case{"Escape 6", "\x1b" "6", scan(0x40)},
         Case{"Alt-x", "\x1bx", scan(0x2D)}, Case{"Alt-A", "\x1b" "A", scan(0x1E)},
         Case{"Escape Escape", "\x1b\x1b", "\x1b\x1b"}, Case{"Escape Return", "\x1b\r", "\x1b\r"},
-        Case{"Escape then [ never finished", "\x1b[", "\x1b["},
+        Case{"Escape then [ never finished", "\x1b[", scan(UNKNOWN_KEY_SCAN)},
+        Case{"a sequence cut short by a control byte", "\x1b[1\r", scan(UNKNOWN_KEY_SCAN) + "\r"},
+        Case{"Alt with a sign", "\x1b-", scan(UNKNOWN_KEY_SCAN)},
         Case{"Alt-O, which starts SS3 sequences", "\x1bO", scan(0x18)},
         // Plain keys: Backspace is the PC's 08h, control keys as they are.
         Case{"Backspace", "\x7f", "\x08"}, Case{"Ctrl-H", "\x08", "\x08"}, Case{"Ctrl-C", "\x03", "\x03"},
@@ -74,8 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"keypad Enter", "\x1bOM", "\r"}, Case{"keypad 7", "\x1bOw", "7"},
         // Typed characters from UTF-8 into code page 437; those it lacks are dropped.
         Case{"e acute", "\xC3\xA9", "\x82"}, Case{"pound", "\xC2\xA3", "\x9C"}, Case{"euro", "\xE2\x82\xAC", ""},
-        // Sequences that are no key are dropped, and the keys after them come through.
-        Case{"unknown CSI", "\x1b[99~x", "x"}, Case{"focus report", "\x1b[Ix", "x"},
+        // Sequences that name no PC key are one unknown key, whole, and the keys after them
+        // come through.
+        Case{"unknown CSI", "\x1b[99~x", scan(UNKNOWN_KEY_SCAN) + "x"},
+        Case{"focus report", "\x1b[Ix", scan(UNKNOWN_KEY_SCAN) + "x"},
+        Case{"device report", "\x1b[?1;2cx", scan(UNKNOWN_KEY_SCAN) + "x"},
+        Case{"too many parameters", "\x1b[1;2;3;4;5;6;7;8;9~x", scan(UNKNOWN_KEY_SCAN) + "x"},
         Case{"two keys", "\x1b[A\x1b[B", scan(0x48) + scan(0x50)}));
 
 TEST(KeyDecoder, LoneEscapeWaitsForTheDelay) {

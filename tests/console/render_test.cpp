@@ -26,7 +26,9 @@ TEST(RenderAttribute, Table) {
         {0x07, COLOUR, "\x1b[0;37;40m"},   {0x1F, COLOUR, "\x1b[0;97;44m"},   {0x4E, COLOUR, "\x1b[0;93;41m"},
         {0x70, COLOUR, "\x1b[0;30;47m"},   {0x02, COLOUR, "\x1b[0;32;40m"},   {0x35, COLOUR, "\x1b[0;35;46m"},
         {0x8C, COLOUR, "\x1b[0;91;40;5m"}, {0x07, NO_COLOUR, "\x1b[0m"},      {0x03, NO_COLOUR, "\x1b[0;1m"},
-        {0x0F, NO_COLOUR, "\x1b[0;1m"},    {0x1F, NO_COLOUR, "\x1b[0;1;7m"},  {0x70, NO_COLOUR, "\x1b[0;7m"},
+        {0x0F, NO_COLOUR, "\x1b[0;1m"},    {0x1F, NO_COLOUR, "\x1b[0m"},      {0x70, NO_COLOUR, "\x1b[0;7m"},
+        // The PC CONSOLE's window (1Fh) and selection (2Fh) stay apart; an error (4Fh) is bold.
+        {0x2F, NO_COLOUR, "\x1b[0;7m"},    {0x4F, NO_COLOUR, "\x1b[0;1m"},
         {0x07, MONO, "\x1b[0m"},           {0x0F, MONO, "\x1b[0;1m"},         {0x70, MONO, "\x1b[0;7m"},
         {0x01, MONO, "\x1b[0;4m"},         {0x09, MONO, "\x1b[0;1;4m"},       {0x87, MONO, "\x1b[0;5m"},
     };
@@ -101,7 +103,7 @@ TEST_F(RendererTest, LineCharactersGoAsUtf8OrAsciiStandIns) {
     ascii.set_options({.utf8 = false, .colour = true, .monochrome = false});
     pty::TerminalScreen plain(25, 80);
     plain.feed(ascii.update(cells_, 0, 0, 25, 80));
-    EXPECT_EQ(plain.row_text(0), "+-+||-#?") << "the smiley of 01h has no stand-in: a blank";
+    EXPECT_EQ(plain.row_text(0), "+-+||-#e") << "an accented letter is the letter; the smiley of 01h a blank";
 }
 
 TEST_F(RendererTest, CellsBeyondASmallerTerminalAreLeftOut) {

@@ -14,6 +14,7 @@
 #include "host/system.h"
 #include "layout/layout.h"
 #include "menu/message.h"
+#include "platform/key_decoder.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "screen/window.h"
@@ -52,7 +53,7 @@ size_t FormsTest::unread() const { return g_keys.size() - g_read; }
 std::string key(const std::string& name) {
     static const std::pair<const char*, const char*> KEYS[] = {
         {"Up", "\x1b[A"},      {"Down", "\x1b[B"},     {"Left", "\x1b[D"},  {"Right", "\x1b[C"},
-        {"F1", "\x1bOP"},      {"F6", "\x1b[17~"},     {"Esc", "\x1b\x1b"}, {"Enter", "\r"},
+        {"F1", "\x1bOP"},      {"F6", "\x1b[17~"},     {"Esc", "\x1b"}, {"Enter", "\r"},
         {"Tab", "\t"},         {"Backspace", "\x7f"},  {"Delete", "\x1b[3~"}, {"Ctrl-Z", "\x1a"},
     };
     for (const auto& [known, bytes] : KEYS)
@@ -69,7 +70,8 @@ std::string typed(const std::string& script) {
             continue;
         }
         const size_t end = script.find('}', at);
-        bytes += key(script.substr(at + 1, end - at - 1));
+        // What the console hands over for the key: its PC form.
+        bytes += tmar::key_sequence_pc_form(key(script.substr(at + 1, end - at - 1)));
         at = end;
     }
     return bytes;

@@ -89,16 +89,23 @@ TEST_F(Keyboard, PcKeysBeginWithNul) {
         {"arrows", std::string("\0\x48\0\x50\0\x4b\0\x4d", 8), {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT}},
         {"function keys", std::string("\0\x3b\0\x40\0\x52\0\x53", 8), {KEY_HELP, KEY_LOOKUP, KEY_INSERT, KEY_DELETE}},
         {"one-byte keys", "\x1b\x08", {KEY_ESCAPE, KEY_BACKSPACE}},
-        // A scan code no key has: NUL, then the scan code as a typed byte, then the end mark.
-        {"unknown scan code", std::string("\0\x47" "z", 3), {0, 0x47, 0, 'z'}},
+        // A PC key that no slot names (Home) is dropped whole: its scan code is never typed.
+        {"unknown scan code", std::string("\0\x47" "z", 3), {'z'}},
     };
     for (const auto& c : cases) expect_keys(c.bytes, c.codes, c.name);
+}
+
+TEST_F(Keyboard, AKeyDroppedRingsTheBell) {
+    TestScreen station;
+    use_pc_keys();
+    expect_keys(std::string("\0\x49" "a", 3), {'a'});
+    EXPECT_EQ(station.screen().bells(), 1);
 }
 
 TEST_F(Keyboard, AnEmptySlotDescribesNoKey) {
     use_pc_keys();
     std::memset(g_station_record + ST_KEY_SEQUENCES, 0, STATION_TEXT_SLOT);  // no cursor-up key
-    expect_keys(std::string("\0\x48\0\x50", 4), {0, 0x48, 0, KEY_DOWN});
+    expect_keys(std::string("\0\x48\0\x50", 4), {KEY_DOWN});
 }
 
 TEST_F(Keyboard, ALongerSequenceIsCollectedUntilItIsComplete) {
@@ -142,7 +149,9 @@ TEST_F(ConsoleKeyboard, KeysComeFromTheConsoleAndAPeekLeavesThemThere) {
     TestScreen station;
     station.attach_keys("\x1b" "Bq");
     ut_kbd_set_source(nullptr);
-    EXPECT_EQ(ut_kbd_get(-1), 27);
+    // The console hands the key over in the PC's form, NUL first; the slot "ESC B" is
+    // matched in that form.
+    EXPECT_EQ(ut_kbd_get(-1), 0);
     EXPECT_EQ(ut_kbd_translate(), KEY_DOWN);
     EXPECT_EQ(ut_kbd_get(0), 'q');
 }

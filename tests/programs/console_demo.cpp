@@ -1,7 +1,8 @@
 // A small program for the console tests: draws a title, a box of code page 437 line
 // characters and "Ready" on one of the two kinds of station ("terminal" or "video" as the
 // argument), then shows the bytes of every key it reads until q. d leaves without reading
-// what was typed after it; x starts this program again on the terminal kind in its place, as
+// what was typed after it; a redraw asked by the console (terminal kind) draws the screen
+// again and counts it on row 12; x starts this program again on the terminal kind in its place, as
 // the host hands over to another executable; SIGTERM ends it through the console's signal
 // restore.
 #include <chrono>
@@ -50,6 +51,14 @@ std::string hex(int byte) {
     return text;
 }
 
+void draw_screen() {
+    put(0, 0, g_video ? "Console demo video" : "Console demo terminal", 0x1F, "\x1b[1m");
+    put(2, 2, "\xDA\xC4\xC4\xC4\xBF", 0x0E, "");
+    put(3, 2, "\xB3   \xB3", 0x0E, "");
+    put(4, 2, "\xC0\xC4\xC4\xC4\xD9", 0x0E, "");
+    put(6, 0, "Ready", 0x07, "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,20 +70,26 @@ int main(int argc, char** argv) {
     } else {
         send("\x1b[H\x1b[2J");
     }
-    put(0, 0, g_video ? "Console demo video" : "Console demo terminal", 0x1F, "\x1b[1m");
-    put(2, 2, "\xDA\xC4\xC4\xC4\xBF", 0x0E, "");
-    put(3, 2, "\xB3   \xB3", 0x0E, "");
-    put(4, 2, "\xC0\xC4\xC4\xC4\xD9", 0x0E, "");
-    put(6, 0, "Ready", 0x07, "");
+    draw_screen();
     if (g_video) {
         bios_set_cursor(20, 0);
         send("Teletype line\r\n");
     }
     console_flush();
     std::string shown;
+    int redraws = 0;
     for (;;) {
         const int16_t key = dos_read_key();
         if (key == CONSOLE_END_OF_INPUT || key == 'q') break;
+        if (key == CONSOLE_REDRAW) {
+            // The terminal kind's screen lost what it showed: this program draws it again.
+            ++redraws;
+            send("\x1b[H\x1b[2J");
+            draw_screen();
+            put(12, 0, "redrawn " + std::to_string(redraws), 0x07, "");
+            console_flush();
+            continue;
+        }
         if (key == 'd') {
             put(8, 0, "Leaving", 0x07, "");
             console_flush();

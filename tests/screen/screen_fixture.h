@@ -51,6 +51,7 @@ private:
     int column_ = 0;
     std::string attribute_ = "0";
     std::string sequence_;
+    std::string character_;  // the bytes of a UTF-8 character so far
     bool in_sequence_ = false;
 };
 

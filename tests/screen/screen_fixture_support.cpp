@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/system.h"
+#include "platform/cp437.h"
 #include "platform/video.h"
 #include "screen/screen.h"
 #include "screen/screen_state.h"
@@ -52,6 +53,23 @@ void install_test_station(uint8_t video_mode) {
 
 TerminalModel::TerminalModel() : cells_(25, std::vector<ModelCell>(80)) {}
 
+namespace {
+
+bool utf8_complete(const std::string& bytes) {
+    const auto first = static_cast<uint8_t>(bytes[0]);
+    const size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+    return bytes.size() >= length;
+}
+
+char32_t utf8_code_point(const std::string& bytes) {
+    const auto first = static_cast<uint8_t>(bytes[0]);
+    char32_t code_point = first & (0x7F >> bytes.size());
+    for (size_t i = 1; i < bytes.size(); ++i) code_point = (code_point << 6) | (static_cast<uint8_t>(bytes[i]) & 0x3F);
+    return code_point;
+}
+
+}  // namespace
+
 void TerminalModel::feed(const std::string& bytes) {
     for (char c : bytes) {
         if (in_sequence_) {
@@ -76,6 +94,14 @@ void TerminalModel::feed(const std::string& bytes) {
         if (c == '\x1b') {
             in_sequence_ = true;
             sequence_.clear();
+            continue;
+        }
+        if (static_cast<uint8_t>(c) >= 0x80) {
+            // The console sends code page 437 as UTF-8: each character back to its byte.
+            character_ += c;
+            if (!utf8_complete(character_)) continue;
+            put(static_cast<char>(tmar::cp437_from_unicode(utf8_code_point(character_))));
+            character_.clear();
             continue;
         }
         put(c);
@@ -141,8 +167,8 @@ uint8_t video_attribute(uint16_t segment, int row, int column) {
 }
 
 void ScreenTest::SetUp() {
-    // Code page 437 bytes reach the script as they are, not as UTF-8.
-    setenv("LC_ALL", "C", 1);
+    // Code page 437 reaches the script as UTF-8; the model turns it back into the bytes.
+    setenv("LC_ALL", "C.UTF-8", 1);
     tmar::console_attach_script(&script_);
     ut_sys_station();  // once per process; it would empty the window stack at the first output
     ut_mem_reset();

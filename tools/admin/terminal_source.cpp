@@ -1,8 +1,10 @@
 #include "admin/terminal_source.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "admin/record_file.h"
+#include "platform/key_decoder.h"
 #include "sys/station_record.h"
 
 namespace admin {
@@ -13,6 +15,11 @@ namespace {
 const char* const KEY_NAMES[ST_KEY_SEQUENCE_COUNT] = {
     "up", "down", "left", "right", "help", "f2", "f3", "f4", "f5", "lookup", "clear-end", "restore", "insert", "delete",
     "backspace", "escape"};
+
+// Keys that have no slot: the console decodes them into PC keys that the key table does not
+// know, so they are taken whole and refused with the bell. A terminal type lists their forms
+// all the same, so that it says which keys it was tried with.
+const char* const KEYS_WITHOUT_SLOT[] = {"home", "end", "page-up", "page-down", "f9", "f10"};
 
 constexpr int LINE_CHARACTER_COUNT = 7;  // fill, vertical, horizontal, four corners
 
@@ -26,6 +33,18 @@ std::string slot_text(const Record& record, int offset) { return text_at(record,
 
 void expect_words(const SourceLine& line, size_t count, const char* form) {
     if (line.words.size() != count) line.fail(std::string("expected: ") + form);
+}
+
+// The further texts of a key line are the other forms terminals send for the same key: each
+// must be one key, and the same one as the first, once the console has decoded it.
+void check_key_forms(const SourceLine& line) {
+    const std::string first = tmar::key_sequence_pc_form(line.word(2));
+    for (size_t i = 2; i < line.words.size(); ++i) {
+        const std::string form = tmar::key_sequence_pc_form(line.word(i));
+        const bool one_key = form.size() == 1 || (form.size() == 2 && form[0] == '\0');
+        if (i > 2 && one_key && form != first) line.fail("\"" + line.word(i) + "\" is another key than \"" + line.word(2) + "\"");
+        if (i > 2 && !one_key) line.fail("\"" + line.word(i) + "\" is not one key");
+    }
 }
 
 }  // namespace
@@ -53,12 +72,15 @@ std::vector<uint8_t> parse_terminal(const std::vector<SourceLine>& lines, const 
             int n = static_cast<int>(line.integer(1, 1, ST_REPORT_SEQUENCE_COUNT));
             put_slot(record, ST_REPORT_SEQUENCES + (n - 1) * STATION_TEXT_SLOT, line.word(2), line);
         } else if (first == "key") {
-            expect_words(line, 3, "key NAME \"TEXT\"");
+            if (line.words.size() < 3) line.fail("expected: key NAME \"TEXT\" [\"TEXT\" ...]");
             int slot = -1;
             for (int k = 0; k < ST_KEY_SEQUENCE_COUNT; ++k)
                 if (line.word(1) == KEY_NAMES[k]) slot = k;
-            if (slot < 0) line.fail("unknown key '" + line.word(1) + "'");
-            put_slot(record, ST_KEY_SEQUENCES + slot * STATION_TEXT_SLOT, line.word(2), line);
+            const bool known = std::find(std::begin(KEYS_WITHOUT_SLOT), std::end(KEYS_WITHOUT_SLOT), line.word(1)) !=
+                               std::end(KEYS_WITHOUT_SLOT);
+            if (slot < 0 && !known) line.fail("unknown key '" + line.word(1) + "'");
+            check_key_forms(line);
+            if (slot >= 0) put_slot(record, ST_KEY_SEQUENCES + slot * STATION_TEXT_SLOT, line.word(2), line);
         } else if (first == "lines") {
             expect_words(line, 2, "lines \"FVH1234\"");
             if (line.word(1).size() != LINE_CHARACTER_COUNT) line.fail("lines takes 7 characters");
