@@ -13,6 +13,7 @@
 #include "platform/error_log.h"
 #include "platform/settings.h"
 #include "platform/station_sign_on.h"
+#include "screen/keyboard.h"
 #include "screen/path.h"
 #include "screen/screen.h"
 #include "sys/config.h"
@@ -49,6 +50,7 @@ void log_lines(const char* const lines[]) {
 void refuse_start(const char* const lines[]) {
     print_lines(lines);
     log_lines(lines);
+    ut_sys_hold_for_operator();
     ut_sys_terminate(0);
 }
 
@@ -136,6 +138,12 @@ void ut_sys_print(const char* text) {
         tmar::dos_console_output(static_cast<uint8_t>(*p));
     }
     tmar::console_flush();
+}
+
+void ut_sys_hold_for_operator() {
+    if (!tmar::console_is_terminal()) return;
+    ut_sys_print("\nTouch any key to continue:");
+    ut_kbd_any_key();
 }
 
 int16_t ut_sys_detect() {

@@ -48,6 +48,11 @@ constexpr int STATUS_REFUSED = 1;
 // Prints a text at the cursor as the DOS console does ("\n" goes out as CR LF).
 void ut_sys_print(const char* text);
 
+// Before a refused start or a fatal stop ends the run: on a terminal, "Touch any key to
+// continue:" and a key, so that the operator reads the reason before the terminal's own
+// screen comes back. Without a terminal nothing waits.
+void ut_sys_hold_for_operator();
+
 // Back to the state of a fresh start (not initialised, no station): for tests that exercise
 // the start-up checks one after another in one process.
 void ut_sys_reset_for_test();

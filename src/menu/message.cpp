@@ -14,6 +14,7 @@
 #include "screen/screen.h"
 #include "sys/config.h"
 #include "sys/service.h"
+#include "sys/station_record.h"
 
 
 namespace {
@@ -57,10 +58,10 @@ const uint8_t* cached_record(int16_t number) {
 }
 
 // The message line: application, program, version, location, number, type and the text.
-std::string message_line(int16_t location, int16_t number, const uint8_t* record) {
-    char text[MR_TEXT_SIZE];
-    std::memcpy(text, record + MR_TEXT, MR_TEXT_SIZE);
-    text[MR_TEXT_SIZE - 1] = '\0';
+std::string message_line(int16_t location, int16_t number, const uint8_t* record, MsgArg argument) {
+    // With its argument in place: the operator learns which file a failure names.
+    char text[MESSAGE_LINE_SIZE];
+    ut_msg_format_text(text, sizeof text, record, argument);
     // A record without a type character (the fallback text) shows none.
     const char type[2] = {static_cast<char>(record[MR_TYPE]), '\0'};
     char line[MESSAGE_LINE_SIZE];
@@ -72,14 +73,15 @@ std::string message_line(int16_t location, int16_t number, const uint8_t* record
 void show_record(int16_t location, int16_t number, const uint8_t* record, int16_t handle, MsgArg argument) {
     ut_msg_compose(location, number, record, handle, argument);
     if (record[MR_TYPE] != MESSAGE_FATAL) return;
-    dos::log_error(message_line(location, number, record).c_str());
+    dos::log_error(message_line(location, number, record, argument).c_str());
+    if (g_station_loaded && !g_observer) ut_sys_hold_for_operator();
     ut_sys_terminate(0);
 }
 
 }  // namespace
 
 void ut_msg_compose(int16_t location, int16_t number, const uint8_t* record, int16_t handle, MsgArg argument) {
-    std::string line = message_line(location, number, record);
+    std::string line = message_line(location, number, record, argument);
     if (g_observer) {
         g_observer({location, number, argument, line});
         ut_scr_set_message_line(true);

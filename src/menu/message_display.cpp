@@ -20,18 +20,9 @@ constexpr int16_t MESSAGE_ROW = 23;
 constexpr int WINDOW_LINE_SIZE = TEXT_BOX_LINE_SIZE;
 constexpr int RULE_LENGTH = 60;
 
-FmtArg as_format_argument(const MsgArg& argument) {
-    if (argument.text != nullptr) return FmtArg(argument.text);
-    return FmtArg(argument.number);
-}
-
 // One line of a message window: the record's text used as a format for the argument.
 void format_window_line(char* line, const uint8_t* record, MsgArg argument) {
-    char text[MR_TEXT_SIZE];
-    std::memcpy(text, record + MR_TEXT, MR_TEXT_SIZE);
-    text[MR_TEXT_SIZE - 1] = '\0';
-    const FmtArg list[] = {as_format_argument(argument)};
-    ut_fmt_vsprintf(line, WINDOW_LINE_SIZE, text, list);
+    ut_msg_format_text(line, WINDOW_LINE_SIZE, record, argument);
 }
 
 // The message window: the text lines, a rule and the footer naming the message, its location,
@@ -64,6 +55,19 @@ bool show_window(int16_t location, int16_t number, const uint8_t* record, int16_
 }
 
 }  // namespace
+
+void ut_msg_format_text(char* out, int size, const uint8_t* record, MsgArg argument) {
+    char text[MR_TEXT_SIZE];
+    std::memcpy(text, record + MR_TEXT, MR_TEXT_SIZE);
+    text[MR_TEXT_SIZE - 1] = '\0';
+    // A text conversion without a text to put there (the caller had none) is left empty,
+    // never shown as its "%s".
+    const bool wants_text = std::strstr(text, "%s") != nullptr;
+    const FmtArg list[] = {argument.text != nullptr ? FmtArg(argument.text)
+                           : wants_text             ? FmtArg("")
+                                                    : FmtArg(argument.number)};
+    ut_fmt_vsprintf(out, size, text, list);
+}
 
 void ut_msg_display(int16_t location, int16_t number, const char* line, const uint8_t* record, int16_t handle, MsgArg argument) {
     if (!g_station_loaded) {

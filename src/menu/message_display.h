@@ -13,5 +13,9 @@ constexpr int MESSAGE_LINE_SIZE = 128;
 void ut_msg_display(int16_t location, int16_t number, const char* line, const uint8_t* record, int16_t handle,
                     MsgArg argument);
 
+// The record's text with the argument in its conversion (a file name in "%s", nothing when
+// there is no text to put there), cut to `size` - 1 characters.
+void ut_msg_format_text(char* out, int size, const uint8_t* record, MsgArg argument);
+
 // True while a test observer takes the place of the screen.
 bool ut_msg_observed();

@@ -150,6 +150,12 @@ int16_t ut_kbd_get(int16_t mode) {
     return sign_extended(byte);
 }
 
+int16_t ut_kbd_any_key() {
+    const int16_t key = ut_kbd_get(0);
+    if (key == 0) ut_kbd_get(0);
+    return key;
+}
+
 int16_t ut_kbd_match_sequence(int16_t first_byte) {
     g_sequence[0] = static_cast<uint8_t>(first_byte);
     // No sequence is longer than its slot, so the buffer never fills.

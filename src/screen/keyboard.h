@@ -47,6 +47,10 @@ extern const KeyTableEntry KEY_TABLE[KEY_TABLE_SIZE + 1];
 // mode >= 0 reads, waiting for a key; mode > 0 also echoes it.
 int16_t ut_kbd_get(int16_t mode);
 
+// Waits for one key, whatever it is: a PC key's scan code is taken with its NUL, so that it
+// is not left for the next reader as a typed character. Returns the first byte.
+int16_t ut_kbd_any_key();
+
 // Collects the rest of a key sequence that began with `first_byte` and returns its key code.
 // When the bytes read cannot continue any sequence, returns `first_byte`; the further bytes
 // are then handed out one by one by ut_kbd_translate as typed keys.

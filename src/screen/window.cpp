@@ -96,7 +96,7 @@ int16_t ut_win_close() {
 }
 
 int16_t ut_scr_redraw(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t bits) {
-    const ScreenWindow& window = g_screen.windows[g_screen.depth];
+    ScreenWindow& window = g_screen.windows[g_screen.depth];
     if (window.shadow == nullptr) return -1;
     top = std::clamp<int16_t>(top, 0, window.last_row);
     bottom = std::clamp<int16_t>(bottom, 0, window.last_row);
@@ -107,7 +107,11 @@ int16_t ut_scr_redraw(int16_t top, int16_t left, int16_t bottom, int16_t right, 
         ut_scr_goto(row, left);
         ut_scr_attr(bits);
         for (int16_t column = left; column <= right; ++column) {
-            ut_scr_putc(shown_character(shadow_cell(window, row, column)));
+            const ShadowCell cell = shadow_cell(window, row, column);
+            ut_scr_putc(shown_character(cell));
+            // The characters stay as written; the attribute they are shown in now (a line of
+            // a list highlighted) is kept, so that a screen drawn again shows it too.
+            set_shadow_cell(window, row, column, static_cast<ShadowCell>((cell & 0xFF00) | (bits & ATTR_BITS)));
         }
         ut_scr_flush();
     }

@@ -28,8 +28,8 @@ TEST_F(MessageTest, MessageLineNamesProgramVersionLocationNumberAndType) {
     EXPECT_EQ(log.shown[0].location, 102);
     EXPECT_EQ(log.shown[0].number, 34);
     EXPECT_EQ(log.texts[0], "TMAR0106.DAT");
-    // The record text is shown raw and padded to 58 characters.
-    std::string text = "Invalid record number %s";
+    // The record text is shown with its argument, padded to 58 characters.
+    std::string text = "Invalid record number TMAR0106.DAT";
     EXPECT_EQ(log.shown[0].line, "TMAR17:02.02:102/34E-" + text + std::string(58 - text.size(), ' '));
 }
 

@@ -24,7 +24,7 @@ protected:
 
 TEST_F(MessageDisplayTest, MessageLineOnRow23InTheErrorAttribute) {
     EXPECT_EQ(ut_msg_show(102, 34, "TMAR0106.DAT"), 34);
-    std::string text = "Invalid record number %s";
+    std::string text = "Invalid record number TMAR0106.DAT";
     EXPECT_EQ(screen.row(23).substr(0, 79), "TMAR17:02.02:102/34E-" + text + std::string(58 - text.size(), ' '));
     EXPECT_EQ(screen.attribute(23, 0), 0x4f);
 }
@@ -32,9 +32,14 @@ TEST_F(MessageDisplayTest, MessageLineOnRow23InTheErrorAttribute) {
 TEST_F(MessageDisplayTest, ALineLongerThanTheRowIsCutAndTheScreenStays) {
     ut_scr_printf_at(22, 0, 0, "row twenty-two");
     ut_msg_show(12345, 34, "");  // a long location code: 81 characters
-    EXPECT_EQ(screen.row(23), "TMAR17:02.02:12345/34E-Invalid record number %s" + std::string(33, ' '));
+    EXPECT_EQ(screen.row(23), "TMAR17:02.02:12345/34E-Invalid record number " + std::string(35, ' '));
     EXPECT_EQ(screen.row(22).substr(0, 14), "row twenty-two");
     EXPECT_EQ(screen.row(1).substr(0, 10), std::string(10, '\xc4'));
+}
+
+TEST_F(MessageDisplayTest, AConversionWithoutItsTextIsLeftOut) {
+    ut_msg_show(5, 1);  // "File or directory not found %s", no text
+    EXPECT_EQ(screen.row(23).substr(0, 48), "TMAR17:02.02:5/1E-File or directory not found   ");
 }
 
 TEST_F(MessageDisplayTest, SecondMessageLeavesTheFirstOnTheScreen) {
@@ -81,7 +86,7 @@ TEST_F(MessageDisplayTest, WindowMessageFallsBackToRow23WithoutMemory) {
     while (ut_mem_alloc(6) != nullptr) {
     }
     ut_msg_show(60, 31, "TMAR0106.DAT");
-    EXPECT_EQ(screen.row(23).substr(0, 37), "TMAR17:02.02:60/31E-File is full: %s ");
+    EXPECT_EQ(screen.row(23).substr(0, 47), "TMAR17:02.02:60/31E-File is full: TMAR0106.DAT ");
     EXPECT_TRUE(ut_scr_message_line());
     ut_mem_reset();
 }
