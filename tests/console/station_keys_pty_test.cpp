@@ -1,0 +1,187 @@
+// The keys of issue-free typing, on the demo installation's two kinds of station, with the
+// real program: program 17's customer field and its look-up list get Home, End, PgUp, PgDn
+// and a key no terminal table knows refused with the bell, never typed; ^H rubs out; a lone
+// Escape leaves the list; a resize and Ctrl-L draw the screen again; a terminal too small says
+// so; NO_COLOR keeps the list's selection visible; without UTF-8 every line is ASCII.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/pty_harness.h"
+#include "support/scratch.h"
+
+namespace {
+
+const std::string PRODUCT = TMAR_PRODUCT_DIR;
+
+// Stations 11 (PC CONSOLE) and 19 (ANSI TERMINAL) are used by no other test.
+struct Kind {
+    const char* name;
+    int station;
+};
+const Kind PC_CONSOLE{"PcConsole", 11};
+const Kind ANSI_TERMINAL{"AnsiTerminal", 19};
+
+class StationKeys : public ::testing::TestWithParam<Kind> {
+protected:
+    void SetUp() override {
+        installation_ = scratch_.file("ar");
+        const std::string build = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin build " + TMAR_SOURCE_DIR +
+                                  "/install " + installation_ + " >" + scratch_.file("build.log") + " 2>&1";
+        ASSERT_EQ(std::system(build.c_str()), 0) << tmar_test::read_file(scratch_.file("build.log"));
+    }
+
+    pty::PtyOptions station(std::vector<std::string> extra = {}) const {
+        std::vector<std::string> environment = {"APROGS=" + PRODUCT + "/", "TERMNO=" + std::to_string(GetParam().station),
+                                                "TMAR_TODAY=01/15/2027"};
+        environment.insert(environment.end(), extra.begin(), extra.end());
+        return {.arguments = {PRODUCT + "/TMAR0202"}, .environment = environment, .directory = installation_};
+    }
+
+    // From the module menu to the customer field of Post Invoices.
+    static void to_customer_field(pty::PtySession& session) {
+        ASSERT_TRUE(session.wait_for_text("17  Post Charges"));
+        session.type("17\r");
+        ASSERT_TRUE(session.wait_for_text("Post Invoices"));
+        session.type("P\r");
+        ASSERT_TRUE(session.wait_for_text("Post Invoices Selected"));
+        session.pump(200);
+    }
+
+    // The row of the list window that shows this customer, -1 when none does.
+    static int row_of(const pty::PtySession& session, const std::string& text) {
+        for (int row = 0; row < 24; ++row)
+            if (session.row_text(row).find(text) != std::string::npos) return row;
+        return -1;
+    }
+
+    static void leave(pty::PtySession& session) {
+        session.press("Up");  // out of the customer field
+        ASSERT_TRUE(session.wait_for_text("Post Invoices"));
+        session.type("Q\r");
+        ASSERT_TRUE(session.wait_for_text("17  Post Charges"));
+        session.type("Q\r");
+        ASSERT_TRUE(session.wait_for_text("Product Menu"));
+        session.type("E\r");
+        ASSERT_TRUE(session.wait_exit());
+        EXPECT_TRUE(session.terminal_modes_restored());
+        EXPECT_FALSE(session.screen().alternate_screen()) << "the shell's own screen is back";
+    }
+
+    tmar_test::ScratchDirectory scratch_;
+    std::string installation_;
+};
+
+TEST_P(StationKeys, KeysWithoutAMeaningAreRefusedInTheFieldAndInTheList) {
+    pty::PtySession session(station());
+    to_customer_field(session);
+    const std::string field_row = session.row_text(3);
+    int bells = session.screen().bells();
+    for (const char* key : {"Home", "End", "PgUp", "PgDn"}) session.press(key);
+    session.send_bytes("\x1b[1;5D");  // Ctrl-Left
+    session.send_bytes("\x1b" "f");   // Alt-F
+    session.send_bytes("\x1b[1~");    // Home as the Linux console and tmux send it
+    session.pump(200);
+    EXPECT_EQ(session.row_text(3), field_row) << "nothing typed into the field";
+    EXPECT_EQ(session.screen().bells(), bells + 7);
+    // ^H rubs out as DEL does.
+    session.type("0010");
+    ASSERT_TRUE(session.wait_for([](const pty::TerminalScreen& s) { return s.row_text(3).find("0010") != std::string::npos; },
+                                 "0010 typed"));
+    session.send_bytes("\x08");
+    session.press("Backspace");
+    ASSERT_TRUE(session.wait_for([](const pty::TerminalScreen& s) {
+        return s.row_text(3).find("00") != std::string::npos && s.row_text(3).find("001") == std::string::npos;
+    }, "two characters rubbed out"));
+
+    session.press("F6");
+    ASSERT_TRUE(session.wait_for_text("Crandall Auto Parts"));
+    const int select_row = row_of(session, "Select:");
+    ASSERT_GE(select_row, 0);
+    const std::string select = session.row_text(select_row);
+    bells = session.screen().bells();
+    for (const char* key : {"PgDn", "PgUp", "Home", "End"}) session.press(key);
+    session.pump(200);
+    EXPECT_EQ(session.row_text(select_row), select) << "nothing typed into the list's Select field";
+    EXPECT_EQ(session.screen().bells(), bells + 4);
+    // One Escape, on both kinds, leaves the list at once.
+    session.press("Esc");
+    ASSERT_TRUE(session.wait_for_text_gone("Crandall Auto Parts"));
+    leave(session);
+}
+
+TEST_P(StationKeys, AResizeAndCtrlLDrawTheScreenAgainAndATooSmallTerminalWaits) {
+    pty::PtySession session(station());
+    to_customer_field(session);
+    session.press("F6");
+    ASSERT_TRUE(session.wait_for_text("Crandall Auto Parts"));
+    session.pump(100);
+    size_t before = session.output().size();
+    session.resize(30, 100);
+    ASSERT_TRUE(session.wait_for_output("Crandall Auto Parts", before)) << "the list drawn again";
+    EXPECT_TRUE(session.screen().contains("Post Charges"));
+    EXPECT_TRUE(session.screen().contains("Customer"));
+    before = session.output().size();
+    session.press("Ctrl-L");
+    ASSERT_TRUE(session.wait_for_output("Crandall Auto Parts", before)) << "Ctrl-L draws it again";
+
+    session.resize(20, 60);
+    ASSERT_TRUE(session.wait_for_text("the terminal is 60x20; this program needs 80x24"));
+    EXPECT_FALSE(session.screen().contains("Crandall")) << "nothing drawn off the screen";
+    session.resize(25, 80);
+    ASSERT_TRUE(session.wait_for_text("Crandall Auto Parts"));
+    EXPECT_FALSE(session.screen().contains("this program needs"));
+    EXPECT_TRUE(session.screen().contains("F1=Help")) << "rows 21-23 are there again";
+    session.press("Esc");
+    ASSERT_TRUE(session.wait_for_text_gone("Crandall Auto Parts"));
+    leave(session);
+}
+
+TEST_P(StationKeys, NoColorKeepsTheSelectedLineOfTheListApart) {
+    pty::PtySession session(station({"NO_COLOR=1"}));
+    to_customer_field(session);
+    session.press("F6");
+    ASSERT_TRUE(session.wait_for_text("Crandall Auto Parts"));
+    session.press("Down");
+    session.pump(300);
+    const int first = row_of(session, "Crandall Auto Parts");
+    const int second = row_of(session, "Pemberton Hardware");
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    const int column = static_cast<int>(session.row_text(second).find("Pemberton"));
+    const pty::Cell& selected = session.screen().cell(second, column);
+    const pty::Cell& other = session.screen().cell(first, column);
+    EXPECT_TRUE(selected.attributes.reverse) << session.screen().dump();
+    EXPECT_FALSE(other.attributes.reverse);
+    EXPECT_FALSE(other.attributes.bold) << "the rest of the window is plain";
+    EXPECT_EQ(selected.attributes.background, pty::DEFAULT_COLOUR);
+    EXPECT_EQ(other.attributes.foreground, pty::DEFAULT_COLOUR);
+    session.press("Esc");
+    ASSERT_TRUE(session.wait_for_text_gone("Crandall Auto Parts"));
+    leave(session);
+}
+
+TEST_P(StationKeys, WithoutUtf8LinesFillsAndFramesAreAscii) {
+    pty::PtySession session(station({"LANG=C"}));
+    to_customer_field(session);
+    session.press("F6");
+    ASSERT_TRUE(session.wait_for_text("Crandall Auto Parts"));
+    session.pump(200);
+    EXPECT_EQ(session.row_text(1).substr(0, 10), "----------");
+    EXPECT_NE(session.row_text(3).find("......"), std::string::npos) << "the customer field's fill";
+    for (int row = 0; row < 24; ++row) {
+        for (unsigned char c : session.row_text(row)) {
+            EXPECT_LT(c, 0x80) << "row " << row << ": " << session.row_text(row);
+            EXPECT_NE(c, '?') << "row " << row << ": " << session.row_text(row);
+        }
+    }
+    session.press("Esc");
+    ASSERT_TRUE(session.wait_for_text_gone("Crandall Auto Parts"));
+    leave(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothStationKinds, StationKeys, ::testing::Values(PC_CONSOLE, ANSI_TERMINAL),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
