@@ -7,7 +7,8 @@
 // nets all of them in the station's work file, prints the customer's line and posts its
 // charge (the Svc item, its transaction, the journal record, the open-item total and the
 // customer's totals). The companies are the demo installation with room made for the
-// customers, filled through the record layer before the clock starts.
+// customers, filled through the record layer before the clock starts. SQLite does the same
+// record work (support/sqlite_service_charges.h) once with journal_mode=OFF and once with WAL.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +29,9 @@
 #include "posting/service_charge.h"
 #include "posting/service_charge_report.h"
 #include "screen/date.h"
+#include "support/sqlite_service_charges.h"
 #include "support/stations.h"
+#include "support/syscall_count.h"
 
 namespace {
 
@@ -54,6 +57,14 @@ constexpr BenchItem ITEMS[ITEMS_PER_CUSTOMER] = {
     {" PAYMENT", KIND_PAYMENT_ACCOUNT, 40, 40}, {"B7", KIND_INVOICE, 110, 10},
 };
 
+const bench::SqliteItem* sqlite_items() {
+    static bench::SqliteItem items[ITEMS_PER_CUSTOMER];
+    for (int i = 0; i < ITEMS_PER_CUSTOMER; ++i)
+        items[i] = {ITEMS[i].reference, ITEMS[i].kind, ITEMS[i].amount, ITEMS[i].days_before_cutoff};
+    return items;
+}
+const bench::SqliteItem* const SQLITE_ITEMS = sqlite_items();
+
 std::string build_company(const std::string& scratch, int customers) {
     const std::string folder = scratch + "company" + std::to_string(customers);
     const auto n = static_cast<uint32_t>(customers);
@@ -63,7 +74,7 @@ std::string build_company(const std::string& scratch, int customers) {
                                {CUSTOMER_NAME_INDEX, n / 4 + 200},
                                {CUSTOMER_TELEPHONE_INDEX, n / 5 + 200},
                                {CUSTOMER_RUN_ORDER_INDEX, n / 5 + 200},
-                               {OPEN_ITEM_FILE, n * (ITEMS_PER_CUSTOMER + 1) + 1000},
+                               {OPEN_ITEM_FILE, n * (ITEMS_PER_CUSTOMER + 2) + 1000},
                                {ITEM_TRANSACTION_FILE, n + 6000},
                                {POSTING_JOURNAL_FILE, n + 2000},
                                {JOURNAL_KIND_INDEX, n / 10 + 500}});
@@ -198,14 +209,28 @@ int main(int argc, char** argv) {
             seconds = seconds_of([&] { result = ar_service_charge_run(station.run, to_file); });
             if (result != 0) fail("run", result);
             posted = station.run.totals[TOTAL_POSTED];
+            if (customers == 1000) {
+                // A second run charges every customer again: the same work, traced.
+                const int64_t calls = bench::count_system_calls([&] { ar_service_charge_run(station.run, to_file); });
+                if (calls >= 0) std::printf("system calls a customer: %.1f\n", static_cast<double>(calls) / customers);
+            }
         }
+        std::filesystem::remove_all(folder);
         const double per_customer = seconds / customers * 1e6;
         if (first_per_customer == 0) first_per_customer = per_customer;
-        std::printf("%7d customers x %d items: %7.3f s  %9.0f customers/s  %7.1f us a customer (x%.2f of 10^3)  posted %.2f\n",
+        std::printf("%7d customers x %d items: ours %7.3f s %8.0f customers/s %7.1f us a customer (x%.2f of 10^3), posted %.2f\n",
                     customers, ITEMS_PER_CUSTOMER, seconds, customers / seconds, per_customer,
                     per_customer / first_per_customer, posted);
+        for (const char* mode : {"OFF", "WAL"}) {
+            bench::SqliteServiceCharges db(scratch + "charges.sqlite", mode, customers, SQLITE_ITEMS, ITEMS_PER_CUSTOMER,
+                                           ut_date_to_days(CUTOFF));
+            double sqlite_posted = 0;
+            const double sqlite_seconds = seconds_of([&] { sqlite_posted = db.run(scratch + "REGISTER.TXT"); });
+            std::printf("%31s SQLite %-3s %7.3f s %8.0f customers/s %7.1f us a customer (ours/SQLite %.2f), posted %.2f\n", "",
+                        mode, sqlite_seconds, customers / sqlite_seconds, sqlite_seconds / customers * 1e6,
+                        (customers / seconds) / (customers / sqlite_seconds), sqlite_posted);
+        }
         std::fflush(stdout);
-        std::filesystem::remove_all(folder);
     }
     return 0;
 }

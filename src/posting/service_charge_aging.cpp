@@ -52,7 +52,9 @@ AgeRecord from_bytes(const uint8_t* bytes) {
     return r;
 }
 
-// The work file of one aging: records 1 to count, record 0 left blank.
+// The work file of one aging: records 1 to count, record 0 left blank. It is this station's
+// own and no station ever locks a part of it, so its transfers leave out the check for other
+// stations' locks.
 struct WorkFile {
     int16_t handle = -1;
     int32_t count = 0;
@@ -60,7 +62,7 @@ struct WorkFile {
 
     bool read(int32_t record, AgeRecord& r) {
         uint8_t bytes[AGE_RECORD_SIZE];
-        const int16_t result = ut_service(SVC_READ, {.buffer = bytes, .record = record, .length = AGE_RECORD_SIZE, .handle = handle});
+        const int16_t result = ut_service(SVC_READ, {.buffer = bytes, .record = record, .length = AGE_RECORD_SIZE, .handle = handle, .unchecked = true});
         if (result != SR_OK) {
             if (failure == 0) failure = result;
             return false;
@@ -71,7 +73,8 @@ struct WorkFile {
     void write(int32_t record, const AgeRecord& r) {
         uint8_t bytes[AGE_RECORD_SIZE];
         to_bytes(r, bytes);
-        const int16_t result = ut_service(SVC_WRITE, {.buffer = bytes, .record = record, .length = AGE_RECORD_SIZE, .handle = handle});
+        const int16_t result = ut_service(
+            SVC_WRITE, {.buffer = bytes, .record = record, .length = AGE_RECORD_SIZE, .handle = handle, .unchecked = true});
         if (result != SR_OK && failure == 0) failure = result;
     }
 };
