@@ -35,10 +35,13 @@ void to_bytes(const SummaryNode& node, bool customer_list, uint8_t* bytes) {
         tmar::put_be16s(bytes + SN_KEY, node.code);
 }
 
+// The work file is created exclusive to this station's handle (ut_work_create), so no other
+// handle can hold a region of it: its transfers skip the check for other stations' locks.
 int16_t write_node(const ChargeRun& run, int32_t number, const SummaryNode& node, bool customer_list) {
     uint8_t bytes[SUMMARY_NODE_SIZE];
     to_bytes(node, customer_list, bytes);
-    return ut_service(SVC_WRITE, {.buffer = bytes, .record = number, .length = SUMMARY_NODE_SIZE, .handle = run.work_file});
+    return ut_service(SVC_WRITE, {.buffer = bytes, .record = number, .length = SUMMARY_NODE_SIZE, .handle = run.work_file,
+                                  .unchecked = true});
 }
 
 int16_t add_node(ChargeRun& run, SummaryList& list, const NodeKey& key, int32_t journal, const ChargePair& pair) {
@@ -106,8 +109,8 @@ int16_t add_node(ChargeRun& run, SummaryList& list, const NodeKey& key, int32_t 
 
 int16_t ar_charge_read_node(const ChargeRun& run, int32_t number, SummaryNode& node) {
     uint8_t bytes[SUMMARY_NODE_SIZE];
-    const int16_t result =
-        ut_service(SVC_READ, {.buffer = bytes, .record = number, .length = SUMMARY_NODE_SIZE, .handle = run.work_file});
+    const int16_t result = ut_service(
+        SVC_READ, {.buffer = bytes, .record = number, .length = SUMMARY_NODE_SIZE, .handle = run.work_file, .unchecked = true});
     if (result != SR_OK) return result;
     node.totals.secondary = tmar::get_le_double(bytes + SN_SECONDARY);
     node.totals.amount = tmar::get_le_double(bytes + SN_AMOUNT);
