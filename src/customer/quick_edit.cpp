@@ -65,6 +65,9 @@ struct QuickEdit {
     int32_t salespersons = 0;  // record counts of files 09 and 12
     int32_t tax_codes = 0;
     uint8_t last_keys[3][KEY_MAX_LENGTH] = {};  // the last key found of each key field
+    // The key of the customer shown last: it stays in the key's place while the next key is
+    // asked, and taken as it stands it asks for the next customer, as a blank key does.
+    char shown_key[FORM_TEXT_SIZE] = "";
 };
 
 QuickEdit g_edit;
@@ -273,10 +276,10 @@ int16_t ar_quick_edit_select(const QuickEditLayout& layout, int32_t* customer) {
     uint8_t* last_key = g_edit.last_keys[key_slot(layout.field[1])];
     ut_form_bind('S', choice.section, choice.data_number, g_key_text);
     for (;;) {
-        g_key_text[0] = '\0';
+        std::strcpy(g_key_text, g_edit.shown_key);
         g_look_selected_record = 0;
         if (enter(choice.section, 1) == EDIT_BACK) return EDIT_BACK;
-        const bool blank = ut_str_blank(g_key_text) != 0;
+        const bool blank = ut_str_blank(g_key_text) != 0 || std::strcmp(g_key_text, g_edit.shown_key) == 0;
         int32_t record = g_look_selected_record;
         if (record == 0 && blank) {
             record = ut_key_find(last_key, choice.length, KEY_NEXT, index);
@@ -308,6 +311,8 @@ int16_t ar_quick_edit_select(const QuickEditLayout& layout, int32_t* customer) {
             ut_fld_pack_key(last_key, record, customers(), index, &length);
         }
         show_customer(layout);
+        ut_fld_get(SECTION_DATA, choice.data_number, g_edit.shown_key, customers());
+        for (size_t end = std::strlen(g_edit.shown_key); end > 0 && g_edit.shown_key[end - 1] == ' ';) g_edit.shown_key[--end] = '\0';
         *customer = record;
         return 0;
     }
@@ -315,6 +320,7 @@ int16_t ar_quick_edit_select(const QuickEditLayout& layout, int32_t* customer) {
 
 int16_t ar_quick_edit_edit() {
     show_screen(Screen::EDIT);
+    g_edit.shown_key[0] = '\0';
     QuickEditLayout layout;
     if (!ar_quick_edit_read_layout(layouts(), station_record(), layout)) return ut_msg_show(LOCATION, MSG_INVALID);
     show_layout(layout);

@@ -132,4 +132,44 @@ TEST_F(QuickEditTerminal, ALayoutIsSpecifiedAndCustomersAreEditedWhileAnotherSta
     EXPECT_EQ(files.number(BELLAMY, CU_PAYMENT_DAYS), 7);
 }
 
+TEST_F(QuickEditTerminal, APositionOneLayoutPagesThroughCustomersAndASalespersonMustBeOnFile) {
+    const std::string customer_file = installation_ + "/TMAR0101.DAT";
+    pty::PtySession session(station(15));
+    start(session);
+    // Only the key field: a blank key steps through the customers by number, from the first.
+    session.type("S\r1\rQ\rY\r");
+    ASSERT_TRUE(session.wait_for_text("Select-"));
+    const std::string before = tmar_test::read_file(customer_file);
+    session.type("E\r");
+    ASSERT_TRUE(session.wait_for_text("Customer Number"));
+    session.type("\r");
+    ASSERT_TRUE(session.wait_for_text("001000"));
+    session.type("\r");
+    ASSERT_TRUE(session.wait_for_text("001010"));
+    session.press("Up");
+    ASSERT_TRUE(session.wait_for_text("Turn Sure Off"));
+    EXPECT_EQ(tmar_test::read_file(customer_file), before);
+
+    // A salesperson within the file's count but not on file is refused; 0 is taken.
+    session.type("S\r1\r12\rE\rQ\rY\r");
+    ASSERT_TRUE(session.wait_for_text("Select-"));
+    session.type("E\r");
+    ASSERT_TRUE(session.wait_for_text("Salesperson Number"));
+    session.type("001000\r");
+    ASSERT_TRUE(session.wait_for_text("001000"));
+    session.type("15\r");
+    ASSERT_TRUE(session.wait_for_text("Invalid entry"));
+    session.type("0\r");
+    ASSERT_TRUE(session.wait_for_text("ARE YOU SURE"));
+    session.type("Y\r");
+    session.pump(200);
+    session.press("Up");
+    ASSERT_TRUE(session.wait_for_text("Turn Sure Off"));
+    leave(session);
+
+    EXPECT_EQ(check(), "");
+    customer_test::CustomerFiles files(installation_ + "/", 0);
+    EXPECT_EQ(files.number(1, CU_SALESPERSON), 0);
+}
+
 }  // namespace
