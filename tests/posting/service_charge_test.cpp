@@ -322,3 +322,37 @@ TEST(ServiceChargeRun, AFullFileEndsTheRunBeforeTheCustomerItCannotTake) {
 
 }  // namespace
 }  // namespace service_charge_test
+
+namespace service_charge_test {
+namespace {
+
+TEST(ServiceChargePosting, AChainNamingTheRecordAddedCountsAsEmpty) {
+    // Hale's chain names the open-item file's next free record: a link left behind by an item
+    // freed since. The charge is added there and becomes the chain's only item.
+    Company company(standard_customers());
+    {
+        Station station(company.folder());
+        const int16_t items = station.run.files.open_item;
+        const int16_t customers = station.run.files.customer;
+        FileHeader header{};
+        ASSERT_EQ(ut_rec_read_header(&header, items), 0);
+        const int32_t stale = header.next_free;
+        const int32_t hale = station.customer("000800");
+        int32_t record = hale;
+        ASSERT_EQ(ut_rec_access(SECTION_DATA, &record, customers, REC_READ_WAIT), 0);
+        ut_fld_put(SECTION_DATA, CU_FIRST_ITEM, &stale, customers);
+        ut_fld_put(SECTION_DATA, CU_LAST_ITEM, &stale, customers);
+        ASSERT_EQ(ut_rec_access(SECTION_DATA, &record, customers, REC_WRITE), 0);
+
+        ASSERT_EQ(ar_post_service_charge(station.run, hale, 5), 0);
+        EXPECT_EQ(station.number(CUSTOMER_FILE, hale, CU_FIRST_ITEM), stale);
+        EXPECT_EQ(station.number(CUSTOMER_FILE, hale, CU_LAST_ITEM), stale);
+        EXPECT_EQ(station.number(OPEN_ITEM_FILE, stale, CHAIN_NEXT), 0);
+        EXPECT_EQ(station.number(OPEN_ITEM_FILE, stale, CHAIN_PREVIOUS), 0);
+        EXPECT_EQ(station.number(OPEN_ITEM_FILE, stale, OI_CUSTOMER), hale);
+    }
+    EXPECT_EQ(company.check(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace service_charge_test
