@@ -48,7 +48,7 @@ protected:
         ASSERT_EQ(std::system(build.c_str()), 0) << tmar_test::read_file(scratch_.file("build.log"));
     }
 
-    // Stations 9 (a PC console) and 24 (an ANSI terminal) are used by no other test: a
+    // Stations 6 (a PC console) and 29 (an ANSI terminal) are used by no other test: a
     // station's start-up writes a test file named by its number into the shared APROGS
     // directory.
     pty::PtyOptions station(int number) const {
@@ -96,15 +96,15 @@ Counts count(const std::string& folder) {
 
 TEST_F(PostBudgetsTerminal, TheDemoBudgetsArePostedAndTheUsedUpOnesClearedWhileOtherStationsAreTurnedAway) {
     const Counts before = count(installation_ + "/");
-    pty::PtySession session(station(9));
+    pty::PtySession session(station(6));
     start_program_20(session);
     ASSERT_TRUE(session.wait_for_text("Select- Quit,Post,Clear:"));
 
     // Program 20 holds the files: another station can neither start it nor post charges.
     {
-        pty::PtySession second(station(24));
+        pty::PtySession second(station(29));
         start_program_20(second);
-        ASSERT_TRUE(second.wait_for_text("in use at another station"));
+        ASSERT_TRUE(second.wait_for_text("File in use at another station: TMAR0101.DAT"));
         ASSERT_TRUE(second.wait_for_text("Please Enter RTN To Continue"));
         second.type("\r");
         ASSERT_TRUE(second.wait_for_text("20  Post/Clear Budgets"));
@@ -195,12 +195,12 @@ TEST_F(PostBudgetsTerminal, TheDemoBudgetsArePostedAndTheUsedUpOnesClearedWhileO
 namespace {
 
 TEST_F(PostBudgetsTerminal, BudgetsWaitWhileAnotherStationPostsCharges) {
-    pty::PtySession charges(station(24));
+    pty::PtySession charges(station(29));
     ASSERT_TRUE(charges.wait_for_text("17  Post Charges"));
     charges.type("17\r");
     ASSERT_TRUE(charges.wait_for_text("Post Invoices"));
 
-    pty::PtySession budgets(station(9));
+    pty::PtySession budgets(station(6));
     start_program_20(budgets);
     ASSERT_TRUE(budgets.wait_for_text("in use at another station"));
     ASSERT_TRUE(budgets.wait_for_text("Please Enter RTN To Continue"));
@@ -226,7 +226,7 @@ namespace {
 TEST_F(PostBudgetsTerminal, AJournalWithoutRoomForEveryBudgetIsNamedAndNothingIsPosted) {
     build("--capacity 16=" + std::to_string(demo_records("16.txt") + DUE_BUDGETS - 1));
     const Counts before = count(installation_ + "/");
-    pty::PtySession session(station(9));
+    pty::PtySession session(station(6));
     start_program_20(session);
     ASSERT_TRUE(session.wait_for_text("Select- Quit,Post,Clear:"));
     session.type("P\r");
