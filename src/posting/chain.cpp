@@ -97,8 +97,10 @@ int16_t ar_chain_remove(ChainList& list) {
 }
 
 int32_t ar_chain_position_by_date(const ChainList& list, uint16_t date_field, int32_t date) {
+    // Where a chain that loops comes round, the new member goes at the head.
+    ChainWalk walk;
     int32_t member = list.tail;
-    while (member != 0) {
+    while (member != 0 && walk.goes_on(member)) {
         int32_t record = member;
         const int16_t read = ut_rec_access(SECTION_DATA, &record, list.handle, REC_READ_WAIT);
         if (read != 0) return -read;

@@ -12,6 +12,7 @@
 #include "screen/date.h"
 #include "screen/editor.h"
 #include "screen/number.h"
+#include "sys/service.h"
 
 namespace {
 
@@ -284,8 +285,15 @@ Step DocumentLoop::line_type() {
     return Step::CLASS;
 }
 
+// A code names a record in use: one within the file that is not free. A code beyond the file
+// or naming a free record (whose bytes are no defaults of anything) is refused as any other
+// code that names nothing.
 bool DocumentLoop::read_code_record(CodeFile file, int32_t record) {
-    return ut_rec_access(SECTION_DATA, &record, e_.code_files[file], REC_READ_WAIT) == 0;
+    const int16_t handle = e_.code_files[file];
+    FileHeader header{};
+    if (record <= 0 || ut_rec_read_header(&header, handle) != 0 || record > header.capacity) return false;
+    if (ut_rec_is_deleted(record, handle) != SR_RECORD_IN_USE) return false;
+    return ut_rec_access(SECTION_DATA, &record, handle, REC_READ_WAIT) == 0;
 }
 
 int16_t DocumentLoop::code_field_int16(CodeFile file, uint16_t field) {
@@ -463,6 +471,8 @@ Step DocumentLoop::post() {
     int32_t document_date = 0;
     ut_fld_get(SECTION_DATA, OI_DATE, &document_date, p_.files.open_item);
     if (type() == LINE_SERVICE_CHARGE && ar_year_differs_from_today(document_date)) {
+        // The question's row may still hold another question or a prompt.
+        s_.blank(e_, GROUP_YEAR, 0);
         s_.draw(SCREEN_YEAR);
         s_.show(e_, GROUP_YEAR, 0);
         const int16_t edited = s_.edit(e_, GROUP_YEAR, 0);

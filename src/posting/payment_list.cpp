@@ -45,12 +45,11 @@ void ar_show_item_list(PaymentEntry& entry, const PaymentScreen& screen, ListMod
         if (ut_rec_access(SECTION_DATA, &customer, customers, REC_READ_WAIT) == 0) next = ar_get_long(CU_FIRST_ITEM, customers);
     }
     std::fill(std::begin(entry.rows), std::end(entry.rows), 0);
-    // A chain that loops, or names a record that cannot be read, ends the page: it cannot be
-    // longer than the file.
-    FileHeader header{};
-    const int32_t limit = ut_rec_read_header(&header, items) == 0 ? header.capacity : 0;
+    // A chain that comes round to an item met before, or names a record that cannot be read,
+    // ends the page.
+    ChainWalk walk;
     int row = 1;
-    for (int32_t steps = 0; next > 0 && row <= LIST_ROWS && steps < limit; ++steps) {
+    while (next > 0 && row <= LIST_ROWS && walk.goes_on(next)) {
         if (read_item(next, items) != 0) break;
         if (mode != ListMode::REAPPLY || !is_deposit_kind(ar_get_byte(OI_KIND, items))) entry.rows[row++] = next;
         next = ar_get_long(CHAIN_NEXT, items);

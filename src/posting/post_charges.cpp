@@ -42,6 +42,9 @@ FileRequest g_requests[] = {
 // the document's tax lines, which wait in the tax slots until the document ends.
 void journal_waiting_tax_lines() { ar_flush_tax_slots(g_entry.posting); }
 
+// The line's number, shown first on the line's row: rows are used again after the ninth line.
+constexpr uint16_t LINE_NUMBER_VALUE = 2;
+
 bool is_key_group(int16_t group) { return group >= GROUP_KEY_FIRST && group < GROUP_KEY_FIRST + KEY_SELECTORS; }
 bool is_line_group(int16_t group) { return group >= GROUP_LINE_TYPE && group <= GROUP_CONFIRM; }
 int16_t occurrence_of(int16_t group, int16_t line) { return is_line_group(group) ? line : 0; }
@@ -87,6 +90,7 @@ void bind_values(ChargeEntry& e) {
     ut_form_bind('S', GROUP_REFERENCE, OI_REFERENCE, e.reference);
     ut_form_bind('S', GROUP_TOTAL, OI_AMOUNT, &e.posting.document_total);
     ut_form_bind('S', GROUP_LINE_TYPE, IT_LINE_TYPE, e.type_text);
+    ut_form_bind('S', GROUP_LINE_TYPE, LINE_NUMBER_VALUE, &e.posting.line_number);
     ut_form_bind('S', GROUP_TAX_CODE, IT_CODE, &e.tax_code);
     ut_form_bind('S', GROUP_CLASS, IT_CLASS, &e.class_number);
     ut_form_bind('S', GROUP_SALESPERSON, IT_SALESPERSON, &e.salesperson);

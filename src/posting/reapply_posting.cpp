@@ -29,7 +29,7 @@ int16_t read_record(int32_t record, int16_t handle) { return ut_rec_access(SECTI
 double credit_of(const ReapplyContext& context, double amount) { return context.debit_balanced ? -amount : amount; }
 
 // The moves of a reapplication, walked without changing anything: how many transactions move
-// whole and whether the last one is split. A chain that loops cannot be longer than the file.
+// whole and whether the last one is split.
 struct MovePlan {
     int32_t whole = 0;
     bool split = false;
@@ -39,11 +39,10 @@ MovePlan plan_moves(const ReapplyContext& context) {
     MovePlan plan;
     const int16_t transactions = context.files.transaction;
     if (read_record(context.source, context.files.open_item) != 0) return plan;
-    FileHeader header{};
-    if (ut_rec_read_header(&header, transactions) != 0) return plan;
+    ChainWalk walk;
     double left = context.amount;
     int32_t member = ar_get_long(OI_FIRST_TRANSACTION, context.files.open_item);
-    for (int32_t steps = 0; member > 0 && left > 0 && steps < header.capacity; ++steps) {
+    while (member > 0 && left > 0 && walk.goes_on(member)) {
         if (read_record(member, transactions) != 0) break;
         const double credit = credit_of(context, ar_get_double(IT_AMOUNT, transactions));
         if (credit > 0) {
@@ -108,14 +107,12 @@ int16_t move_credit(ReapplyContext& context) {
     const int16_t items = context.files.open_item;
     const int16_t transactions = context.files.transaction;
     const int16_t decimals = context.amount_decimals;
-    FileHeader header{};
-    int16_t result = ut_rec_read_header(&header, transactions);
+    int16_t result = read_record(context.source, items);
     if (result != 0) return result;
-    result = read_record(context.source, items);
-    if (result != 0) return result;
+    ChainWalk walk;
     double left = context.amount;
     int32_t member = ar_get_long(OI_FIRST_TRANSACTION, items);
-    for (int32_t steps = 0; member > 0 && left > 0 && steps < header.capacity; ++steps) {
+    while (member > 0 && left > 0 && walk.goes_on(member)) {
         const int32_t transaction = member;
         result = read_record(transaction, transactions);
         if (result != 0) return result;

@@ -148,11 +148,10 @@ Step Reapply::source_reference() {
     }
     // The first item of that reference that can give credit, from the head of the chain.
     const int16_t customers = a_.files.customer;
-    FileHeader header{};
-    const int32_t limit = ut_rec_read_header(&header, items()) == 0 ? header.capacity : 0;
+    ChainWalk walk;
     int32_t customer = a_.customer;
     int32_t member = ut_rec_access(SECTION_DATA, &customer, customers, REC_READ_WAIT) == 0 ? ar_get_long(CU_FIRST_ITEM, customers) : 0;
-    for (int32_t steps = 0; member > 0 && steps < limit; ++steps) {
+    while (member > 0 && walk.goes_on(member)) {
         if (!read_item(member)) break;
         char stored[REFERENCE_SIZE] = "";
         ut_fld_get(SECTION_DATA, OI_REFERENCE, stored, items());

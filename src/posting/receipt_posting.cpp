@@ -162,13 +162,11 @@ void ar_take_charge_item(ReceiptContext& context, int32_t item, char discount_ba
     context.applied = amount;
     context.amount_due = balance;
     if (discount_base != 'N' || context.partly_paid) return;
-    // The discount of an unpaid invoice on its merchandise lines only. A chain that loops
-    // cannot be longer than the file.
-    FileHeader header{};
-    if (ut_rec_read_header(&header, transactions) != 0) return;
+    // The discount of an unpaid invoice on its merchandise lines only.
+    ChainWalk walk;
     double merchandise = 0;
     int32_t member = ar_get_long(OI_FIRST_TRANSACTION, items);
-    for (int32_t steps = 0; member > 0 && steps < header.capacity; ++steps) {
+    while (member > 0 && walk.goes_on(member)) {
         int32_t record = member;
         if (ut_rec_access(SECTION_DATA, &record, transactions, REC_READ_WAIT) != 0) break;
         if (is_merchandise_line(ar_get_byte(IT_LINE_TYPE, transactions))) merchandise += ar_get_double(IT_AMOUNT, transactions);

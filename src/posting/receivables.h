@@ -202,6 +202,28 @@ struct ChainList {
     uint16_t previous_field = CHAIN_PREVIOUS;
 };
 
+// A walk along a chain that tells when it comes round to a member met before, so that a chain
+// broken into a loop cannot hold a station for ever. The member met at each power of two of
+// the steps is kept (Brent's method): a loop is found within twice its start and length.
+class ChainWalk {
+public:
+    // False when `member` was met before: the walk stops there.
+    bool goes_on(int32_t member) {
+        if (member == kept_) return false;
+        if (++steps_ == limit_) {
+            kept_ = member;
+            limit_ *= 2;
+            steps_ = 0;
+        }
+        return true;
+    }
+
+private:
+    int32_t kept_ = 0;
+    int32_t limit_ = 1;
+    int32_t steps_ = 0;
+};
+
 // Links `member` in after `position`; head and tail of the list are updated. With ADD_FIRST
 // the record buffer is added first and `member` receives its number. 0, or the first failing
 // read, write or add (reported there); nothing is linked after a failure.

@@ -247,14 +247,13 @@ Step Receive::reference() {
     // The item of that reference, searched from the head of the customer's chain.
     const int16_t items = r_.files.open_item;
     const int16_t customers = r_.files.customer;
-    FileHeader header{};
-    const int32_t limit = ut_rec_read_header(&header, items) == 0 ? header.capacity : 0;
+    ChainWalk walk;
     int32_t customer = r_.customer;
     int32_t member = ut_rec_access(SECTION_DATA, &customer, customers, REC_READ_WAIT) == 0 ? ar_get_long(CU_FIRST_ITEM, customers) : 0;
     char wanted[REFERENCE_SIZE];
     ar_copy_text(wanted, sizeof wanted, e_.reference);
     for (size_t n = std::strlen(wanted); n > 0 && wanted[n - 1] == ' '; --n) wanted[n - 1] = '\0';
-    for (int32_t steps = 0; member > 0 && steps < limit; ++steps) {
+    while (member > 0 && walk.goes_on(member)) {
         int32_t item = member;
         if (ut_rec_access(SECTION_DATA, &item, items, REC_READ_WAIT) != 0) break;
         char stored[REFERENCE_SIZE] = "";

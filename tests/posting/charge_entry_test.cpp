@@ -203,6 +203,43 @@ TEST_F(ChargeEntryTest, RefusedEntriesAreAskedAgain) {
     EXPECT_EQ(station.number(CUSTOMER_FILE, 1, CU_DISCOUNTS), 50);
 }
 
+TEST_F(ChargeEntryTest, ACodeNamingNoRecordInUseIsRefusedAsAnyBadCode) {
+    PostingCompany company;
+    Station station(company.folder());
+    auto class_number = [](int16_t n) { return Action{GROUP_CLASS, 0, [n](ChargeEntry& e) { e.class_number = n; }}; };
+    auto tax_code = [](int16_t n) { return Action{GROUP_TAX_CODE, 0, [n](ChargeEntry& e) { e.tax_code = n; }}; };
+    // Class 15 and tax code 15 are free records of their files; class 50 and tax code 99 lie
+    // beyond them.
+    const std::vector<Action> lines = {
+        line_type("1"), class_number(15), class_number(50), class_number(1), accept(GROUP_SALESPERSON), accept(GROUP_DETAIL_CODE),
+        secondary(0), amount(10), accept(GROUP_CONFIRM),
+        line_type("7"), tax_code(15), tax_code(99), tax_code(1), accept(GROUP_CLASS), amount(1), accept(GROUP_CONFIRM),
+        line_type("Q"), back(GROUP_KEY_FIRST)};
+    EXPECT_EQ(run(station, {{key(GROUP_KEY_FIRST, "000100"), reference("C1"), accept(GROUP_DATE), accept(GROUP_DOCUMENT)}, lines}), 0);
+    EXPECT_EQ(station.messages, std::vector<int16_t>(4, MSG_INVALID_ENTRY));
+    EXPECT_EQ(station.records(ITEM_TRANSACTION_FILE).size(), 2u);
+}
+
+TEST_F(ChargeEntryTest, TheCustomerShownLeavesTheScreenWhenTheLookUpAsksAgain) {
+    PostingCompany company;
+    Station station(company.folder());
+    auto shown_cleared = [](const char* next) {
+        return Action{GROUP_KEY_FIRST, 0, [next](ChargeEntry& e) {
+                          EXPECT_TRUE(blanked(GROUP_CUSTOMER));
+                          EXPECT_TRUE(blanked(GROUP_BALANCE));
+                          g_blanked.clear();
+                          std::snprintf(e.key_entry, sizeof e.key_entry, "%s", next);
+                      }};
+    };
+    const std::vector<Action> script = {key(GROUP_KEY_FIRST, "000100"), reference("Q1"), accept(GROUP_DATE), accept(GROUP_DOCUMENT),
+                                        line_type("Q"), shown_cleared("999999"),  // after "Q"
+                                        shown_cleared("000200"),                  // after a number not on file
+                                        back(GROUP_REFERENCE), back(GROUP_KEY_FIRST)};
+    g_blanked.clear();
+    EXPECT_EQ(run(station, {script}, MODE_POST_INVOICES, SCRIPTED_BLANKS), 0);
+    EXPECT_EQ(station.messages, std::vector<int16_t>{MSG_NO_SUCH_KEY});
+}
+
 TEST_F(ChargeEntryTest, BackingUpReturnsStepByStep) {
     PostingCompany company;
     Station station(company.folder());

@@ -114,6 +114,8 @@ TEST_F(PostChargesTerminal, InvoicesAReturnedCheckAndAServiceChargeArePostedFrom
     session.type("SC1\r12.20.26\r\r\r\r");
     session.type("S\r\r9.50\r\r");
     ASSERT_TRUE(session.wait_for_text("T=this year"));
+    // The question stands on a row of its own, nothing left of what stood there before.
+    EXPECT_EQ(session.row_text(22).substr(0, 25), " Another year's document:");
     session.type("L\r");
     session.pump(300);
     session.press("Up");  // out of the next document's reference
