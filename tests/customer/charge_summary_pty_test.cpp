@@ -74,7 +74,8 @@ std::string without_returns(const std::string& text) {
 
 // The expected text is the report of the demo journal of install/ as printed on 12/24/2026;
 // a change of the demo's customers or journal changes it (the totals in it are checked
-// against the journal itself by ChargeSummaryDemo).
+// against the journal itself by ChargeSummaryDemo). Run the test with TMAR_UPDATE_EXPECTED=1
+// to write the report printed now as the expected text, then read the difference.
 TEST_F(ChargeSummaryTerminal, EveryOptionToAFileGivesTheExpectedText) {
     pty::PtySession session(station());
     ask_for(session, "YYYYYY");
@@ -85,8 +86,9 @@ TEST_F(ChargeSummaryTerminal, EveryOptionToAFileGivesTheExpectedText) {
     session.type("summary.txt\r");
     ASSERT_TRUE(session.wait_for_text(MENU));
     const std::string printed = tmar_test::read_file(installation_ + "/SUMMARY.TXT");
-    const std::string expected = tmar_test::read_file(std::string(TMAR_SOURCE_DIR) + "/tests/customer/charge_summary_demo.txt");
-    EXPECT_EQ(without_returns(printed), expected);
+    const std::string expected_file = std::string(TMAR_SOURCE_DIR) + "/tests/customer/charge_summary_demo.txt";
+    if (std::getenv("TMAR_UPDATE_EXPECTED") != nullptr) tmar_test::write_file(expected_file, without_returns(printed));
+    EXPECT_EQ(without_returns(printed), tmar_test::read_file(expected_file));
     // Every line of a report file ends in CR LF.
     size_t lines = 0;
     for (size_t at = printed.find('\n'); at != std::string::npos; at = printed.find('\n', at + 1), ++lines)
