@@ -28,9 +28,9 @@ protected:
         ASSERT_EQ(tool("build " + std::string(TMAR_SOURCE_DIR) + "/install " + installation_), "");
     }
 
-    // Stations 24 and 25 are used by no other test (a station's start-up writes a test file
+    // Stations 23 and 16 are used by no other test (a station's start-up writes a test file
     // named by its number into the shared APROGS directory).
-    pty::PtyOptions station(int number = 24) const {
+    pty::PtyOptions station(int number = 23) const {
         return {.arguments = {PRODUCT + "/TMAR0302", "TMAR2302.OVR"},
                 .environment = {"APROGS=" + PRODUCT + "/", "TERMNO=" + std::to_string(number), "TMAR_TODAY=12/24/2026"},
                 .directory = installation_};
@@ -97,7 +97,7 @@ TEST_F(ChargeSummaryTerminal, EveryOptionToAFileGivesTheExpectedText) {
 }
 
 TEST_F(ChargeSummaryTerminal, ToTheScreenTheReportWaitsForReturnAndNoOptionAsksNothing) {
-    pty::PtySession session(station(25));
+    pty::PtySession session(station(16));
     // No listing option: back to the menu without a destination question.
     ask_for(session, "NNNNNY");
     ASSERT_TRUE(session.wait_for_text(MENU));
