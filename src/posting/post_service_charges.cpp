@@ -23,6 +23,8 @@ namespace {
 
 constexpr int16_t LOCATION_DIALOG = 1903;
 // Fields of group 4 passed over to start the entry at a field (the number of fields before it).
+constexpr int16_t BEFORE_POSTING_DATE = SEL_POSTING_DATE - 1;
+constexpr int16_t BEFORE_CUTOFF_DATE = SEL_CUTOFF_DATE - 1;
 constexpr int16_t BEFORE_CLASS = SEL_CLASS - 1;
 constexpr int16_t BEFORE_TRIAL = SEL_TRIAL - 1;
 
@@ -114,6 +116,10 @@ int16_t ar_service_charge_dialog(ServiceChargeRun& run, const ServiceChargeRepor
         } else if (step == Step::SELECT) {
             if (ut_form_enter(SC_GROUP_SELECTION, 0, &position) == EDIT_BACK) {
                 step = Step::CHOOSE_LAYOUT;
+            } else if (s.posting_date <= 0 || s.cutoff_date <= 0) {
+                // An empty date would date the charges, or count the items due, before day 1.
+                ut_msg_show(LOCATION_DIALOG, MSG_SC_INVALID_ENTRY);
+                position = s.posting_date <= 0 ? BEFORE_POSTING_DATE : BEFORE_CUTOFF_DATE;
             } else if (s.class_number == 0) {
                 ut_msg_show(LOCATION_DIALOG, MSG_SC_INVALID_ENTRY);
                 position = BEFORE_CLASS;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "posting/posting_support.h"
+#include "posting/service_charge.h"
 #include "screen/date.h"
 #include "support/pty_harness.h"
 #include "support/scratch.h"
@@ -179,6 +180,51 @@ TEST_F(PostServiceChargesTerminal, ATrialRegisterToAFileThenTheRunToTheScreen) {
             station.number(POSTING_JOURNAL_FILE, r, JR_CUSTOMER) > 100)
             ++journalled;
     EXPECT_EQ(journalled, 4);
+}
+
+TEST_F(PostServiceChargesTerminal, AnEmptyDateAndClassZeroAreRefusedAndBackingOutRetracesTheSteps) {
+    const std::string items_before = tmar_test::read_file(installation_ + "/TMAR0106.DAT");
+    {
+        pty::PtySession session(station(22));
+        ASSERT_TRUE(session.wait_for_text("19  Post Service Charges"));
+        session.type("19\r");
+        ASSERT_TRUE(session.wait_for_text("Select- Quit,Service Charge"));
+        session.pump(100);
+        session.type("S\r");
+        ASSERT_TRUE(session.wait_for_text("Layout number"));
+        session.type("\r");
+        session.pump(100);
+        for (int field = 1; field < SEL_POSTING_DATE; ++field) session.type("\r");
+        session.type("0\r");  // no date
+        for (int field = SEL_CUTOFF_DATE; field < SEL_CLASS; ++field) session.type("\r");
+        session.press_all({"Backspace", "Backspace", "Backspace", "Backspace"});
+        session.type("0\r\r");  // class 0, the trial flag as it stands
+        ASSERT_TRUE(session.wait_for_text("Invalid entry"));
+        // The posting date is asked again, then the fields after it.
+        session.type(".\r");
+        for (int field = SEL_CUTOFF_DATE; field < SEL_CLASS; ++field) session.type("\r");
+        session.type("\r\r");
+        ASSERT_TRUE(session.wait_for_text("Invalid entry"));
+        session.press_all({"Backspace", "Backspace", "Backspace", "Backspace"});
+        session.type("7\r\r");  // the class asked again, and the trial flag
+
+        ASSERT_TRUE(session.wait_for_text("Select- Screen,Printer"));
+        // Back from the destination: the trial flag again; back through the selection to the
+        // layout choice; back from it to the menu, the layout list erased.
+        session.press("Up");
+        ASSERT_TRUE(session.wait_for_text_gone("Select- Screen,Printer"));
+        for (int field = 0; field < SEL_TRIAL; ++field) {
+            session.press("Up");
+            session.pump(30);
+        }
+        ASSERT_TRUE(session.wait_for_text("Layout number"));
+        session.press("Up");
+        ASSERT_TRUE(session.wait_for([](const pty::TerminalScreen& screen) { return screen.row_text(3).find("Service Charges") == std::string::npos; },
+                                     "the layout list erased"));
+        EXPECT_TRUE(session.wait_for_text("Select- Quit,Service Charge"));
+        leave(session);
+    }
+    EXPECT_EQ(tmar_test::read_file(installation_ + "/TMAR0106.DAT"), items_before);
 }
 
 }  // namespace
