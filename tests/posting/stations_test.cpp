@@ -3,153 +3,23 @@
 // it, and the chains, item balances and the open-item total are sound.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <array>
-#include <chrono>
-#include <cmath>
-#include <cstdio>
-#include <fstream>
-#include <random>
-
 #include "posting/posting_support.h"
+#include "posting/stations_support.h"
 
 namespace {
 
 using posting_test::PostingCompany;
-using posting_test::Station;
 
 constexpr int STATIONS = 8;
-constexpr int CUSTOMERS = 3;
-constexpr auto POSTING_TIME = std::chrono::seconds(3);
-constexpr int MOST_LINES = 1500;  // each station's, and a document more: the files have room
+constexpr int MOST_LINES = 1500;
 constexpr uint32_t ROOM = STATIONS * (MOST_LINES + 5);
-
-// What one station posted to one customer: the fields it changes, in one order.
-constexpr std::array<uint16_t, 8> TOTALS = {CU_BALANCE,   CU_MERCHANDISE,  CU_OTHER_CHARGES,     CU_DISCOUNTS,
-                                            CU_RETURNED_1_2, CU_RETURNED_3_4, CU_SERVICE_THIS_YEAR, CU_SECONDARY_TOTAL};
-using Sums = std::array<double, TOTALS.size()>;
-
-struct Posted {
-    std::array<Sums, CUSTOMERS + 1> sums{};
-    int lines = 0;
-};
-
-// One document of random lines; what it adds to each total goes into `posted`.
-int16_t post_document(Station& station, std::mt19937& random, Posted& posted) {
-    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-    const int32_t customer = pick(1, CUSTOMERS);
-    station.context.mode = pick(0, 4) == 0 ? MODE_RETURNED_CHECK : MODE_POST_INVOICES;
-    const bool invoices = station.context.mode == MODE_POST_INVOICES;
-    station.start_document(customer, "MULTI", pick(0, 1) ? "03.10.26" : "02.20.26");
-    Sums& sums = posted.sums[customer];
-    const int lines = pick(1, 5);
-    for (int n = 0; n < lines; ++n) {
-        InvoiceLine line;
-        line.type = static_cast<uint8_t>(pick(1, 9));
-        line.amount = pick(1, 50000) / 100.0;
-        line.secondary = pick(0, 100);
-        line.salesperson = 1;
-        line.tax_code = static_cast<uint8_t>(pick(1, 3));
-        line.class_number = static_cast<int16_t>(pick(1, 2));
-        if (line.type == LINE_SERVICE_CHARGE && (n > 0 || !invoices)) line.type = LINE_MERCHANDISE;
-        if (line.type == LINE_DISCOUNT) {
-            if (!is_merchandise_line(station.context.previous.type)) line.type = LINE_TAXABLE_MERCHANDISE;
-            else line.amount = std::min(line.amount, station.context.previous.amount);
-        }
-        const int16_t result = station.post(line);
-        if (result != 0) return result;
-        ++posted.lines;
-        const uint8_t t = line.type;
-        const double amount = line.amount;
-        const double secondary = invoices && t <= LINE_FREIGHT ? line.secondary : 0;
-        sums[0] += t == LINE_DISCOUNT ? -amount : amount;
-        if (invoices) {
-            if (is_merchandise_line(t)) sums[1] += amount;
-            if ((t >= LINE_TAXABLE_FREIGHT && t <= LINE_TAX) || t == LINE_SERVICE_CHARGE) sums[2] += amount;
-            if (t == LINE_DISCOUNT) sums[3] += amount;
-            if (t == LINE_SERVICE_CHARGE) sums[6] += amount;
-            if (t != LINE_TAX) sums[7] += secondary;
-        } else {
-            if (t == LINE_TAXABLE_MERCHANDISE || t == LINE_MERCHANDISE) sums[4] -= amount;
-            if (t == LINE_TAXABLE_MERCHANDISE_3 || t == LINE_MERCHANDISE_4) sums[5] -= amount;
-        }
-        if (t == LINE_SERVICE_CHARGE) break;  // a service-charge document has one line
-    }
-    return ar_flush_tax_slots(station.context);
-}
-
-[[noreturn]] void run_station(const std::string& folder, int number) {
-    Posted posted;
-    {
-        Station station(folder);
-        std::mt19937 random(static_cast<unsigned>(1000 + number));
-        const auto end = std::chrono::steady_clock::now() + POSTING_TIME;
-        while (std::chrono::steady_clock::now() < end && posted.lines < MOST_LINES)
-            if (const int16_t result = post_document(station, random, posted); result != 0) {
-                std::fprintf(stderr, "station %d: posting ended with %d\n", number, result);
-                _exit(20);
-            }
-    }
-    std::ofstream out(folder + "POSTED" + std::to_string(number));
-    out.precision(17);
-    out << posted.lines << "\n";
-    for (int c = 1; c <= CUSTOMERS; ++c) {
-        out << c;
-        for (double value : posted.sums[c]) out << " " << value;
-        out << "\n";
-    }
-    out.close();  // _exit flushes nothing
-    _exit(out ? 0 : 21);
-}
 
 TEST(PostingStations, EightStationsPostingToTheSameCustomersKeepEveryTotal) {
     PostingCompany company(posting_test::standard_customers(),
                            {{OPEN_ITEM_FILE, ROOM}, {ITEM_TRANSACTION_FILE, ROOM}, {POSTING_JOURNAL_FILE, ROOM}});
-    std::vector<pid_t> children;
-    for (int s = 0; s < STATIONS; ++s) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) run_station(company.folder(), s);
-        children.push_back(child);
-    }
-    for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "station exit " << WEXITSTATUS(status);
-    }
-
-    std::array<Sums, CUSTOMERS + 1> expected{};
-    int lines = 0;
-    for (int s = 0; s < STATIONS; ++s) {
-        std::ifstream in(company.file("POSTED" + std::to_string(s)));
-        int station_lines = 0;
-        ASSERT_TRUE(in >> station_lines) << "station " << s;
-        lines += station_lines;
-        for (int c = 1; c <= CUSTOMERS; ++c) {
-            int customer = 0;
-            in >> customer;
-            ASSERT_EQ(customer, c);
-            for (double& total : expected[c]) {
-                double value = 0;
-                in >> value;
-                total += value;
-            }
-        }
-    }
-    EXPECT_GT(lines, STATIONS * 10);
-    {
-        Station station(company.folder());
-        double balances = 0;
-        for (int c = 1; c <= CUSTOMERS; ++c)
-            for (size_t f = 0; f < TOTALS.size(); ++f)
-                EXPECT_NEAR(station.number(CUSTOMER_FILE, c, TOTALS[f]), expected[c][f], 0.005)
-                    << "customer " << c << " field " << TOTALS[f];
-        for (int c = 1; c <= CUSTOMERS; ++c) balances += station.number(CUSTOMER_FILE, c, CU_BALANCE);
-        EXPECT_NEAR(station.number(OPEN_ITEM_FILE, 0, OH_OPEN_ITEM_TOTAL), balances, 0.005);
-        EXPECT_EQ(station.records(ITEM_TRANSACTION_FILE).size(), static_cast<size_t>(lines));
-    }
+    posting_test::StationsRun run{std::vector<std::string>(STATIONS, company.folder()), company.folder()};
+    run.most_lines = MOST_LINES;
+    EXPECT_GT(posting_test::expect_stations_post_exactly(run, company.folder()), STATIONS * 10);
     EXPECT_EQ(company.check(), std::vector<std::string>{});
 }
 
