@@ -9,6 +9,7 @@
 #include "admin/mark_done.h"
 #include "admin/source_reader.h"
 #include "customer/charge_support.h"
+#include "data/field.h"
 #include "data/record.h"
 #include "posting/receivables.h"
 #include "data/work_file.h"
@@ -282,6 +283,63 @@ TEST(ChargeSummary, AWorkFileThatCannotBeCreatedStopsTheReportWithItsError) {
     EXPECT_NE(station.print({OPTION_DETAIL, OPTION_CUSTOMERS}), 0);
     EXPECT_TRUE(station.printed().records.empty());
     EXPECT_FALSE(station.messages.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Clear on one station while another posts to the journal: the walk over the kind index goes
+// on past the keys the other station adds, deletes only done records, and leaves the index in
+// step with the records.
+TEST(ChargeSummary, ClearWhileAnotherStationAddsToTheJournal) {
+    std::vector<Journal> journal;
+    for (int i = 0; i < 300; ++i) {
+        Journal j = line(1, 1);
+        j.kind = CHARGE_PASS_KINDS[i % 3][0];
+        j.date = i % 2 == 0 ? "03.10.26" : "03.20.26";
+        j.done = i % 4 < 2 ? 'Y' : 'N';
+        journal.push_back(j);
+    }
+    ChargeCompany company(journal);
+    constexpr int ADDED = 200;
+    tmar_test::ChildProcess poster([&](tmar_test::ChildProcess& self) {
+        ChargeStation station(company.folder());
+        const int16_t handle = station.run.files.journal;
+        self.tell_parent();
+        self.wait_for_parent();
+        for (int i = 0; i < ADDED; ++i) {
+            ut_fld_clear_section(SECTION_DATA, handle);
+            const int32_t date = ut_date_to_days("03.15.26");
+            const uint8_t kind = CHARGE_PASS_KINDS[i % 3][0];
+            ut_fld_put(SECTION_DATA, JR_DATE, &date, handle);
+            ut_fld_put(SECTION_DATA, JR_KIND, &kind, handle);
+            ut_fld_put(SECTION_DATA, JR_DONE, "N", handle);
+            int32_t record = 0;
+            if (ut_rec_access(SECTION_DATA, &record, handle, REC_ADD) != 0) return 1;
+        }
+        return 0;
+    });
+    {
+        ChargeStation station(company.folder());
+        ASSERT_TRUE(poster.wait_for_child());
+        poster.tell_child();
+        station.run.from_date = 0;
+        station.run.to_date = DATE_LAST_DAY;
+        EXPECT_EQ(ar_charge_clear(station.run), 0);
+        ASSERT_EQ(poster.wait_for_exit(), 0);
+
+        const std::vector<int32_t> left = station.journal_records();
+        EXPECT_EQ(left.size(), 300u - 150u + ADDED);
+        for (int32_t record : left) {
+            int32_t number = record;
+            char done[2] = "";
+            ASSERT_EQ(ut_rec_access(SECTION_DATA, &number, station.run.files.journal, REC_READ_WAIT), 0);
+            ut_fld_get(SECTION_DATA, JR_DONE, done, station.run.files.journal);
+            EXPECT_NE(done[0], 'Y') << "record " << record;
+        }
+    }
+    EXPECT_EQ(company.check(), std::vector<std::string>{});
 }
 
 }  // namespace
