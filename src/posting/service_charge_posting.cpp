@@ -13,20 +13,18 @@
 #include "menu/message.h"
 #include "posting/record_update.h"
 #include "posting/service_charge.h"
-#include "screen/number.h"
 
 namespace {
 
 constexpr int16_t LOCATION_SPACE = 1901;
 constexpr int32_t HEADER_RECORD = 0;
 
-// Adds the charge to a field of the record in the buffer, rounded to the amount decimals.
-void add_charge(int16_t section, uint16_t field, int16_t handle, double charge, int16_t decimals) {
-    double value = 0;
-    ut_fld_get(section, field, &value, handle);
-    value += charge;
-    ut_num_round(&value, decimals, NUM_ROUND_NEAREST);
-    ut_fld_put(section, field, &value, handle);
+// The charge as the amount ar_add_amount adds to a total, rounded to the amount decimals.
+PostingAmounts charge_amount(const ServiceChargeRun& run, double charge) {
+    PostingAmounts amounts;
+    amounts.amount = charge;
+    amounts.amount_decimals = run.amount_decimals;
+    return amounts;
 }
 
 // The new item, added and linked after the last item not dated after the posting date, under
@@ -139,7 +137,7 @@ int16_t add_to_open_item_total(ServiceChargeRun& run, double charge) {
     const int16_t items = run.files.open_item;
     const int16_t result = ar_lock_and_read(HEADER_RECORD, SECTION_CONTROL, items);
     if (result != 0) return result;
-    add_charge(SECTION_CONTROL, OH_OPEN_ITEM_TOTAL, items, charge, run.amount_decimals);
+    ar_add_amount(SECTION_CONTROL, OH_OPEN_ITEM_TOTAL, items, ADD_AMOUNT, charge_amount(run, charge));
     return ar_write_and_unlock(HEADER_RECORD, SECTION_CONTROL, items);
 }
 
@@ -148,7 +146,7 @@ int16_t add_to_customer(ServiceChargeRun& run, int32_t customer, double charge) 
     const int16_t result = ar_lock_and_read(customer, SECTION_DATA, customers);
     if (result != 0) return result;
     for (uint16_t field : {CU_BALANCE, CU_OTHER_CHARGES, static_cast<uint16_t>(CU_OTHER_CHARGES + CU_PAIR_OFFSET), CU_SERVICE_THIS_YEAR})
-        add_charge(SECTION_DATA, field, customers, charge, run.amount_decimals);
+        ar_add_amount(SECTION_DATA, field, customers, ADD_AMOUNT, charge_amount(run, charge));
     return ar_write_and_unlock(customer, SECTION_DATA, customers);
 }
 

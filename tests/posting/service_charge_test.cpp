@@ -320,12 +320,6 @@ TEST(ServiceChargeRun, AFullFileEndsTheRunBeforeTheCustomerItCannotTake) {
     EXPECT_DOUBLE_EQ(station.totals()->totals[TOTAL_POSTED], 19.99);
 }
 
-}  // namespace
-}  // namespace service_charge_test
-
-namespace service_charge_test {
-namespace {
-
 TEST(ServiceChargePosting, AChainNamingTheRecordAddedCountsAsEmpty) {
     // Hale's chain names the open-item file's next free record: a link left behind by an item
     // freed since. The charge is added there and becomes the chain's only item.
