@@ -15,6 +15,8 @@
 constexpr int16_t GROUP_PAYMENT_CUSTOMER = 5;
 constexpr int16_t SCREEN_PAYMENT_LABELS = 6;   // the texts of a payment's groups
 constexpr int16_t SCREEN_REAPPLY_LABELS = 7;   // the texts of a reapplication's groups
+constexpr int16_t SCREEN_PAYMENT_HINTS = 8;    // what the payment types and choices mean
+constexpr int16_t SCREEN_REAPPLY_HINTS = 9;    // what a reapplication's choices mean
 constexpr int16_t GROUP_CHECK_TEXT = 10;       // asked for payment type 1
 constexpr int16_t GROUP_CARD_TEXT = 11;        // types 2-6
 constexpr int16_t GROUP_DEPOSIT_TEXT = 12;     // type 9: the deposit used

@@ -67,6 +67,7 @@ private:
 int16_t Reapply::run() {
     std::memset(e_.key_buffers, 0, sizeof e_.key_buffers);
     s_.draw(SCREEN_REAPPLY_LABELS);
+    s_.draw(SCREEN_REAPPLY_HINTS);
     Step step = Step::CUSTOMER;
     while (step != Step::MENU) {
         switch (step) {
@@ -82,6 +83,7 @@ int16_t Reapply::run() {
         }
     }
     s_.blank(e_, SCREEN_REAPPLY_LABELS, 0);
+    s_.blank(e_, SCREEN_REAPPLY_HINTS, 0);
     return stop_;
 }
 

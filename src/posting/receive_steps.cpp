@@ -96,6 +96,7 @@ int16_t Receive::run() {
     std::memset(e_.key_buffers, 0, sizeof e_.key_buffers);
     r_.deposit_mode = deposit_;
     s_.draw(SCREEN_PAYMENT_LABELS);
+    s_.draw(SCREEN_PAYMENT_HINTS);
     Step step = Step::CUSTOMER;
     while (step != Step::MENU) {
         switch (step) {
@@ -116,6 +117,7 @@ int16_t Receive::run() {
         }
     }
     s_.blank(e_, SCREEN_PAYMENT_LABELS, 0);
+    s_.blank(e_, SCREEN_PAYMENT_HINTS, 0);
     return stop_;
 }
 
