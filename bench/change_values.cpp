@@ -7,7 +7,8 @@
 // over index 02, each customer read, tested against the ranges (none), changed and written.
 // The SQLite table has the customer number, name, telephone and category, each with an index
 // (the category one with the customer number, as index 05), and the rest of a customer record
-// as a blob; synchronous=OFF, journal_mode=OFF and then WAL.
+// as a blob; synchronous=OFF, journal_mode=OFF and then WAL. The system calls a customer takes
+// are counted apart, over the first 1,000 customers of a second run (tracing slows it down).
 #include <sqlite3.h>
 
 #include <chrono>
@@ -25,6 +26,7 @@
 #include "data/record.h"
 #include "posting/receivables.h"
 #include "support/stations.h"
+#include "support/syscall_count.h"
 
 namespace {
 
@@ -43,11 +45,21 @@ double seconds_of(const std::function<void()>& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
-void customer_texts(int32_t n, char* number, char* name, char* telephone, char* category) {
-    std::snprintf(number, 7, "%06d", static_cast<int>(n));
-    std::snprintf(name, 31, "Customer %06d %s", static_cast<int>((n * 7919) % CUSTOMERS), n % 2 ? "Supply" : "Mills");
-    std::snprintf(telephone, 17, "(555) %03d-%04d", static_cast<int>(n / 10000), static_cast<int>(n % 10000));
-    std::snprintf(category, 9, "CAT%05d", static_cast<int>(n % 50));
+// The texts of customer n; ut_fld_put cuts each to its field's length.
+struct CustomerTexts {
+    char number[16];
+    char name[48];
+    char telephone[32];
+    char category[16];
+};
+
+CustomerTexts customer_texts(int32_t n) {
+    CustomerTexts t{};
+    std::snprintf(t.number, sizeof t.number, "%06d", static_cast<int>(n));
+    std::snprintf(t.name, sizeof t.name, "Customer %06d %s", static_cast<int>((n * 7919) % CUSTOMERS), n % 2 ? "Supply" : "Mills");
+    std::snprintf(t.telephone, sizeof t.telephone, "(555) %03d-%04d", static_cast<int>(n / 10000), static_cast<int>(n % 10000));
+    std::snprintf(t.category, sizeof t.category, "CAT%05d", static_cast<int>(n % 50));
+    return t;
 }
 
 // A company of the demo installation whose customer file holds CUSTOMERS customers.
@@ -62,20 +74,24 @@ std::string build_company(const std::string& scratch) {
     FileHeader header{};
     if (ut_rec_read_header(&header, customers) != 0) fail("header", 0);
     for (int32_t n = header.in_use + 1; n <= CUSTOMERS; ++n) {
-        char number[7], name[31], telephone[17], category[9];
-        customer_texts(n + 100000, number, name, telephone, category);
+        const CustomerTexts t = customer_texts(n + 100000);
         ut_fld_clear_section(SECTION_DATA, customers);
-        ut_fld_put(SECTION_DATA, CU_NUMBER, number, customers);
-        ut_fld_put(SECTION_DATA, CU_NAME, name, customers);
-        ut_fld_put(SECTION_DATA, CU_TELEPHONE, telephone, customers);
-        ut_fld_put(SECTION_DATA, CU_CATEGORY, category, customers);
+        ut_fld_put(SECTION_DATA, CU_NUMBER, t.number, customers);
+        ut_fld_put(SECTION_DATA, CU_NAME, t.name, customers);
+        ut_fld_put(SECTION_DATA, CU_TELEPHONE, t.telephone, customers);
+        ut_fld_put(SECTION_DATA, CU_CATEGORY, t.category, customers);
         int32_t record = 0;
         if (int16_t result = ut_rec_access(SECTION_DATA, &record, customers, REC_ADD); result != 0) fail("adding a customer", result);
     }
     return folder + "/";
 }
 
-double change_ours(const std::string& folder) {
+struct OurFigures {
+    double seconds = 0;
+    double calls_per_customer = -1;  // -1: the system calls could not be counted here
+};
+
+OurFigures change_ours(const std::string& folder) {
     admin::CompanyFiles files(folder, "TMAR", "01",
                               {CUSTOMER_FILE, CUSTOMER_NUMBER_INDEX, CUSTOMER_NAME_INDEX, CUSTOMER_TELEPHONE_INDEX,
                                CUSTOMER_RUN_ORDER_INDEX},
@@ -92,7 +108,14 @@ double change_ours(const std::string& folder) {
         if (int16_t result = ar_change_apply(run, &changed); result != 0) fail("the run", result);
     });
     if (changed != CUSTOMERS) fail("customers changed", changed);
-    return seconds;
+    OurFigures figures{seconds};
+    // The system calls of the same work over the first 1,000 customers of the walk, traced.
+    constexpr int32_t TRACED = 1000;
+    std::strcpy(run.number_to, "101000");  // the demo's 60 customers and 940 of ours
+    std::strcpy(category.conversion, "   AGAIN");
+    const int64_t calls = bench::count_system_calls([&] { ar_change_apply(run); });
+    if (calls >= 0) figures.calls_per_customer = static_cast<double>(calls) / TRACED;
+    return figures;
 }
 
 void exec(sqlite3* db, const char* sql) {
@@ -120,13 +143,12 @@ double change_sqlite(const std::string& path, const char* journal_mode) {
     static const uint8_t rest[RECORD_REST] = {};
     exec(db, "BEGIN");
     for (int32_t n = 1; n <= CUSTOMERS; ++n) {
-        char number[7], name[31], telephone[17], category[9];
-        customer_texts(n + 100000, number, name, telephone, category);
+        const CustomerTexts t = customer_texts(n + 100000);
         sqlite3_bind_int(insert, 1, n);
-        sqlite3_bind_text(insert, 2, number, -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 3, name, -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 4, telephone, -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 5, category, -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 2, t.number, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, t.name, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, t.telephone, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 5, t.category, -1, SQLITE_TRANSIENT);
         sqlite3_bind_blob(insert, 6, rest, sizeof rest, SQLITE_STATIC);
         if (sqlite3_step(insert) != SQLITE_DONE) fail("sqlite insert", n);
         sqlite3_reset(insert);
@@ -148,9 +170,12 @@ int main() {
     admin::Session session;  // messages to the error output
     const std::string scratch = bench::scratch_directory();
     const std::string folder = build_company(scratch);
-    const double ours = change_ours(folder);
+    const OurFigures figures = change_ours(folder);
+    const double ours = figures.seconds;
     std::printf("Change one key field of %d customers (index updates included)\n", static_cast<int>(CUSTOMERS));
-    std::printf("  ours (program 22's run)          %8.3f s  %9.0f customers/s\n", ours, CUSTOMERS / ours);
+    std::printf("  ours (program 22's run)          %8.3f s  %9.0f customers/s", ours, CUSTOMERS / ours);
+    if (figures.calls_per_customer >= 0) std::printf("   %.1f system calls a customer", figures.calls_per_customer);
+    std::printf("\n");
     for (const char* mode : {"OFF", "WAL"}) {
         const double sqlite = change_sqlite(scratch + "customers.sqlite", mode);
         std::printf("  SQLite UPDATE, journal %-3s       %8.3f s  %9.0f customers/s   ratio ours/SQLite %.2f\n", mode, sqlite,
