@@ -8,6 +8,7 @@
 #include "host/program.h"
 #include "layout/layout.h"
 #include "layout/layout_record.h"
+#include "menu/message.h"
 #include "screen/format.h"
 #include "screen/screen.h"
 #include "sys/service.h"
@@ -96,6 +97,9 @@ int16_t ut_scr_heading(int16_t mode) {
     }
     if (mode != HEADING_DRAW && mode != HEADING_CLEAR && mode != HEADING_OVERLAY) return 0;
     ut_scr_attr(0);
+    // A message no one has answered yet would go with the screen before the operator read it
+    // (a program that could not start, going back to its menu): it is answered first.
+    if (mode != HEADING_OVERLAY && ut_scr_message_line() && g_station_loaded) ut_msg_wait();
     if (mode != HEADING_OVERLAY) ut_scr_reset();
     if (mode != HEADING_CLEAR) draw_heading();
     return 0;

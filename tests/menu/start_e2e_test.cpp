@@ -87,6 +87,10 @@ TEST_F(StartEndToEnd, WrongCodeGoesToTheModuleMenu) {
     pty::PtySession session(options("TMAR0302.OVR"));
     ASSERT_TRUE(session.wait_for_text("Authorization For Program TMAR03:"));
     session.type("1234\r");
+    // The refusal stays until the operator has read it; then the module menu draws.
+    ASSERT_TRUE(session.wait_for_text("Please Enter RTN To Continue:"));
+    EXPECT_TRUE(session.screen().contains("Authorization refused"));
+    session.type("\r");
     ASSERT_TRUE(session.wait_for_text("Select- Quit,Post,Reports:"));
     EXPECT_EQ(session.row_text(0).substr(32, 16), "Receivables Menu");
     session.type("r\r");
