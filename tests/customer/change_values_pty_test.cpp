@@ -26,8 +26,8 @@ protected:
                                   installation_ + " >" + scratch_.file("build.log") + " 2>&1";
         ASSERT_EQ(std::system(build.c_str()), 0) << tmar_test::read_file(scratch_.file("build.log"));
     }
-    // Stations 12 and 13 are used by no other test (a station's start-up writes a file named
-    // by its number into the shared APROGS directory).
+    // Station 12 (a PC console) and 25 (an ANSI terminal) are used by no other test (a
+    // station's start-up writes a file named by its number into the shared APROGS directory).
     pty::PtyOptions station(int number) const {
         return {.arguments = {PRODUCT + "/TMAR0202"},
                 .environment = {"APROGS=" + PRODUCT + "/", "TERMNO=" + std::to_string(number), "TMAR_TODAY=01/15/2027"},
@@ -65,7 +65,7 @@ TEST_F(ChangeValuesTerminal, CreditLimitsOfANameRangeAreRaisedAndACategoryIsMove
 
     // A second station asking for the program meets the files held by the first.
     {
-        pty::PtySession second(station(13));
+        pty::PtySession second(station(25));
         ASSERT_TRUE(second.wait_for_text("22  Change Values"));
         second.type("22\r");
         ASSERT_TRUE(second.wait_for_text("in use at another station"));

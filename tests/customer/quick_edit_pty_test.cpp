@@ -28,7 +28,7 @@ protected:
                                   installation_ + " >" + scratch_.file("build.log") + " 2>&1";
         ASSERT_EQ(std::system(build.c_str()), 0) << tmar_test::read_file(scratch_.file("build.log"));
     }
-    // Station 14 (a PC console) and 22 (an ANSI terminal) are used by no other test.
+    // Stations 14 and 15 (PC consoles) and 24 (an ANSI terminal) are used by no other test.
     pty::PtyOptions station(int number) const {
         return {.arguments = {PRODUCT + "/TMAR0202"},
                 .environment = {"APROGS=" + PRODUCT + "/", "TERMNO=" + std::to_string(number), "TMAR_TODAY=01/15/2027"},
@@ -73,7 +73,7 @@ TEST_F(QuickEditTerminal, ALayoutIsSpecifiedAndCustomersAreEditedWhileAnotherSta
     ASSERT_TRUE(first.wait_for_text("Select-"));
 
     // The second station holds Ashworth Farm Supply in its own edit.
-    pty::PtySession second(station(22));
+    pty::PtySession second(station(24));
     start(second);
     second.type("S\r1\r10\rE\rQ\rY\r");
     ASSERT_TRUE(second.wait_for_text("Select-"));
