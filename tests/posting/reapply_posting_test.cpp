@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "data/field.h"
+#include "data/record.h"
 #include "posting/reapply_posting.h"
 #include "posting/receipt_support.h"
 #include "screen/date.h"
@@ -99,6 +101,74 @@ TEST(ReapplyPosting, AWholePaymentReappliedEmptiesItAndItLeavesTheCustomersChain
         // It stays in the file.
         const auto in_use = station.records(OPEN_ITEM_FILE);
         EXPECT_NE(std::find(in_use.begin(), in_use.end(), source), in_use.end());
+    }
+    EXPECT_EQ(company.check(), std::vector<std::string>{});
+}
+
+// An invoice whose balance went below zero (its lines' amounts as credits), with the
+// customer's balance and the open-item total following it.
+int32_t debit_balanced_invoice(Station& station, int32_t customer) {
+    station.start_document(customer, "NEG", "03.01.26");
+    EXPECT_EQ(station.post(line(50)), 0);
+    InvoiceLine tax = line(5, LINE_TAX);
+    tax.tax_code = 1;
+    EXPECT_EQ(station.post(tax), 0);
+    const int32_t item = station.context.open_item;
+    // Changes one stored amount: `change` takes the value and gives the new one.
+    auto rewrite = [&](uint8_t file, int32_t record, uint16_t field, double (*change)(double), int16_t section = SECTION_DATA) {
+        const int16_t handle = station.handle(file);
+        ASSERT_EQ(ut_rec_access(section, &record, handle, REC_READ_WAIT), 0);
+        double value = 0;
+        ut_fld_get(section, field, &value, handle);
+        value = change(value);
+        ut_fld_put(section, field, &value, handle);
+        ASSERT_EQ(ut_rec_access(section, &record, handle, REC_WRITE), 0);
+    };
+    auto negated = [](double value) { return -value; };
+    auto lowered = [](double value) { return value - 110; };  // from 55 to -55
+    for (int32_t t : chain_of(station, item)) rewrite(ITEM_TRANSACTION_FILE, t, IT_AMOUNT, negated);
+    rewrite(OPEN_ITEM_FILE, item, OI_AMOUNT, lowered);
+    rewrite(OPEN_ITEM_FILE, item, OI_BALANCE, lowered);
+    rewrite(CUSTOMER_FILE, customer, CU_BALANCE, lowered);
+    rewrite(OPEN_ITEM_FILE, 0, OH_OPEN_ITEM_TOTAL, lowered, SECTION_CONTROL);
+    return item;
+}
+
+TEST(ReapplyPosting, ADebitBalancedSourceMovesItsCreditToANewInvoiceAndTaxLinesLoseTheirBase) {
+    PostingCompany company;
+    {
+        Station station(company.folder());
+        const int32_t source = debit_balanced_invoice(station, ABBOTT);
+        EXPECT_EQ(station.number(OPEN_ITEM_FILE, source, OI_BALANCE), -55);
+        const double balance = station.number(CUSTOMER_FILE, ABBOTT, CU_BALANCE);
+        const auto before = chain_of(station, source);
+        ASSERT_EQ(before.size(), 2u);
+        EXPECT_EQ(station.number(ITEM_TRANSACTION_FILE, before[1], IT_SECONDARY_AMOUNT), 50);
+
+        ReapplyContext c = reapply(station, ABBOTT, source, "NEG2");
+        EXPECT_TRUE(c.debit_balanced);
+        EXPECT_EQ(c.amount, 55);
+        c.amount = 52;
+        const auto journal_before = station.records(POSTING_JOURNAL_FILE).size();
+        ASSERT_EQ(ar_post_reapply(c), 0);
+        EXPECT_EQ(station.number(OPEN_ITEM_FILE, c.target, OI_KIND), KIND_INVOICE);
+        EXPECT_EQ(station.number(OPEN_ITEM_FILE, c.target, OI_BALANCE), -52);
+        EXPECT_EQ(station.number(OPEN_ITEM_FILE, source, OI_BALANCE), -3);
+        const auto moved = chain_of(station, c.target);
+        ASSERT_EQ(moved.size(), 2u);
+        EXPECT_EQ(station.number(ITEM_TRANSACTION_FILE, moved[0], IT_AMOUNT), -50);
+        EXPECT_EQ(station.number(ITEM_TRANSACTION_FILE, moved[1], IT_AMOUNT), -2);
+        EXPECT_EQ(station.number(ITEM_TRANSACTION_FILE, moved[1], IT_LINE_TYPE), LINE_TAX);
+        EXPECT_EQ(station.number(ITEM_TRANSACTION_FILE, moved[1], IT_SECONDARY_AMOUNT), 0);  // the moved tax line's base
+        EXPECT_EQ(station.number(ITEM_TRANSACTION_FILE, before[1], IT_AMOUNT), -3);
+        EXPECT_EQ(station.number(ITEM_TRANSACTION_FILE, before[1], IT_SECONDARY_AMOUNT), 50);
+        // The removal of the tax part carries its negated base.
+        const auto journal = station.records(POSTING_JOURNAL_FILE);
+        ASSERT_EQ(journal.size(), journal_before + 4);
+        EXPECT_EQ(station.number(POSTING_JOURNAL_FILE, journal[journal_before + 2], JR_AMOUNT), -2);
+        EXPECT_EQ(station.number(POSTING_JOURNAL_FILE, journal[journal_before + 2], JR_SECONDARY_AMOUNT), -50);
+        EXPECT_EQ(station.number(POSTING_JOURNAL_FILE, journal[journal_before + 3], JR_AMOUNT), 2);
+        EXPECT_EQ(station.number(CUSTOMER_FILE, ABBOTT, CU_BALANCE), balance);
     }
     EXPECT_EQ(company.check(), std::vector<std::string>{});
 }
