@@ -173,9 +173,9 @@ void read_size() {
         s.rows = VIDEO_ROWS;
         s.columns = VIDEO_COLUMNS;
     }
-    const bool was_too_small = s.too_small;
     s.too_small = s.rows < NEEDED_ROWS || s.columns < NEEDED_COLUMNS;
-    if (was_too_small && !s.too_small) s.notice_shown = false;
+    // Shown again with the new size, or drawn over by the screen.
+    s.notice_shown = false;
 }
 
 termios raw_modes(const termios& found) {
@@ -237,7 +237,6 @@ void open_session() {
         tcsetattr(s.in_fd, TCSANOW, &raw);
     }
     read_size();
-    s.notice_shown = false;
     if (s.terminal && !screen_left_up) send(ENTER_SCREEN);
 }
 
@@ -291,9 +290,8 @@ void queue_keys(const std::string& decoded) {
     if (decoded.empty()) return;
     if (s.too_small) {
         // The operator cannot see what the keys would act on.
-        s.output += '\a';
-        send(s.output);
         s.output.clear();
+        send("\a");
         return;
     }
     s.keys.insert(s.keys.end(), decoded.begin(), decoded.end());

@@ -1,8 +1,9 @@
-// The keys of issue-free typing, on the demo installation's two kinds of station, with the
-// real program: program 17's customer field and its look-up list get Home, End, PgUp, PgDn
-// and a key no terminal table knows refused with the bell, never typed; ^H rubs out; a lone
-// Escape leaves the list; a resize and Ctrl-L draw the screen again; a terminal too small says
-// so; NO_COLOR keeps the list's selection visible; without UTF-8 every line is ASCII.
+// What an operator types is what the program gets, on both kinds of station of the demo
+// installation, with the real program: program 17's customer field and its look-up list get
+// Home, End, PgUp, PgDn and keys no terminal table knows refused with the bell, never typed;
+// ^H rubs out; a lone Escape leaves the list; a resize and Ctrl-L draw the screen again; a
+// terminal too small says so; NO_COLOR keeps the list's selection apart; without UTF-8 every
+// line is ASCII.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
