@@ -114,6 +114,9 @@ const DoubleTextCase DOUBLE_TEXT_CASES[] = {
     {2.345, 6, 2, 'C', " 2.34 "},
     {-0.001, 6, 2, 'C', " 0.00 "},
     {-0.005, 6, 2, 'N', " 0.01-"},
+    {-0.0, 6, 2, 'N', " 0.00 "},                  // an amount negated from zero
+    {-0.004, 6, 2 | NUM_NO_SIGN, 'N', "  0.00"},  // what rounds to zero has no sign
+    {-0.0, 6, 2 | NUM_NO_SIGN, 'N', "  0.00"},
     {12.0, 4, 0, 'N', " 12 "},
     {123456.0, 4, 0, 'N', "123456 "},  // wider than the columns: all digits are kept
 };

@@ -223,9 +223,12 @@ TEST_F(PostPaymentsTerminal, AnInvoiceIsPaidWithDiscountCardDepositAndReapplicat
     // The card payment (100.00) counts once against Wexford and once for the card company.
     EXPECT_NEAR(station.number(CUSTOMER_FILE, WEXFORD, CU_BALANCE), balance_before + 300 - 300 - 800 - 906 - 100 - 150, 0.005);
     EXPECT_NEAR(station.number(OPEN_ITEM_FILE, 0, OH_OPEN_ITEM_TOTAL), total_before + 300 - (300 + 800 + 906) - 100 + 100 - 150, 0.005);
+    // The administrator's dumps show the credit items, the card receivable and their journal.
     const std::string journal = dump("TMAR0116.DAT");
     for (const char* text : {"\"E18A", "\"011500", "\" PAYMENT", "\" DEPOSIT", "\" CR.CARD", "\"011512", "\"VISA 1111"})
         EXPECT_NE(journal.find(text), std::string::npos) << text;
+    const std::string items = dump("TMAR0106.DAT");
+    for (const char* text : {"\" CR.CARD", "\"Deposit Used As ROI", "\"VISA 1111"}) EXPECT_NE(items.find(text), std::string::npos) << text;
 }
 
 }  // namespace
