@@ -24,7 +24,7 @@
 #include "customer/change_values.h"
 #include "data/field.h"
 #include "data/record.h"
-#include "posting/receivables.h"
+#include "receivables/receivables.h"
 #include "support/stations.h"
 #include "support/syscall_count.h"
 

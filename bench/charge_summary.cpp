@@ -24,9 +24,9 @@
 #include "form/report.h"
 #include "host/program.h"
 #include "layout/layout.h"
-#include "posting/receivables.h"
-#include "screen/date.h"
+#include "receivables/receivables.h"
 #include "support/stations.h"
+#include "sys/date.h"
 
 namespace fs = std::filesystem;
 

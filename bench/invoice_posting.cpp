@@ -18,11 +18,11 @@
 #include "admin/session.h"
 #include "data/field.h"
 #include "data/record.h"
-#include "posting/invoice_posting.h"
-#include "screen/date.h"
+#include "receivables/invoice_posting.h"
 #include "support/our_posting.h"
 #include "support/sqlite_posting.h"
 #include "support/stations.h"
+#include "sys/date.h"
 
 namespace {
 

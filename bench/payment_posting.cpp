@@ -23,9 +23,9 @@
 #include "data/record.h"
 #include "host/program.h"
 #include "posting/receipt_posting.h"
-#include "screen/date.h"
 #include "support/sqlite_receipts.h"
 #include "support/stations.h"
+#include "sys/date.h"
 
 namespace {
 

@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "admin/file_builder.h"
 #include "data/dictionary.h"
 #include "data/field.h"
-#include "data/file_builder.h"
 #include "data/record.h"
 #include "host/program.h"
-#include "sys/memory.h"
 #include "support/syscall_count.h"
+#include "sys/memory.h"
 
 namespace {
 

@@ -28,10 +28,10 @@
 #include "layout/layout.h"
 #include "posting/service_charge.h"
 #include "posting/service_charge_report.h"
-#include "screen/date.h"
 #include "support/sqlite_service_charges.h"
 #include "support/stations.h"
 #include "support/syscall_count.h"
+#include "sys/date.h"
 
 namespace {
 

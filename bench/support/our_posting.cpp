@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "admin/installation_builder.h"
-#include "screen/date.h"
+#include "sys/date.h"
 
 namespace bench {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "admin/company_files.h"
-#include "posting/invoice_posting.h"
+#include "receivables/invoice_posting.h"
 
 namespace bench {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "screen/number.h"
+#include "base/number.h"
 
 namespace bench {
 namespace {

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "base/byte_string.h"
+#include "base/number.h"
 #include "customer/budget_posting.h"
 #include "data/record.h"
-#include "screen/byte_string.h"
-#include "screen/date.h"
-#include "screen/number.h"
+#include "sys/date.h"
 
 namespace {
 

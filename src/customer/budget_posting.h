@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "data/field.h"
-#include "posting/receivables.h"
+#include "receivables/receivables.h"
 
 // BudgetRecord (file 08, section 2).
 constexpr uint16_t BU_PAYMENT_DAYS = 59;

@@ -7,14 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/number.h"
 #include "customer/change_values.h"
 #include "data/field.h"
 #include "data/key_index.h"
 #include "data/record.h"
 #include "menu/message.h"
-#include "posting/receivables.h"
-#include "screen/date.h"
-#include "screen/number.h"
+#include "receivables/receivables.h"
+#include "sys/date.h"
 #include "sys/service.h"
 
 namespace {

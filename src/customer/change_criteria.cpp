@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/format.h"
+#include "base/number.h"
 #include "customer/change_values.h"
-#include "screen/date.h"
-#include "screen/format.h"
-#include "screen/number.h"
+#include "sys/date.h"
 
 namespace {
 

@@ -5,24 +5,25 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/format.h"
+#include "base/number.h"
 #include "customer/change_values.h"
 #include "customer/field_list.h"
 #include "customer/programs.h"
 #include "data/dictionary.h"
-#include "data/file_header.h"
 #include "data/field.h"
 #include "data/record.h"
+#include "form/form.h"
+#include "form/form_draw.h"
 #include "host/program.h"
 #include "host/start.h"
 #include "layout/layout.h"
 #include "menu/heading.h"
 #include "menu/menu.h"
 #include "menu/message.h"
-#include "posting/receivables.h"
+#include "receivables/receivables.h"
 #include "screen/editor.h"
-#include "screen/form.h"
-#include "screen/format.h"
-#include "screen/number.h"
+#include "sys/file_header.h"
 
 namespace {
 

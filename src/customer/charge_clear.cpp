@@ -7,7 +7,7 @@
 #include "data/field.h"
 #include "data/key_index.h"
 #include "data/record.h"
-#include "posting/receivables.h"
+#include "receivables/receivables.h"
 
 int16_t ar_charge_walk_kind(ChargeRun& run, uint8_t kind, ChargeVisit visit) {
     uint8_t key[KEY_MAX_LENGTH] = {};

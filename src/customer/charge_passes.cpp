@@ -11,7 +11,7 @@
 #include "data/key_index.h"
 #include "data/record.h"
 #include "data/work_file.h"
-#include "posting/receivables.h"
+#include "receivables/receivables.h"
 #include "sys/service.h"
 
 const uint8_t CHARGE_PASS_KINDS[CHARGE_PASSES][2] = {

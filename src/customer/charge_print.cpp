@@ -5,14 +5,15 @@
 
 #include "customer/charge_summary.h"
 #include "data/auth.h"
+#include "form/form.h"
+#include "form/form_draw.h"
 #include "form/layout_print.h"
 #include "form/report.h"
 #include "host/program.h"
 #include "layout/layout.h"
 #include "menu/heading.h"
-#include "screen/date.h"
 #include "screen/editor.h"
-#include "screen/form.h"
+#include "sys/date.h"
 #include "sys/station_record.h"
 
 namespace {

@@ -6,17 +6,20 @@
 #include "customer/programs.h"
 #include "data/auth.h"
 #include "data/dictionary.h"
+#include "form/form.h"
+#include "form/form_draw.h"
+#include "form/layout_choose.h"
 #include "host/program.h"
 #include "host/start.h"
 #include "layout/layout.h"
+#include "menu/auth_prompt.h"
 #include "menu/heading.h"
 #include "menu/menu.h"
 #include "menu/message.h"
-#include "posting/receivables.h"
-#include "screen/date.h"
+#include "receivables/receivables.h"
 #include "screen/editor.h"
-#include "screen/form.h"
 #include "screen/screen.h"
+#include "sys/date.h"
 
 ChargeRun g_charge;
 

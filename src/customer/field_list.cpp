@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "form/form.h"
 #include "layout/layout.h"
-#include "screen/form.h"
 
 namespace {
 

@@ -6,22 +6,24 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "base/byte_string.h"
 #include "customer/budget_posting.h"
 #include "customer/programs.h"
 #include "data/auth.h"
 #include "data/record.h"
+#include "form/form.h"
+#include "form/form_draw.h"
 #include "host/program.h"
 #include "host/start.h"
 #include "layout/layout.h"
 #include "layout/layout_record.h"
+#include "menu/auth_prompt.h"
 #include "menu/heading.h"
 #include "menu/menu.h"
 #include "menu/message.h"
-#include "screen/date.h"
-#include "screen/byte_string.h"
 #include "screen/editor.h"
-#include "screen/form.h"
 #include "screen/screen.h"
+#include "sys/date.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "customer/quick_edit.h"
 #include "data/dictionary.h"
-#include "data/file_header.h"
 #include "data/field.h"
 #include "data/record.h"
+#include "sys/file_header.h"
 #include "sys/service.h"
 
 namespace {

@@ -32,9 +32,5 @@ void ut_auth_file_name(char* name, const char* application, const char* company)
 // Reads record `record` (216 bytes) of the company file into `buffer`; the service result of
 // the open, the read or the close.
 int16_t ut_auth_read_record(const char* application, const char* company, int32_t record, uint8_t* buffer);
-// 0 when program or function `number` may run (asking the operator for its code when it is
-// protected); 22 for a wrong code or a number above 104; 66 when the company file does not
-// exist; another service result when it cannot be opened or read.
-int16_t ut_auth_check(const char* application, const char* company, int16_t number);
 // Fills the company record; 0 or a service result.
 int16_t ut_auth_load_company(const char* application, const char* company);

@@ -2,8 +2,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/format.h"
 #include "data/auth.h"
-#include "screen/format.h"
 #include "sys/config.h"
 #include "sys/service.h"
 

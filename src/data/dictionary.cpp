@@ -9,11 +9,7 @@
 #include "sys/memory.h"
 #include "sys/service.h"
 
-FileHandleRow g_file_handle_table[FILE_HANDLE_ROWS];
-
 namespace {
-
-bool handle_in_table(int16_t handle) { return handle >= 0 && handle < FILE_HANDLE_ROWS; }
 
 // The state of a row whose file was closed by ut_dict_close_files.
 void reset_row(FileHandleRow& row) {
@@ -25,10 +21,6 @@ void reset_row(FileHandleRow& row) {
 }
 
 }  // namespace
-
-FileHandleRow* ut_dict_row(int16_t handle) {
-    return handle_in_table(handle) ? &g_file_handle_table[handle] : nullptr;
-}
 
 FieldDescriptor* ut_dict_descriptors(int16_t handle) {
     FileHandleRow* row = ut_dict_row(handle);

@@ -10,10 +10,9 @@
 
 #include <cstdint>
 
-#include "data/file_header.h"
+#include "sys/file_handle_table.h"
+#include "sys/file_header.h"
 
-constexpr int16_t FILE_HANDLE_ROWS = 20;
-constexpr int16_t INDEX_LINK_COUNT = 7;
 constexpr int16_t DICT_RECORD_LENGTH = 148;
 constexpr int16_t DICT_ENTRIES_PER_RECORD = 23;
 
@@ -59,27 +58,8 @@ struct FieldDescriptor {
     char key_mark;
 };
 
-struct IndexLink {
-    uint8_t file_number;  // 0 ends the list
-    char mode;            // 'P' or 'S': kept in step on add and delete
-};
-
-// One row of the FileHandleTable: the data file open on that DOS handle.
-struct FileHandleRow {
-    uint16_t record_length;
-    uint8_t file_number;
-    uint8_t option;
-    uint32_t descriptors;  // pool reference of the FieldDescriptor array; 0 none
-    char application[5];
-    char company[3];
-    uint8_t kind;
-    IndexLink links[INDEX_LINK_COUNT];
-};
 #pragma pack(pop)
 static_assert(sizeof(FieldDescriptor) == 14);
-static_assert(sizeof(FileHandleRow) == 32);
-
-extern FileHandleRow g_file_handle_table[FILE_HANDLE_ROWS];
 
 // One row of the list a program passes to the loader; the list ends with file number 0.
 // A negative file number asks for file |n| and makes a failure to load or open it non-fatal.
@@ -105,8 +85,6 @@ FieldDescriptor* ut_dict_find(int16_t section, uint16_t data_number, int16_t han
 int16_t ut_dict_find_handle(const char* application, const char* company, int16_t file_number);
 // "%s%s%02d.DAT" of the handle's row, in a static buffer, for messages.
 const char* ut_dict_file_name(int16_t handle);
-// The row of an open handle, or nullptr for a handle outside the table.
-FileHandleRow* ut_dict_row(int16_t handle);
 // The handle's descriptor array (ending with the end entry), or nullptr.
 FieldDescriptor* ut_dict_descriptors(int16_t handle);
 // The bytes a descriptor's place and saved place refer to; nullptr for none.

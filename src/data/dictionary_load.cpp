@@ -9,11 +9,11 @@
 
 #include "data/dictionary.h"
 #include "data/dictionary_format.h"
-#include "host/program.h"
-#include "menu/message.h"
 #include "platform/bytes.h"
 #include "sys/config.h"
 #include "sys/memory.h"
+#include "sys/message_sink.h"
+#include "sys/program_context.h"
 #include "sys/service.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/number.h"
 #include "data/dictionary.h"
-#include "menu/message.h"
 #include "platform/bytes.h"
-#include "screen/number.h"
+#include "sys/message_sink.h"
 
 namespace {
 

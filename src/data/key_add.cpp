@@ -6,7 +6,7 @@
 
 #include "data/key_index.h"
 #include "data/key_index_work.h"
-#include "menu/message.h"
+#include "sys/message_sink.h"
 #include "sys/service.h"
 
 namespace tmar {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "data/record.h"
-#include "menu/message.h"
+#include "sys/message_sink.h"
 #include "sys/service.h"
 
 namespace {

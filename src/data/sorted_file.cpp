@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "data/dictionary.h"
-#include "menu/message.h"
+#include "sys/message_sink.h"
 #include "sys/service.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "data/dictionary_format.h"
 #include "data/dictionary.h"
-#include "host/program.h"
-#include "menu/message.h"
+#include "data/dictionary_format.h"
 #include "sys/config.h"
+#include "sys/message_sink.h"
+#include "sys/program_context.h"
 #include "sys/service.h"
 
 namespace {

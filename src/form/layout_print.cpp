@@ -3,10 +3,10 @@
 
 #include <cstring>
 
+#include "form/form.h"
 #include "form/report.h"
 #include "layout/layout.h"
 #include "layout/layout_record.h"
-#include "screen/form.h"
 
 char g_report_line[REPORT_LINE_SIZE] = "";
 

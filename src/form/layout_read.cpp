@@ -6,11 +6,11 @@
 
 #include "data/dictionary.h"
 #include "form/layout_print.h"
-#include "host/program.h"
 #include "layout/layout.h"
 #include "layout/layout_record.h"
 #include "layout/value_place.h"
-#include "menu/message.h"
+#include "sys/message_sink.h"
+#include "sys/program_context.h"
 #include "sys/service.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "form/report.h"
 #include "form/report_wait.h"
 #include "layout/layout.h"
-#include "menu/message.h"
 #include "screen/screen.h"
+#include "sys/message_sink.h"
 #include "sys/service.h"
 #include "sys/station_record.h"
 

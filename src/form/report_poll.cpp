@@ -6,9 +6,9 @@
 #include "data/work_file.h"
 #include "form/layout_print.h"
 #include "form/report.h"
-#include "host/program.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
+#include "sys/program_context.h"
 #include "sys/service.h"
 #include "sys/station_record.h"
 

@@ -6,8 +6,8 @@
 #include "form/report.h"
 #include "layout/layout.h"
 #include "layout/layout_record.h"
-#include "menu/message.h"
 #include "sys/config.h"
+#include "sys/message_sink.h"
 #include "sys/service.h"
 #include "window/printer_record.h"
 

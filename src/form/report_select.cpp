@@ -7,13 +7,13 @@
 
 #include "form/report.h"
 #include "form/report_wait.h"
-#include "host/system.h"
-#include "menu/message.h"
 #include "platform/dos_clock.h"
 #include "screen/editor.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
+#include "sys/message_sink.h"
 #include "sys/service.h"
+#include "sys/system.h"
 #include "window/help.h"
 
 namespace {

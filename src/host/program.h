@@ -8,19 +8,7 @@
 
 #include <cstdint>
 
-// The running program's identity, filled by each program entry before ut_prog_start.
-struct ProgramContext {
-    char application[5] = "";  // "TMAR"
-    char company[3] = "00";    // "00" = no company
-    char version[6] = "";      // "02.02"
-    uint8_t program = 0;       // program number
-    char title[61] = "";       // centred on the heading line
-};
-extern ProgramContext g_program;
-
-// Fills the ProgramContext as a program entry does first: its application code, program
-// number, version text and title; no company yet.
-void ut_prog_identify(const char* application, uint8_t program, const char* version, const char* title);
+#include "sys/program_context.h"
 
 // The level digits of every ProgramName this host builds ("02").
 constexpr int16_t OVERLAY_LEVEL = 2;
@@ -30,8 +18,6 @@ constexpr int PROGRAM_NAME_SIZE = 80;
 constexpr int PROGRAM_KEY_SIZE = 16;
 // The product menu's ProgramName, the program run whenever no other is named.
 inline constexpr const char PRODUCT_MENU_NAME[] = "TMARQ.OVR";
-// The product menu's application code, as it appears in a menu code.
-inline constexpr const char PRODUCT_MENU_APPLICATION[] = "MARQ";
 // The loader that starts another executable of the product in place of this one.
 inline constexpr const char LOADER_FILE_NAME[] = "TMARQC.EXE";
 
@@ -63,12 +49,6 @@ struct HostDefinition {
     const HostProgram* programs;
 };
 
-// Thrown by ut_prog_return and caught only by ut_prog_dispatch: the host's return point.
-// The value is never 0.
-struct ProgramEnd {
-    int16_t value;
-};
-
 // The executable's main function: runs the command-line ProgramName (or the own one), then
 // each name the programs leave in the next-program buffer. Never returns.
 [[noreturn]] void ut_prog_main(const HostDefinition& host, int argc, char** argv);
@@ -83,8 +63,6 @@ int16_t ut_prog_lookup(const char* key);
 // Starts the loader for the executable that holds `name`; returns 1 only when both attempts
 // (current directory, then APROGS) failed.
 int16_t ut_prog_exec(const char* name, const char* executable_number);
-// Back to the host with `value` (1 when value is 0).
-[[noreturn]] void ut_prog_return(int16_t value);
 // Ends the running program: files closed, locks released, pool and windows reset.
 [[noreturn]] void ut_prog_end();
 // What the running program keeps back in memory to write at the end of a piece of work (the
@@ -96,8 +74,6 @@ void ut_prog_at_end(void (*finish)());
 void ut_prog_run_at_end();
 [[noreturn]] void ut_prog_chain(const char* directory, const char* application, int16_t program);
 [[noreturn]] void ut_prog_product_menu();
-// Goes to the program of a menu code: "MAINMENU", "P17" (current application), "PTMAR17".
-[[noreturn]] void ut_prog_goto(const char* menu_code);
 // Goes to program 00 of `application`, or to the product menu. `directory` (80 bytes) is work space.
 [[noreturn]] void ut_prog_module_menu(char* directory, const char* application, int16_t program);
 // 0 with `directory` (80 bytes) set, possibly empty; 1 when the program is not installed for

@@ -4,18 +4,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/byte_string.h"
 #include "data/auth.h"
 #include "data/dictionary.h"
 #include "host/program.h"
 #include "layout/layout.h"
 #include "menu/message.h"
 #include "platform/settings.h"
-#include "screen/byte_string.h"
 #include "screen/screen.h"
 #include "sys/config.h"
 #include "sys/memory.h"
 #include "sys/service.h"
 #include "sys/station_record.h"
+#include "sys/system.h"
 
 namespace {
 
@@ -84,35 +85,6 @@ void ut_prog_product_menu() {
     ut_prog_end();
 }
 
-void ut_prog_goto(const char* menu_code) {
-    // Upper case in a copy: callers pass their codes as literals.
-    char code[PROGRAM_NAME_SIZE];
-    std::snprintf(code, sizeof code, "%s", menu_code);
-    ut_str_upper(code);
-    if (std::strcmp(code, "MAINMENU") == 0) ut_prog_product_menu();
-
-    // Codes of seven characters or more name the application; shorter ones, including codes of
-    // unusual length, take the current application and read the number after the first letter,
-    // so a code that names nothing known leads to that application's module menu.
-    char application[5];
-    int16_t program;
-    size_t length = std::strlen(code);
-    if (length >= LONG_MENU_CODE) {
-        std::snprintf(application, sizeof application, "%.4s", code + LONG_CODE_APPLICATION);
-        program = menu_program_number(code + LONG_CODE_PROGRAM);
-    } else {
-        std::snprintf(application, sizeof application, "%s", g_program.application);
-        program = menu_program_number(length > 0 ? code + 1 : code);
-    }
-    // Before any program has run there is no current application to go to.
-    if (application[0] == '\0') ut_prog_product_menu();
-
-    char directory[PROGRAM_NAME_SIZE] = "";
-    if (begins_with_product_letter(application) && ut_prog_locate(application, program, directory) != 0)
-        ut_prog_module_menu(directory, application, program);
-    ut_prog_chain(directory, application, program);
-}
-
 void ut_prog_module_menu(char* directory, const char* application, int16_t program) {
     if (program == 0 || std::strcmp(application, PRODUCT_MENU_APPLICATION) == 0) ut_prog_product_menu();
     directory[0] = '\0';
@@ -157,3 +129,42 @@ int16_t ut_prog_locate(const char* application, int16_t program, char* directory
     }
     return 0;
 }
+
+namespace {
+
+[[noreturn]] void go_to_menu_code(const char* menu_code) {
+    // Upper case in a copy: callers pass their codes as literals.
+    char code[PROGRAM_NAME_SIZE];
+    std::snprintf(code, sizeof code, "%s", menu_code);
+    ut_str_upper(code);
+    if (std::strcmp(code, "MAINMENU") == 0) ut_prog_product_menu();
+
+    // Codes of seven characters or more name the application; shorter ones, including codes of
+    // unusual length, take the current application and read the number after the first letter,
+    // so a code that names nothing known leads to that application's module menu.
+    char application[5];
+    int16_t program;
+    size_t length = std::strlen(code);
+    if (length >= LONG_MENU_CODE) {
+        std::snprintf(application, sizeof application, "%.4s", code + LONG_CODE_APPLICATION);
+        program = menu_program_number(code + LONG_CODE_PROGRAM);
+    } else {
+        std::snprintf(application, sizeof application, "%s", g_program.application);
+        program = menu_program_number(length > 0 ? code + 1 : code);
+    }
+    // Before any program has run there is no current application to go to.
+    if (application[0] == '\0') ut_prog_product_menu();
+
+    char directory[PROGRAM_NAME_SIZE] = "";
+    if (begins_with_product_letter(application) && ut_prog_locate(application, program, directory) != 0)
+        ut_prog_module_menu(directory, application, program);
+    ut_prog_chain(directory, application, program);
+}
+
+// The layers below the host leave a program through ut_prog_goto of sys/program_context.h;
+// this is where it leads once the executable has started.
+[[maybe_unused]] const bool s_goto_installed = (ut_prog_set_goto(go_to_menu_code), true);
+// What a program keeps back is written when the executable ends in order, too.
+[[maybe_unused]] const bool s_end_installed = (ut_sys_at_terminate(ut_prog_run_at_end), true);
+
+}  // namespace

@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "host/program.h"
-#include "host/system.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/dos_process.h"
 #include "platform/settings.h"
+#include "sys/system.h"
 
 namespace {
 

@@ -6,11 +6,13 @@
 #include <cstring>
 
 #include "host/program.h"
-#include "host/system.h"
+#include "menu/calculator.h"
+#include "menu/message.h"
 #include "platform/dos_error.h"
 #include "platform/error_log.h"
 #include "screen/keyboard.h"
 #include "sys/station_record.h"
+#include "sys/system.h"
 
 namespace {
 
@@ -49,6 +51,8 @@ void ut_prog_install(const HostDefinition& host) {
     copy_name(s_own_name, host.own_program_name);
     s_next[0] = '\0';
     s_dispatched = false;
+    ut_msg_install();
+    ut_calc_install();
 }
 
 const char* ut_prog_next() { return s_next; }
@@ -66,7 +70,6 @@ int16_t ut_prog_lookup(const char* key) {
     return 0;
 }
 
-[[noreturn]] void ut_prog_return(int16_t value) { throw ProgramEnd{value == 0 ? int16_t{1} : value}; }
 
 void ut_prog_dispatch(const char* name, int16_t* status) {
     if (!s_dispatched) {

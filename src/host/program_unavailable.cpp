@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "host/program.h"
-#include "host/system.h"
 #include "screen/keyboard.h"
+#include "sys/system.h"
 
 void ut_prog_not_available(uint8_t program, const char* title) {
     ut_prog_identify("TMAR", program, "02.02", title);

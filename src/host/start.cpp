@@ -8,16 +8,17 @@
 #include "data/auth.h"
 #include "form/report.h"
 #include "host/program.h"
-#include "host/system.h"
+#include "host/station_config.h"
 #include "layout/layout.h"
+#include "menu/auth_prompt.h"
 #include "menu/message.h"
 #include "platform/error_log.h"
 #include "platform/station_sign_on.h"
-#include "screen/date.h"
 #include "screen/screen.h"
 #include "sys/config.h"
-#include "sys/station_config.h"
+#include "sys/date.h"
 #include "sys/station_record.h"
+#include "sys/system.h"
 
 namespace {
 

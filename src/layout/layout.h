@@ -59,8 +59,6 @@ int16_t ut_form_load();
 uint8_t* ut_form_find(int16_t section, int16_t kind);
 // The first in-memory screen record of the section, or nullptr.
 uint8_t* ut_form_section(int16_t section);
-// Draws the section's texts and lines: 0, or message 44 at location 39 when it is missing.
-int16_t ut_form_draw(int16_t section);
 
 // Value fields by (letter "S" screen or "R" print, section, data number). 0 done; 1 a print
 // layout read from its file has no such value field (reported); else the message shown (42
@@ -93,9 +91,3 @@ int16_t ut_layout_release(char letter);
 // The title of layout `number` of the running program: 0 found, 55 none, else the open
 // result (shown). `title` holds PF_TITLE_SIZE bytes.
 int16_t ut_layout_title(const char* application, const char* company, int16_t number, char* title);
-// Lists the next page of layouts in the occurrences of screen section 2. 0.
-// list_state: -1 not listed yet; else the number listed last (0 after the end of the list).
-int16_t ut_layout_list(int16_t* list_state);
-// The dialogue of screen section 3 in which the operator types a listed layout number ("R"
-// shows the next page): 0 chosen (g_layout_number), 45 backed out.
-int16_t ut_layout_choose(int16_t* list_state);

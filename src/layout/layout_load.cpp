@@ -7,15 +7,15 @@
 #include <cstring>
 
 #include "data/dictionary.h"
-#include "host/program.h"
 #include "layout/layout.h"
 #include "layout/layout_files.h"
 #include "layout/layout_record.h"
 #include "layout/value_place.h"
-#include "menu/message.h"
 #include "platform/bytes.h"
 #include "sys/config.h"
 #include "sys/memory.h"
+#include "sys/message_sink.h"
+#include "sys/program_context.h"
 #include "sys/service.h"
 
 namespace {

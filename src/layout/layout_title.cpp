@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "data/dictionary.h"
-#include "host/program.h"
 #include "layout/layout.h"
 #include "layout/layout_files.h"
 #include "layout/layout_record.h"
-#include "menu/message.h"
 #include "sys/config.h"
+#include "sys/message_sink.h"
+#include "sys/program_context.h"
 #include "sys/service.h"
 
 int16_t ut_layout_title(const char* application, const char* company, int16_t number, char* title) {

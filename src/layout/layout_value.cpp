@@ -4,15 +4,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/number.h"
 #include "layout/layout.h"
 #include "layout/layout_files.h"
 #include "layout/layout_record.h"
 #include "layout/value_place.h"
-#include "menu/message.h"
 #include "platform/bytes.h"
-#include "screen/form_draw.h"
-#include "screen/number.h"
 #include "sys/memory.h"
+#include "sys/message_sink.h"
 
 namespace {
 
@@ -63,12 +62,6 @@ uint8_t* place_holder(char letter, int16_t section, uint16_t data_number, int16_
 uint8_t* ut_form_find(int16_t section, int16_t kind) { return first_of(g_screen_format, section, kind); }
 
 uint8_t* ut_form_section(int16_t section) { return first_of(g_screen_format, section, -1); }
-
-int16_t ut_form_draw(int16_t section) {
-    const uint8_t* first = ut_form_section(section);
-    if (first == nullptr) return ut_msg_show(LOC_DRAW, MSG_NO_SCREEN_FORMAT, "");
-    return ut_form_draw_records(first);
-}
 
 uint8_t* ut_layout_find_section(int16_t section) { return first_of(g_print_layout, section, -1); }
 

@@ -6,15 +6,15 @@
 #include <cmath>
 #include <cstring>
 
-#include "host/system.h"
+#include "base/format.h"
+#include "base/number.h"
 #include "menu/calculator_tape.h"
 #include "screen/editor.h"
-#include "screen/format.h"
 #include "screen/keyboard.h"
-#include "screen/number.h"
 #include "screen/screen.h"
 #include "screen/window.h"
 #include "sys/station_record.h"
+#include "sys/system.h"
 #include "window/help.h"
 
 char g_calc_result[CALC_RESULT_SIZE];
@@ -378,4 +378,11 @@ int16_t ut_calc_open(int16_t field_length) {
     tape_close(c.tape);
     ut_win_close();
     return 0;
+}
+
+void ut_calc_install() {
+    ut_edit_set_calculator([](int16_t field_length) -> const char* {
+        ut_calc_open(field_length);
+        return g_calc_result;
+    });
 }

@@ -13,3 +13,6 @@ extern char g_calc_result[CALC_RESULT_SIZE];
 // Runs the calculator over the screen until the operator leaves it; the screen beneath is
 // restored. 0, or the negative result of a window that cannot be opened (nothing changes).
 int16_t ut_calc_open(int16_t field_length);
+// Makes Ctrl-C in the first position of every entry field open the calculator
+// (ut_edit_set_calculator); the host does it when the executable starts.
+void ut_calc_install();

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "base/format.h"
 #include "data/auth.h"
-#include "host/program.h"
 #include "layout/layout.h"
 #include "layout/layout_record.h"
 #include "menu/message.h"
-#include "screen/format.h"
 #include "screen/screen.h"
+#include "sys/program_context.h"
 #include "sys/service.h"
 #include "sys/station_record.h"
 

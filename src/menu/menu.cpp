@@ -8,12 +8,12 @@
 #include <cstring>
 #include <string>
 
-#include "host/program.h"
+#include "base/format.h"
 #include "menu/message.h"
 #include "screen/editor.h"
-#include "screen/format.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
+#include "sys/program_context.h"
 #include "window/help.h"
 
 namespace {

@@ -4,17 +4,17 @@
 
 #include <cstring>
 
-#include "data/file_header.h"
-#include "host/program.h"
-#include "host/system.h"
+#include "base/format.h"
 #include "menu/message_display.h"
 #include "platform/bytes.h"
 #include "platform/error_log.h"
-#include "screen/format.h"
 #include "screen/screen.h"
 #include "sys/config.h"
+#include "sys/file_header.h"
+#include "sys/program_context.h"
 #include "sys/service.h"
 #include "sys/station_record.h"
+#include "sys/system.h"
 
 
 namespace {
@@ -90,7 +90,10 @@ void ut_msg_compose(int16_t location, int16_t number, const uint8_t* record, int
     ut_msg_display(location, number, line.c_str(), record, handle, argument);
 }
 
-int16_t ut_msg_show(int16_t location, int16_t number, MsgArg argument) {
+namespace {
+
+// What ut_msg_show does in an executable with this layer.
+int16_t show_message(int16_t location, int16_t number, MsgArg argument) {
     if (number == 0 || ut_scr_message_line()) return number;
     if (const uint8_t* record = cached_record(number)) {
         show_record(location, number, record, -1, argument);
@@ -111,6 +114,8 @@ int16_t ut_msg_show(int16_t location, int16_t number, MsgArg argument) {
     return number;
 }
 
+}  // namespace
+
 void ut_msg_load_cache() {
     if (g_cache_loaded) return;
     int16_t handle = -1;
@@ -126,7 +131,11 @@ void ut_msg_load_cache() {
     g_cache_loaded = true;
 }
 
+void ut_msg_install() { ut_msg_set_sink(show_message, ut_msg_wait_for_return); }
+
 void ut_msg_set_observer(std::function<void(const ShownMessage&)> observer) {
+    // Whoever observes the messages wants them raised: the observer sees every layer's.
+    ut_msg_install();
     g_observer = std::move(observer);
     ut_scr_set_message_line(false);
 }

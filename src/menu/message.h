@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "sys/message_sink.h"
+
 // "UTMESSAG.DAT" (AFILES directory): record 0 holds the FileHeader, whose highest-used number
 // is the last message number; message n is the 68-byte record at n x 68.
 constexpr int MESSAGE_RECORD_SIZE = 68;
@@ -22,27 +24,18 @@ constexpr char MESSAGE_WINDOW = 'W';
 // the message file cannot be reached.
 constexpr int MESSAGE_CACHE_SIZE = 20;
 
-// The one argument a message record may refer to: usually a text, sometimes a number.
-struct MsgArg {
-    const char* text = nullptr;
-    int32_t number = 0;
-    MsgArg() = default;
-    MsgArg(const char* t) : text(t) {}
-    MsgArg(int32_t n) : number(n) {}
-};
-
-// Shows message `number` (0 shows nothing) and returns the number. A fatal record ends the
-// executable after it is shown. Once a message is shown, further ones are held back until the
-// message-line flag of the screen is cleared (ut_msg_wait, or the operator leaving a field).
-int16_t ut_msg_show(int16_t location, int16_t number, MsgArg argument = {});
+// ut_msg_show and ut_msg_wait (sys/message_sink.h) come here: a fatal record ends the executable after it is
+// shown. Once a message is shown, further ones are held back until the message-line flag of
+// the screen is cleared (ut_msg_wait, or the operator leaving a field).
 // Composes and shows one record: the message line on row 23, in a message window with its
 // continuation lines read through `handle` (-1: none), or as a plain text line and a key wait
 // before the station's screen is set up.
 void ut_msg_compose(int16_t location, int16_t number, const uint8_t* record, int16_t handle, MsgArg argument);
+// Makes this layer show the messages every layer raises (ut_msg_set_sink); the host does it
+// when the executable starts, and setting an observer does it too.
+void ut_msg_install();
 // Loads the message cache from the file, once per executable run.
 void ut_msg_load_cache();
-// "Please Enter RTN To Continue:" and wait; 0.
-int16_t ut_msg_wait();
 // 1 for Y, 0 for N.
 int16_t ut_msg_confirm();
 

@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "host/program.h"
+#include "base/format.h"
 #include "platform/bytes.h"
-#include "screen/format.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "screen/screen_state.h"
 #include "screen/window.h"
 #include "sys/memory.h"
+#include "sys/program_context.h"
 #include "sys/service.h"
 #include "sys/station_record.h"
 #include "window/help.h"

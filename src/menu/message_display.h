@@ -19,3 +19,5 @@ void ut_msg_format_text(char* out, int size, const uint8_t* record, MsgArg argum
 
 // True while a test observer takes the place of the screen.
 bool ut_msg_observed();
+// What ut_msg_wait does in an executable with this layer.
+int16_t ut_msg_wait_for_return();

@@ -20,7 +20,7 @@ constexpr int16_t CONFIRM_ANSWER_COLUMN = 73;
 
 }  // namespace
 
-int16_t ut_msg_wait() {
+int16_t ut_msg_wait_for_return() {
     if (ut_msg_observed()) {
         ut_scr_set_message_line(false);
         return 0;

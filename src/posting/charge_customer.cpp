@@ -7,8 +7,8 @@
 #include "data/record.h"
 #include "menu/message.h"
 #include "posting/charge_entry.h"
-#include "screen/date.h"
 #include "screen/editor.h"
+#include "sys/date.h"
 
 namespace {
 

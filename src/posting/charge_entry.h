@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "posting/customer_lookup.h"
-#include "posting/invoice_posting.h"
+#include "receivables/invoice_posting.h"
 
 // Groups (sections) of the screen format of program 17.
 constexpr int16_t GROUP_CUSTOMER = 5;

@@ -5,13 +5,13 @@
 #include <iterator>
 #include <vector>
 
+#include "base/number.h"
 #include "data/field.h"
 #include "data/record.h"
 #include "menu/message.h"
 #include "posting/charge_entry.h"
-#include "screen/date.h"
 #include "screen/editor.h"
-#include "screen/number.h"
+#include "sys/date.h"
 #include "sys/service.h"
 
 namespace {

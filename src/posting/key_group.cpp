@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "form/form.h"
 #include "layout/layout.h"
 #include "layout/layout_record.h"
 #include "posting/customer_lookup.h"
 #include "screen/editor.h"
-#include "screen/form.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "window/look.h"

@@ -5,6 +5,8 @@
 
 #include "data/field.h"
 #include "data/record.h"
+#include "form/form.h"
+#include "form/form_draw.h"
 #include "host/program.h"
 #include "host/start.h"
 #include "layout/layout.h"
@@ -15,7 +17,6 @@
 #include "posting/key_group.h"
 #include "posting/programs.h"
 #include "screen/editor.h"
-#include "screen/form.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "window/look.h"

@@ -5,6 +5,8 @@
 
 #include "data/field.h"
 #include "data/record.h"
+#include "form/form.h"
+#include "form/form_draw.h"
 #include "host/program.h"
 #include "host/start.h"
 #include "layout/layout.h"
@@ -15,10 +17,9 @@
 #include "posting/key_group.h"
 #include "posting/payment_entry.h"
 #include "posting/programs.h"
-#include "screen/date.h"
 #include "screen/editor.h"
-#include "screen/form.h"
 #include "screen/screen.h"
+#include "sys/date.h"
 
 namespace {
 

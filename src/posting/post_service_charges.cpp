@@ -7,6 +7,9 @@
 #include "data/auth.h"
 #include "data/field.h"
 #include "data/record.h"
+#include "form/form.h"
+#include "form/form_draw.h"
+#include "form/layout_choose.h"
 #include "host/program.h"
 #include "host/start.h"
 #include "layout/layout.h"
@@ -17,7 +20,6 @@
 #include "posting/service_charge.h"
 #include "posting/service_charge_report.h"
 #include "screen/editor.h"
-#include "screen/form.h"
 
 namespace {
 

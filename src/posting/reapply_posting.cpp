@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/number.h"
 #include "data/field.h"
 #include "data/record.h"
 #include "menu/message.h"
 #include "posting/record_update.h"
-#include "screen/number.h"
 
 namespace {
 

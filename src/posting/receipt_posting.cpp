@@ -7,14 +7,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/number.h"
 #include "data/field.h"
 #include "data/key_index.h"
 #include "data/record.h"
 #include "host/program.h"
 #include "menu/message.h"
 #include "posting/record_update.h"
-#include "screen/date.h"
-#include "screen/number.h"
+#include "sys/date.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "posting/invoice_posting.h"
-#include "posting/receivables.h"
+#include "receivables/invoice_posting.h"
+#include "receivables/receivables.h"
 
 // Payment types (group 13). Types 2-6 are the card companies named in the customer file's
 // header; 9 pays out of a deposit on file.

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/number.h"
 #include "data/field.h"
 #include "data/record.h"
 #include "menu/message.h"
 #include "posting/payment_entry.h"
 #include "posting/record_update.h"
 #include "screen/editor.h"
-#include "screen/number.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "base/number.h"
 #include "data/field.h"
 #include "data/record.h"
-#include "screen/number.h"
 
 int16_t ar_lock_and_read(int32_t record, int16_t section, int16_t handle) {
     const int16_t locked = ut_rec_lock_wait(record, handle);

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "posting/receivables.h"
+#include "receivables/receivables.h"
 
 // Locks (waiting until granted) and reads the record; on a failed read the lock is released.
 // 0 or the error, reported where it arose.

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "posting/receivables.h"
+#include "receivables/receivables.h"
 
 // Groups of the screen format of program 19.
 constexpr int16_t SC_GROUP_LAYOUT_LIST = 2;

@@ -5,13 +5,13 @@
 // oldest debits first. What stays of each item is reported with its due date.
 #include <cstring>
 
+#include "base/number.h"
 #include "data/field.h"
 #include "data/record.h"
 #include "data/work_file.h"
 #include "platform/bytes.h"
 #include "posting/service_charge.h"
-#include "screen/date.h"
-#include "screen/number.h"
+#include "sys/date.h"
 #include "sys/service.h"
 
 namespace {

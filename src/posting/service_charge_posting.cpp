@@ -8,6 +8,7 @@
 // write another station's update back as if it had never been made.
 #include <cstring>
 
+#include "base/number.h"
 #include "data/field.h"
 #include "data/record.h"
 #include "menu/message.h"

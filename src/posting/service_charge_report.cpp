@@ -3,11 +3,11 @@
 // reserved lines decide when a page is full.
 #include "posting/service_charge_report.h"
 
+#include "form/form.h"
 #include "form/layout_print.h"
 #include "form/report.h"
 #include "layout/layout.h"
 #include "screen/editor.h"
-#include "screen/form.h"
 
 namespace {
 

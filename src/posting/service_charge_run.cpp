@@ -4,14 +4,14 @@
 #include <climits>
 #include <cstring>
 
+#include "base/number.h"
 #include "data/field.h"
 #include "data/key_index.h"
 #include "data/record.h"
 #include "menu/message.h"
 #include "posting/service_charge.h"
-#include "screen/date.h"
 #include "screen/editor.h"
-#include "screen/number.h"
+#include "sys/date.h"
 #include "sys/service.h"
 
 namespace {

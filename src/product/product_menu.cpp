@@ -4,10 +4,10 @@
 
 #include "host/program.h"
 #include "host/start.h"
-#include "host/system.h"
 #include "menu/heading.h"
 #include "menu/menu.h"
 #include "screen/screen.h"
+#include "sys/system.h"
 
 int16_t product_menu_start() {
     ut_prog_identify(PRODUCT_MENU_APPLICATION, 0, "02.00", "Product Menu");

@@ -10,12 +10,12 @@
 
 #include "data/dictionary.h"
 #include "host/program.h"
-#include "host/system.h"
 #include "platform/dos_name.h"
 #include "screen/keyboard.h"
 #include "sys/config.h"
 #include "sys/service.h"
 #include "sys/station_record.h"
+#include "sys/system.h"
 
 namespace {
 

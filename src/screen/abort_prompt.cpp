@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "host/program.h"
-#include "host/system.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "screen/window.h"
+#include "sys/program_context.h"
 #include "sys/station_record.h"
+#include "sys/system.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-#include "menu/calculator.h"
 #include "screen/abort_prompt.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
@@ -25,6 +24,7 @@ constexpr int16_t ATTRIBUTE_BITS = 0x3F;
 
 // Set while the calculator runs from a field, so that Ctrl-C inside it does not open another.
 bool g_calculator_open = false;
+FieldCalculator g_calculator = nullptr;
 
 struct FieldEdit {
     int16_t row;
@@ -136,12 +136,13 @@ int16_t accept(FieldEdit& e, int16_t key) {
 }
 
 void run_calculator(FieldEdit& e) {
+    if (g_calculator == nullptr) return;
     g_calculator_open = true;
-    ut_calc_open(e.length);
+    const char* result = g_calculator(e.length);
     g_calculator_open = false;
-    if (g_calc_result[0] == '\0' || std::strspn(g_calc_result, " ") == std::strlen(g_calc_result)) return;
+    if (result[0] == '\0' || std::strspn(result, " ") == std::strlen(result)) return;
     std::memset(e.work, 0, sizeof e.work);
-    std::strncpy(e.work, g_calc_result, static_cast<size_t>(e.length));
+    std::strncpy(e.work, result, static_cast<size_t>(e.length));
     e.text_length = static_cast<int16_t>(std::strlen(e.work));
     e.cursor = e.text_length;
     show_chars(e.row, e.column, input_bits(e), e.work, e.text_length);
@@ -299,3 +300,5 @@ int16_t ut_edit_field(int16_t row, int16_t column, int16_t attribute, int16_t le
         }
     }
 }
+
+void ut_edit_set_calculator(FieldCalculator calculator) { g_calculator = calculator; }

@@ -28,3 +28,10 @@ constexpr int16_t EDIT_LOOKUP_COLUMN = 80;
 // ";" or "@"; Tab in the first position: unchanged), KEY_HELP (the text is updated only when
 // a look-up is offered), KEY_LOOKUP (offered look-up: updated), or the key read (length 0).
 int16_t ut_edit_field(int16_t row, int16_t column, int16_t attribute, int16_t length, char* text);
+
+// What Ctrl-C in the first position of a field opens: given the field's length, it runs over
+// the screen and returns the text it hands back to the field (empty or blanks: none). The
+// calculator of the menu layer installs itself here when the executable starts; without one
+// the key does nothing.
+using FieldCalculator = const char* (*)(int16_t field_length);
+void ut_edit_set_calculator(FieldCalculator calculator);

@@ -19,6 +19,7 @@
 #include "platform/key_decoder.h"
 #include "screen/keyboard_console.h"
 #include "sys/station_record.h"
+#include "sys/station_screen.h"
 
 namespace {
 
@@ -215,3 +216,10 @@ int16_t ut_kbd_translate() {
         return key;
     }
 }
+
+namespace {
+
+// The system layer's own waits for a key (after an error it cannot translate).
+[[maybe_unused]] const bool s_installed = ut_sys_install_screen(&StationScreen::read_key, ut_kbd_get);
+
+}  // namespace

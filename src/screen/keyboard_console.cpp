@@ -1,9 +1,9 @@
 // The keyboard on the station's console.
 #include "screen/keyboard_console.h"
 
-#include "host/system.h"
 #include "platform/console.h"
 #include "screen/screen.h"
+#include "sys/system.h"
 
 namespace {
 

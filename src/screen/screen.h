@@ -11,7 +11,7 @@
 #include <array>
 #include <cstdint>
 
-#include "screen/format.h"
+#include "base/format.h"
 
 // Attribute bits: each selects one attribute string of the terminal description.
 constexpr int16_t ATTR_MESSAGE = 1;  // status texts and confirmations on rows 22-23

@@ -3,12 +3,13 @@
 
 #include <algorithm>
 
-#include "host/system.h"
-#include "screen/format.h"
+#include "base/format.h"
 #include "screen/screen.h"
 #include "screen/screen_state.h"
 #include "sys/memory.h"
 #include "sys/station_record.h"
+#include "sys/station_screen.h"
+#include "sys/system.h"
 
 namespace {
 
@@ -136,3 +137,11 @@ void ut_win_reset() {
     g_screen.recording = 0;
     screen_reset_base_level();
 }
+
+namespace {
+
+// The windows are given up when the station is released and forgotten when the pool is reset.
+[[maybe_unused]] const bool s_installed = ut_sys_install_screen(&StationScreen::reset_windows, ut_win_reset) &&
+                                          ut_sys_install_screen(&StationScreen::release_windows, ut_win_release);
+
+}  // namespace

@@ -3,12 +3,13 @@
 // control sequences) and the video path (cells written straight into the PC's text screen).
 #include <algorithm>
 
-#include "host/system.h"
 #include "platform/console.h"
 #include "platform/video.h"
 #include "screen/screen.h"
 #include "screen/screen_state.h"
 #include "sys/station_record.h"
+#include "sys/station_screen.h"
+#include "sys/system.h"
 
 namespace {
 
@@ -251,3 +252,18 @@ void ut_scr_recording_lower() { --g_screen.recording; }
 void ut_scr_recording_raise() { ++g_screen.recording; }
 void ut_scr_set_recording(int16_t value) { g_screen.recording = value; }
 int16_t ut_scr_recording() { return g_screen.recording; }
+
+namespace {
+
+void show_operator_line(const char* text) {
+    ut_scr_clear_line(SCREEN_MESSAGE_ROW);
+    ut_scr_printf_at(SCREEN_MESSAGE_ROW, 0, ATTR_MESSAGE, "%s", text);
+}
+
+// The system layer's moments that concern the character writer.
+[[maybe_unused]] const bool s_installed = ut_sys_install_screen(&StationScreen::clear_shadow, ut_scr_clear_shadow) &&
+                                          ut_sys_install_screen(&StationScreen::discard_output, ut_scr_discard_output) &&
+                                          ut_sys_install_screen(&StationScreen::flush, ut_scr_flush) &&
+                                          ut_sys_install_screen(&StationScreen::show_line, show_operator_line);
+
+}  // namespace

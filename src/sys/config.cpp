@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "data/file_header.h"
-#include "host/program.h"
-#include "menu/message.h"
 #include "platform/bytes.h"
 #include "platform/settings.h"
-#include "screen/date.h"
+#include "sys/date.h"
+#include "sys/file_header.h"
+#include "sys/message_sink.h"
+#include "sys/program_context.h"
 #include "sys/service.h"
 #include "sys/station_record.h"
 

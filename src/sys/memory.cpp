@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/program.h"
-#include "host/system.h"
 #include "platform/error_log.h"
-#include "screen/screen.h"
+#include "sys/program_context.h"
 #include "sys/station_record.h"
+#include "sys/station_screen.h"
+#include "sys/system.h"
 
 namespace {
 
@@ -135,16 +135,15 @@ void ut_mem_compact() {
 
 void ut_mem_reset() {
     g_pool_ready = false;
-    ut_win_reset();
+    if (g_station_screen.reset_windows != nullptr) g_station_screen.reset_windows();
 }
 
 void ut_mem_fail(int16_t location, int16_t size_needed) {
     char text[120];
     std::snprintf(text, sizeof text, "\a%4s%02d:%5s:%d/26R Out Of Memory. Size Needed - %d", g_program.application,
                   g_program.program, g_program.version, location, size_needed);
-    if (g_station_loaded) {
-        ut_scr_clear_line(SCREEN_MESSAGE_ROW);
-        ut_scr_printf_at(SCREEN_MESSAGE_ROW, 0, ATTR_MESSAGE, "%s", text);
+    if (g_station_loaded && g_station_screen.show_line != nullptr) {
+        g_station_screen.show_line(text);
     } else {
         char line[130];
         std::snprintf(line, sizeof line, "\n%s\n", text);

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/system.h"
+#include "base/byte_string.h"
 #include "platform/dos_clock.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
 #include "platform/dos_lock.h"
-#include "screen/byte_string.h"
 #include "sys/service_internal.h"
+#include "sys/system.h"
 
 namespace {
 

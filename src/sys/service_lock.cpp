@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "data/dictionary.h"
-#include "host/system.h"
 #include "platform/bytes.h"
 #include "platform/dos_error.h"
 #include "platform/dos_lock.h"
+#include "sys/file_handle_table.h"
 #include "sys/memory.h"
 #include "sys/service.h"
 #include "sys/service_internal.h"
+#include "sys/system.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // exclusively; the platform maps each device to its host destination.
 #include <cstdio>
 
-#include "host/system.h"
 #include "platform/dos_file.h"
 #include "sys/service.h"
 #include "sys/service_internal.h"
+#include "sys/system.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // screen and waits for a key.
 #include <cstdio>
 
-#include "host/system.h"
-#include "screen/keyboard.h"
 #include "sys/service.h"
+#include "sys/station_screen.h"
+#include "sys/system.h"
 
 namespace {
 
@@ -88,6 +88,6 @@ int16_t ut_svc_translate(int16_t code, int errno_value, int doserrno_value) {
     std::snprintf(text, sizeof text, " doserrno:%d:", doserrno_value);
     ut_sys_print(text);
     ut_sys_print("\nTouch RTN:");
-    ut_kbd_get(0);
+    ut_sys_operator_key();
     return SR_UNKNOWN;
 }

@@ -3,17 +3,17 @@
 // "UTILHELP.DAT", everything of an application from its own help file.
 #include "window/help.h"
 
+#include "base/format.h"
 #include "data/dictionary.h"
-#include "host/program.h"
-#include "menu/message.h"
 #include "platform/settings.h"
 #include "screen/editor.h"
-#include "screen/format.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "screen/window.h"
 #include "sys/config.h"
 #include "sys/memory.h"
+#include "sys/message_sink.h"
+#include "sys/program_context.h"
 #include "sys/service.h"
 
 namespace {

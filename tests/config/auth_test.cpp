@@ -1,6 +1,7 @@
 // The operator's code for a protected program or function, typed blind on a scripted console,
 // and the company record of the heading.
 #include "data/auth.h"
+#include "menu/auth_prompt.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,9 @@
 
 #include "config/fixture.h"
 #include "platform/console.h"
+#include "support/terminal_records.h"
 #include "sys/service.h"
 #include "sys/station_record.h"
-#include "support/terminal_records.h"
 
 namespace {
 

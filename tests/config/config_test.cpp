@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "config/fixture.h"
-#include "data/file_header.h"
-#include "host/system.h"
 #include "platform/bytes.h"
+#include "sys/file_header.h"
 #include "sys/service.h"
 #include "sys/station_record.h"
+#include "sys/system.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include "config/fixture.h"
 #include "data/auth.h"
-#include "data/file_header.h"
 #include "menu/message.h"
 #include "platform/bytes.h"
-#include "sys/config.h"
-#include "sys/station_record.h"
 #include "support/terminal_records.h"
+#include "sys/config.h"
+#include "sys/file_header.h"
+#include "sys/station_record.h"
 
 namespace {
 

@@ -42,9 +42,9 @@ inline std::vector<uint8_t> read_file(const std::string& path) {
 
 #include "host/program.h"
 #include "menu/message.h"
+#include "support/terminal_records.h"
 #include "sys/config.h"
 #include "sys/service.h"
-#include "support/terminal_records.h"
 
 namespace fixture {
 
@@ -144,6 +144,8 @@ inline void be_program(uint8_t program, const char* title = "Post Charges", cons
     std::strcpy(g_program.version, "02.02");
     g_program.program = program;
     std::strcpy(g_program.title, title);
+    // As the host does when the executable starts: every layer's messages are shown.
+    ut_msg_install();
 }
 
 // Another station holding a file exclusively, as the station set-up program holds

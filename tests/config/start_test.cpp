@@ -6,10 +6,10 @@
 
 #include "config/fixture.h"
 #include "data/auth.h"
-#include "host/system.h"
 #include "platform/console.h"
-#include "sys/station_record.h"
 #include "support/terminal_records.h"
+#include "sys/station_record.h"
+#include "sys/system.h"
 
 namespace {
 

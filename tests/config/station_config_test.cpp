@@ -1,17 +1,17 @@
 // Loading the station's configuration record at program start, the hand-over of a station
 // that is not set up, and the wait while another station holds the file exclusively.
-#include "sys/station_config.h"
+#include "host/station_config.h"
 
 #include <gtest/gtest.h>
 
 
 #include "config/fixture.h"
-#include "host/system.h"
 #include "platform/console.h"
+#include "support/terminal_records.h"
 #include "sys/config.h"
 #include "sys/service.h"
 #include "sys/station_record.h"
-#include "support/terminal_records.h"
+#include "sys/system.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "customer/budget_support.h"
-#include "screen/date.h"
+#include "sys/date.h"
 
 namespace {
 

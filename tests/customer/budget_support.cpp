@@ -4,7 +4,7 @@
 
 #include "data/field.h"
 #include "data/record.h"
-#include "screen/date.h"
+#include "sys/date.h"
 
 namespace budget_test {
 

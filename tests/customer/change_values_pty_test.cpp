@@ -10,7 +10,7 @@
 #include <string>
 
 #include "customer/change_values_support.h"
-#include "posting/receivables.h"
+#include "receivables/receivables.h"
 #include "support/pty_harness.h"
 #include "support/scratch.h"
 

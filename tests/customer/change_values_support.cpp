@@ -9,11 +9,11 @@
 #include "admin/installation_builder.h"
 #include "data/dictionary.h"
 #include "data/field.h"
-#include "data/file_header.h"
 #include "data/record.h"
 #include "host/program.h"
 #include "menu/message.h"
-#include "posting/receivables.h"
+#include "receivables/receivables.h"
+#include "sys/file_header.h"
 #include "sys/service.h"
 
 namespace customer_test {

@@ -7,8 +7,8 @@
 
 #include "customer/change_values.h"
 #include "customer/change_values_support.h"
-#include "posting/receivables.h"
-#include "screen/date.h"
+#include "receivables/receivables.h"
+#include "sys/date.h"
 
 namespace customer_test {
 namespace {

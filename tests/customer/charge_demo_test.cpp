@@ -8,7 +8,7 @@
 #include "customer/charge_support.h"
 #include "data/field.h"
 #include "data/record.h"
-#include "posting/receivables.h"
+#include "receivables/receivables.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "customer/charge_support.h"
 #include "data/field.h"
 #include "data/record.h"
-#include "posting/receivables.h"
-#include "screen/date.h"
+#include "receivables/receivables.h"
 #include "support/pty_harness.h"
 #include "support/scratch.h"
+#include "sys/date.h"
 
 namespace {
 

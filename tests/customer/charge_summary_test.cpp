@@ -11,9 +11,9 @@
 #include "customer/charge_support.h"
 #include "data/field.h"
 #include "data/record.h"
-#include "posting/receivables.h"
 #include "data/work_file.h"
-#include "screen/date.h"
+#include "receivables/receivables.h"
+#include "sys/date.h"
 #include "sys/service.h"
 
 #include <map>

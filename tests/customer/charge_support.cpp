@@ -12,7 +12,7 @@
 #include "data/record.h"
 #include "host/program.h"
 #include "menu/message.h"
-#include "posting/receivables.h"
+#include "receivables/receivables.h"
 #include "screen/screen.h"
 #include "sys/service.h"
 

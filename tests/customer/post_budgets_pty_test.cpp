@@ -14,9 +14,9 @@
 #include <filesystem>
 
 #include "customer/budget_support.h"
-#include "screen/date.h"
 #include "support/pty_harness.h"
 #include "support/scratch.h"
+#include "sys/date.h"
 
 namespace {
 

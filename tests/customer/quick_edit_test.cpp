@@ -13,7 +13,7 @@
 #include "data/dictionary.h"
 #include "host/program.h"
 #include "menu/message.h"
-#include "posting/receivables.h"
+#include "receivables/receivables.h"
 #include "support/scratch.h"
 #include "sys/service.h"
 

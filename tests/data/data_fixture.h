@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "admin/file_builder.h"
 #include "data/dictionary.h"
-#include "data/file_builder.h"
 
 namespace data_test {
 

@@ -8,10 +8,10 @@
 #include <chrono>
 #include <thread>
 
+#include "admin/verify_data.h"
+#include "admin/verify_index.h"
 #include "data/field.h"
 #include "data/record.h"
-#include "data/verify_data.h"
-#include "data/verify_index.h"
 #include "data_fixture.h"
 #include "platform/bytes.h"
 #include "sys/service.h"

@@ -1,4 +1,4 @@
-#include "data/verify_data.h"
+#include "admin/verify_data.h"
 #include "data_fixture.h"
 
 namespace data_test {

@@ -9,7 +9,7 @@
 #include "form/report.h"
 #include "layout/layout.h"
 #include "report_fixture.h"
-#include "screen/form.h"
+#include "form/form.h"
 
 namespace report_test {
 namespace {

@@ -3,9 +3,10 @@
 #include <cstring>
 
 #include "forms_fixture.h"
+#include "form/form.h"
+#include "form/form_draw.h"
 #include "layout/layout.h"
 #include "screen/editor.h"
-#include "screen/form.h"
 
 namespace forms_test {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "admin/help_source.h"
 #include "forms_fixture.h"
+#include "form/form.h"
 #include "layout/layout.h"
-#include "screen/form.h"
 #include "screen/screen.h"
 
 namespace forms_test {

@@ -3,10 +3,10 @@
 
 #include "forms_fixture.h"
 #include "data/field.h"
+#include "form/form.h"
 #include "layout/layout.h"
 #include "layout/layout_record.h"
-#include "screen/date.h"
-#include "screen/form.h"
+#include "sys/date.h"
 
 namespace forms_test {
 namespace {

@@ -11,7 +11,6 @@
 #include "admin/screen_source.h"
 #include "admin/terminal_source.h"
 #include "host/program.h"
-#include "host/system.h"
 #include "layout/layout.h"
 #include "menu/message.h"
 #include "platform/key_decoder.h"
@@ -20,6 +19,7 @@
 #include "screen/window.h"
 #include "sys/memory.h"
 #include "sys/station_record.h"
+#include "sys/system.h"
 
 namespace forms_test {
 

@@ -3,6 +3,7 @@
 
 #include "admin/layout_source.h"
 #include "forms_fixture.h"
+#include "form/layout_choose.h"
 #include "layout/layout.h"
 #include "screen/editor.h"
 

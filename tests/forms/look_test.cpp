@@ -8,13 +8,13 @@
 #include "data/field.h"
 #include "data/record.h"
 #include "forms_fixture.h"
+#include "form/form.h"
 #include "layout/layout.h"
 #include "layout/layout_record.h"
 #include "menu/message.h"
-#include "screen/form.h"
 #include "screen/screen.h"
-#include "sys/service.h"
 #include "support/scratch.h"
+#include "sys/service.h"
 #include "window/look.h"
 
 namespace forms_test {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "screen/date.h"
+#include "sys/date.h"
 #include "sys/station_record.h"
 
 namespace {

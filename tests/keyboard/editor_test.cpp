@@ -5,6 +5,7 @@
 #include <string>
 
 #include "key_script.h"
+#include "menu/calculator.h"
 #include "screen/editor.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
@@ -31,6 +32,8 @@ struct EditCase {
 class Editor : public ::testing::Test {
 protected:
     TestScreen station_;
+
+    void SetUp() override { ut_calc_install(); }
 
     static void run(const EditCase& c) {
         char text[EDIT_FIELD_MAX + 1] = {};

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "admin/terminal_source.h"
-#include "host/system.h"
 #include "screen/screen.h"
 #include "sys/memory.h"
+#include "sys/system.h"
 
 #include "screen/keyboard.h"
 #include "sys/station_record.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "screen/number.h"
+#include "base/number.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "admin/verify_index.h"
 #include "data/key_index_create.h"
-#include "data/verify_index.h"
 #include "support/scratch.h"
 
 namespace keytest {

@@ -7,8 +7,8 @@
 #include "layout/layout_record.h"
 #include "layout/value_place.h"
 #include "layout_fixture.h"
+#include "form/form.h"
 #include "platform/bytes.h"
-#include "screen/form.h"
 #include "sys/memory.h"
 
 namespace layout_test {

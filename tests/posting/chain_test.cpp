@@ -5,7 +5,7 @@
 #include "data/field.h"
 #include "data/record.h"
 #include "posting/posting_support.h"
-#include "screen/date.h"
+#include "sys/date.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "data/record.h"
 #include "posting/charge_entry.h"
 #include "posting/posting_support.h"
-#include "screen/date.h"
 #include "screen/editor.h"
 #include "screen/screen.h"
 #include "support/scratch.h"
+#include "sys/date.h"
 #include "sys/service.h"
 #include "sys/station_record.h"
 

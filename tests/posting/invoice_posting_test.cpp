@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "posting/posting_support.h"
 #include "data/field.h"
-#include "screen/date.h"
+#include "posting/posting_support.h"
+#include "sys/date.h"
 
 namespace {
 

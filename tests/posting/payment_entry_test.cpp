@@ -11,9 +11,9 @@
 #include "data/record.h"
 #include "posting/payment_entry.h"
 #include "posting/receipt_support.h"
-#include "screen/date.h"
 #include "screen/editor.h"
 #include "screen/screen.h"
+#include "sys/date.h"
 #include "sys/station_record.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "posting/posting_support.h"
-#include "screen/date.h"
 #include "support/pty_harness.h"
 #include "support/scratch.h"
+#include "sys/date.h"
 
 namespace {
 

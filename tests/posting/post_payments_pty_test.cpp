@@ -10,9 +10,9 @@
 
 #include "posting/payment_entry.h"
 #include "posting/posting_support.h"
-#include "screen/date.h"
 #include "support/pty_harness.h"
 #include "support/scratch.h"
+#include "sys/date.h"
 
 namespace {
 

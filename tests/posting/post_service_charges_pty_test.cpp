@@ -12,9 +12,9 @@
 
 #include "posting/posting_support.h"
 #include "posting/service_charge.h"
-#include "screen/date.h"
 #include "support/pty_harness.h"
 #include "support/scratch.h"
+#include "sys/date.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "data/record.h"
 #include "host/program.h"
 #include "menu/message.h"
-#include "screen/date.h"
 #include "screen/screen.h"
+#include "sys/date.h"
 #include "sys/service.h"
 
 namespace posting_test {

@@ -12,7 +12,7 @@
 
 #include "admin/company_builder.h"
 #include "admin/company_files.h"
-#include "posting/invoice_posting.h"
+#include "receivables/invoice_posting.h"
 #include "support/scratch.h"
 
 namespace posting_test {

@@ -8,7 +8,7 @@
 #include "data/record.h"
 #include "posting/reapply_posting.h"
 #include "posting/receipt_support.h"
-#include "screen/date.h"
+#include "sys/date.h"
 
 namespace {
 

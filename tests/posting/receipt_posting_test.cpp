@@ -8,7 +8,7 @@
 #include "posting/posting_support.h"
 #include "posting/receipt_posting.h"
 #include "posting/receipt_support.h"
-#include "screen/date.h"
+#include "sys/date.h"
 
 namespace {
 

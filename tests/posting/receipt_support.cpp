@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "screen/date.h"
+#include "sys/date.h"
 
 namespace posting_test {
 

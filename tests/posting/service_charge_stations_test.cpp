@@ -12,10 +12,10 @@
 #include <fstream>
 #include <random>
 
-#include "host/system.h"
 #include "posting/posting_support.h"
 #include "posting/service_charge_support.h"
-#include "screen/date.h"
+#include "sys/date.h"
+#include "sys/system.h"
 
 namespace service_charge_test {
 namespace {

@@ -12,8 +12,8 @@
 #include "data/record.h"
 #include "host/program.h"
 #include "menu/message.h"
-#include "screen/date.h"
 #include "screen/screen.h"
+#include "sys/date.h"
 #include "sys/service.h"
 
 namespace service_charge_test {

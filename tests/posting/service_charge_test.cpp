@@ -10,8 +10,8 @@
 #include "data/record.h"
 #include "data/work_file.h"
 #include "posting/service_charge_support.h"
-#include "screen/date.h"
 #include "screen/editor.h"
+#include "sys/date.h"
 
 namespace service_charge_test {
 namespace {

@@ -7,12 +7,14 @@
 #include <cstring>
 #include <vector>
 
-#include "host/system.h"
+#include "menu/calculator.h"
+#include "menu/message.h"
 #include "screen/editor.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "screen/window.h"
 #include "sys/station_record.h"
+#include "sys/system.h"
 
 #include "station_from_template.h"
 
@@ -31,6 +33,8 @@ void show_result(int16_t edits, int16_t result, const char* text) {
 
 int main(int argc, char** argv) {
     if (!station_from_template(argc, argv, "field_demo")) return 2;
+    ut_msg_install();
+    ut_calc_install();
 
     ut_scr_printf_at(FIELD_ROW, 0, 0, "Field:");
     ut_scr_printf_at(RESULT_ROW, 0, 0, "ready");

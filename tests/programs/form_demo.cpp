@@ -10,13 +10,15 @@
 
 #include "data/dictionary.h"
 #include "data/field.h"
+#include "form/form.h"
+#include "form/form_draw.h"
 #include "host/program.h"
-#include "host/system.h"
 #include "layout/layout.h"
-#include "screen/form.h"
+#include "menu/message.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "sys/station_record.h"
+#include "sys/system.h"
 #include "window/look.h"
 
 #include "station_from_template.h"
@@ -43,6 +45,7 @@ void show_result(int16_t entries, int16_t result, int16_t position, int16_t cust
 
 int main(int argc, char** argv) {
     if (!station_from_template(argc, argv, "form_demo")) return 2;
+    ut_msg_install();
     std::snprintf(g_program.application, sizeof g_program.application, "TMAR");
     std::snprintf(g_program.company, sizeof g_program.company, "01");
     std::snprintf(g_program.version, sizeof g_program.version, "02.02");

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "host/system.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "sys/station_record.h"
+#include "sys/system.h"
 
 #include "station_from_template.h"
 

@@ -4,11 +4,11 @@
 // key ends the executable.
 #include "host/program.h"
 #include "host/start.h"
-#include "host/system.h"
 #include "menu/heading.h"
 #include "menu/menu.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
+#include "sys/system.h"
 
 #include <cstring>
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "admin/terminal_source.h"
-#include "host/system.h"
 #include "screen/screen.h"
 #include "sys/station_record.h"
+#include "sys/system.h"
 
 // False (with the usage told) when the arguments are missing.
 inline bool station_from_template(int argc, char** argv, const char* program) {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "host/system.h"
 #include "platform/console.h"
 #include "screen/screen.h"
 #include "screen/window.h"
 #include "sys/station_record.h"
+#include "sys/system.h"
 
 #include "station_from_template.h"
 

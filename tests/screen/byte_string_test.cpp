@@ -1,4 +1,4 @@
-#include "screen/byte_string.h"
+#include "base/byte_string.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "form/form_draw.h"
 #include "platform/video.h"
-#include "screen/form_draw.h"
 #include "screen/screen.h"
 #include "screen_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "screen/path.h"
+#include "sys/path.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/path.h"
 #include "support/scratch.h"
+#include "sys/path.h"
 
 namespace {
 

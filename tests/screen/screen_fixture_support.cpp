@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/system.h"
 #include "platform/cp437.h"
 #include "platform/video.h"
 #include "screen/screen.h"
 #include "screen/screen_state.h"
 #include "sys/memory.h"
 #include "sys/station_record.h"
+#include "sys/system.h"
 
 const char* const TEST_SGR[7] = {"0", "1", "5", "4", "7", "2", "36"};
 

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/system.h"
 #include "sys/service.h"
 #include "sys/service_support.h"
+#include "sys/system.h"
 
 namespace {
 

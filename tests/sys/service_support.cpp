@@ -5,9 +5,9 @@
 
 #include "platform/console.h"
 
-#include "host/system.h"
 #include "platform/dos_file.h"
 #include "sys/memory.h"
+#include "sys/system.h"
 
 namespace tmar_test {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "host/system.h"
 #include "platform/dos_file.h"
 #include "sys/service.h"
 #include "sys/service_support.h"
+#include "sys/system.h"
 
 namespace {
 

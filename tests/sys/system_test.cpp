@@ -1,4 +1,4 @@
-#include "host/system.h"
+#include "sys/system.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -9,11 +9,11 @@
 
 #include "admin/company_files.h"
 #include "admin/session.h"
+#include "admin/verify_data.h"
+#include "admin/verify_index.h"
 #include "data/field.h"
 #include "data/record.h"
-#include "data/verify_data.h"
-#include "data/verify_index.h"
-#include "posting/receivables.h"
+#include "receivables/receivables.h"
 #include "sys/service.h"
 
 namespace admin {

@@ -10,9 +10,9 @@
 #include "data/field.h"
 #include "data/key_index.h"
 #include "data/record.h"
-#include "host/program.h"
 #include "platform/bytes.h"
 #include "sys/memory.h"
+#include "sys/program_context.h"
 #include "sys/service.h"
 
 namespace admin {

@@ -7,10 +7,10 @@
 
 #include "admin/record_file.h"
 #include "data/auth.h"
-#include "data/file_header.h"
 #include "menu/message.h"
 #include "platform/bytes.h"
 #include "sys/config.h"
+#include "sys/file_header.h"
 #include "sys/station_record.h"
 
 namespace admin {

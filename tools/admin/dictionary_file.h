@@ -5,7 +5,7 @@
 #include <string>
 
 #include "admin/dictionary_source.h"
-#include "data/file_builder.h"
+#include "admin/file_builder.h"
 
 namespace admin {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "admin/file_builder.h"
 #include "admin/source_reader.h"
-#include "data/file_builder.h"
 
 namespace admin {
 

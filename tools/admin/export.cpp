@@ -9,7 +9,7 @@
 #include "data/field.h"
 #include "data/record.h"
 #include "platform/cp437.h"
-#include "screen/date.h"
+#include "sys/date.h"
 #include "sys/service.h"
 
 namespace admin {

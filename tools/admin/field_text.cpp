@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "screen/date.h"
+#include "sys/date.h"
 
 namespace admin {
 

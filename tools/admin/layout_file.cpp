@@ -5,8 +5,8 @@
 #include <iterator>
 
 #include "admin/source_reader.h"
-#include "data/file_header.h"
 #include "platform/bytes.h"
+#include "sys/file_header.h"
 
 namespace admin {
 

@@ -8,8 +8,8 @@
 #include "admin/source_reader.h"
 #include "data/field.h"
 #include "data/record.h"
-#include "posting/receivables.h"
-#include "screen/date.h"
+#include "receivables/receivables.h"
+#include "sys/date.h"
 #include "sys/service.h"
 
 namespace admin {

@@ -1,1 +1,0 @@
-// Keeps a program library buildable while its folder holds no program yet.
