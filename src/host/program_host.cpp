@@ -159,10 +159,11 @@ void ut_prog_main(const HostDefinition& host, int argc, char** argv) {
             ut_sys_print(line);
             std::snprintf(line, sizeof line, "Error in loading overlay -%s, status -%d", s_next, status);
             dos::log_error(line);
+            ut_sys_hold_for_operator();
             ut_sys_terminate(0);
         }
         ut_sys_print("\nTouch any key to continue:");
-        ut_kbd_get(0);
+        ut_kbd_any_key();
         choose_menu_after_failure();
     }
 }

@@ -108,6 +108,7 @@ void ut_mem_free(void* address) {
                              : static_cast<unsigned>(reinterpret_cast<uintptr_t>(address) & 0xFFFF));
         ut_sys_print(text);
         dos::log_error(text);
+        ut_sys_hold_for_operator();
         ut_sys_terminate(0);
     }
     write_header(block, next_of(block), BLOCK_FREE);
@@ -150,6 +151,7 @@ void ut_mem_fail(int16_t location, int16_t size_needed) {
         ut_sys_print(line);
     }
     dos::log_error(text);
+    ut_sys_hold_for_operator();
     ut_sys_terminate(0);
 }
 

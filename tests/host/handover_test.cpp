@@ -78,8 +78,9 @@ TEST_F(HandOver, ProgramOfThisApplicationWithoutRowFailsWithCodeOne) {
 
 TEST_F(HandOver, NoLoaderAnywhereEndsAtTheProductMenu) {
     // Both starts fail: the loading error, a key, then the product menu, whose own hand-over
-    // fails too and ends the executable with status 0.
-    TerminalRun result = run("TMAR0302", {"TMAR1702.OVR"}, {{"Touch any key to continue:", "x"}});
+    // fails too and ends the executable with status 0 once the operator has read it.
+    TerminalRun result = run("TMAR0302", {"TMAR1702.OVR"},
+                             {{"Touch any key to continue:", "x"}, {"Touch any key to continue:", "x"}});
     EXPECT_NE(result.output.find("Error in loading overlay -TMAR1702.OVR, code: x'0001'"), std::string::npos)
         << result.output;
     EXPECT_NE(result.output.find("Error in loading overlay -TMARQ.OVR, code: x'0001'"), std::string::npos);
