@@ -127,6 +127,8 @@ bool edit_range(int16_t section, ChangeCriterion* c) {
 
 }  // namespace
 
+void ar_change_show_fields() { ar_field_list_next_page(g_fields); }
+
 // The ranges: a field number, "C" the customer-number range, "R" the next page of the field
 // list, "Q" done. EDIT_BACK when the operator backed out of the prompt, else 0.
 int16_t ar_change_enter_ranges(ChangeRun& run) {
@@ -136,7 +138,7 @@ int16_t ar_change_enter_ranges(ChangeRun& run) {
         if (enter(SECTION_PROMPT, 0) == EDIT_BACK) return EDIT_BACK;
         if (is_letter(g_prompt, 'Q')) return 0;
         if (is_letter(g_prompt, 'R')) {
-            ar_field_list_next_page(g_fields);
+            ar_change_show_fields();
         } else if (is_letter(g_prompt, 'C')) {
             edit_range(SECTION_NUMBER_RANGE, nullptr);
         } else if (const int field = field_number(g_prompt); field == 0) {
@@ -173,7 +175,7 @@ int16_t ar_change_run(ChangeRun& run) {
             if (is_letter(g_field_text, 'Q')) {
                 step = END;
             } else if (is_letter(g_field_text, 'R')) {
-                ar_field_list_next_page(g_fields);
+                ar_change_show_fields();
             } else if (const int field = field_number(g_field_text); field == 0) {
                 ut_msg_show(LOCATION, MSG_INVALID);
             } else {

@@ -53,6 +53,8 @@ struct ChangeRun {
 int16_t ar_change_run(ChangeRun& run);
 // The range prompt until "Q": 0, or EDIT_BACK when the operator backed out of it.
 int16_t ar_change_enter_ranges(ChangeRun& run);
+// The next page of the list of the 30 fields (section 1).
+void ar_change_show_fields();
 // The name shown for a field number 1-30.
 const char* ar_change_field_name(int field);
 // The criteria as every run starts: types, lengths, bounds from the company's decimals and

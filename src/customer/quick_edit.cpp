@@ -143,6 +143,8 @@ void end_layout(QuickEditLayout& layout, int16_t from) {
 
 }  // namespace
 
+void ar_quick_edit_show_fields() { ar_field_list_next_page(g_fields); }
+
 int16_t ar_quick_edit_specify() {
     enum Step { NUMBER, MODE };
     show_screen(Screen::SPECIFY);
@@ -166,7 +168,7 @@ int16_t ar_quick_edit_specify() {
                 continue;
             }
             if (is_letter(g_number_text, 'R')) {
-                ar_field_list_next_page(g_fields);
+                ar_quick_edit_show_fields();
                 continue;
             }
             if (is_letter(g_number_text, 'Q')) {
@@ -297,12 +299,12 @@ int16_t ar_quick_edit_select(const QuickEditLayout& layout, int32_t* customer) {
         }
         const int16_t locked = ut_rec_lock(record, customers());
         if (locked != 0) {
-            ut_msg_show(LOCATION, locked, ut_dict_file_name(customers()));
+            ut_msg_show(LOCATION, locked, "");  // the key just typed says which record
             continue;
         }
         const int16_t read = ut_rec_access(SECTION_DATA, &record, customers(), REC_READ);
         if (read != 0) {
-            if (read == SR_LOCKED) ut_msg_show(LOCATION, read, ut_dict_file_name(customers()));
+            if (read == SR_LOCKED) ut_msg_show(LOCATION, read, "");
             ut_rec_unlock(record, customers());
             continue;
         }

@@ -25,6 +25,8 @@ struct QuickEditLayout {
 // The two functions of the menu and the selection of a customer by the layout's key field
 // (locked and read; EDIT_BACK when the operator backed out). 0 otherwise.
 int16_t ar_quick_edit_specify();
+// The next page of the list of the 31 fields on the Specify screen.
+void ar_quick_edit_show_fields();
 int16_t ar_quick_edit_edit();
 int16_t ar_quick_edit_select(const QuickEditLayout& layout, int32_t* customer);
 
