@@ -15,6 +15,8 @@
 
 #include "admin/session.h"
 #include "data/key_index.h"
+#include "posting/receipt_posting.h"
+#include "screen/date.h"
 #include "support/our_posting.h"
 #include "support/stations.h"
 #include "support/syscall_count.h"
@@ -43,6 +45,21 @@ bool find_customers(bench::OurStation& station, int finds) {
         }
     }
     return true;
+}
+
+// A check of 50.00 on account of customer 1: one payment application.
+bool post_payment(bench::OurStation& station) {
+    ReceiptContext receipt;
+    receipt.files = station.context.files;
+    receipt.customer_index = station.files.handle(CUSTOMER_NUMBER_INDEX);
+    receipt.class_file = station.files.handle(CLASS_FILE);
+    receipt.customer = 1;
+    receipt.payment_type = PAYMENT_CHECK;
+    receipt.payment_date = ut_date_to_days("03.10.26");
+    receipt.kind = KIND_PAYMENT_ACCOUNT;
+    std::snprintf(receipt.reference, sizeof receipt.reference, "%s", PAYMENT_REFERENCE);
+    receipt.remaining = receipt.applied = receipt.total = 50.00;
+    return ar_post_receipt(receipt) == 0;
 }
 
 struct Figures {
@@ -94,10 +111,13 @@ int main() {
     const std::string on_1 = std::string(machine_1) + "bench/", on_2 = std::string(machine_2) + "bench/";
 
     // The calls of one line and of one find, on this machine's disk (the same on the volume).
-    int64_t line_calls = 0, find_calls = 0;
+    int64_t line_calls = 0, payment_calls = 0, find_calls = 0;
     {
         bench::OurStation station(local);
         line_calls = bench::count_system_calls([&] { bench::post_ours(station, 1, 0); });
+        payment_calls = bench::count_system_calls([&] {
+            if (!post_payment(station)) std::fprintf(stderr, "benchmark: the payment could not be posted\n");
+        });
         find_calls = bench::count_system_calls([&] { find_customers(station, 1); });
     }
 
@@ -110,7 +130,9 @@ int main() {
                 there.stations_lines_per_second, here.stations_lines_per_second / there.stations_lines_per_second);
     std::printf("%-34s %14.1f %14.1f %8.1f\n", "key find, microseconds", here.find_microseconds, there.find_microseconds,
                 there.find_microseconds / here.find_microseconds);
-    std::printf("system calls (each a round trip on the volume): %.1f per posted line, %lld per key find\n",
-                static_cast<double>(line_calls) / bench::LINES_PER_DOCUMENT, static_cast<long long>(find_calls));
+    std::printf("system calls (each a round trip on the volume): %.1f per posted invoice line, %lld per payment "
+                "application, %lld per key find\n",
+                static_cast<double>(line_calls) / bench::LINES_PER_DOCUMENT, static_cast<long long>(payment_calls),
+                static_cast<long long>(find_calls));
     return 0;
 }

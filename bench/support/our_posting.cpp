@@ -30,7 +30,7 @@ std::string build_posting_company(const std::string& parent, const std::string& 
 OurStation::OurStation(const std::string& folder)
     : files(folder, "TMAR", "01",
             {CUSTOMER_FILE, CUSTOMER_NUMBER_INDEX, CUSTOMER_NAME_INDEX, CUSTOMER_TELEPHONE_INDEX, CUSTOMER_RUN_ORDER_INDEX,
-             OPEN_ITEM_FILE, ITEM_TRANSACTION_FILE, POSTING_JOURNAL_FILE, JOURNAL_KIND_INDEX},
+             OPEN_ITEM_FILE, ITEM_TRANSACTION_FILE, CLASS_FILE, POSTING_JOURNAL_FILE, JOURNAL_KIND_INDEX},
             0) {
     context.files = {files.handle(CUSTOMER_FILE), files.handle(OPEN_ITEM_FILE), files.handle(ITEM_TRANSACTION_FILE),
                      files.handle(POSTING_JOURNAL_FILE)};

@@ -28,7 +28,8 @@ int64_t customer_of(int document, int station);
 // trailing "/".
 std::string build_posting_company(const std::string& parent, const std::string& name, int documents);
 
-// One station's files and context on a company of our engine.
+// One station's files (those program 17 posts an invoice to, and the class file a payment
+// reads) and context on a company of our engine.
 struct OurStation {
     explicit OurStation(const std::string& folder);
     admin::CompanyFiles files;
