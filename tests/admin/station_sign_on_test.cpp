@@ -19,10 +19,11 @@ using tmar_test::read_file;
 const std::string PRODUCT = TMAR_PRODUCT_DIR;
 const std::string TOOL = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin";
 
-// Stations 21 and 22 are used by no other test: a station's start-up writes a test file named
-// by its number into the APROGS directory that every test shares.
-constexpr int STATION = 21;
-constexpr int OTHER_STATION = 22;
+// Stations 17, 18 and 19 are used by no other test: a station's start-up writes a test file
+// named by its number into the APROGS directory that every test shares.
+constexpr int STATION = 17;
+constexpr int OTHER_STATION = 18;
+constexpr int STATION_OUTSIDE = 19;
 
 class StationSignOn : public ::testing::Test {
 protected:
@@ -56,13 +57,13 @@ TEST_F(StationSignOn, ASecondProcessOnASignedOnNumberIsRefusedUntilTheFirstDies)
     pty::PtySession second(station(STATION, "TMAR0302"));
     ASSERT_TRUE(second.wait_exit());
     EXPECT_EQ(second.exit_status(), 1);
-    EXPECT_NE(second.output().find("Station 21 is already signed on at this installation"), std::string::npos) << second.output();
+    EXPECT_NE(second.output().find("Station 17 is already signed on at this installation"), std::string::npos) << second.output();
     EXPECT_TRUE(second.terminal_modes_restored());
 
     // Signed on across the hand-over from TMAR0202 to the module menu's executable: the list
     // names the program it shows now.
     const std::string listed = stations();
-    EXPECT_NE(listed.find("     21  "), std::string::npos) << listed;
+    EXPECT_NE(listed.find("     17  "), std::string::npos) << listed;
     EXPECT_NE(listed.find("TMAR00"), std::string::npos) << listed;
 
     first.send_signal(SIGKILL);
@@ -82,7 +83,7 @@ TEST_F(StationSignOn, TheListShowsEachStationWithTheProgramItRuns) {
     ASSERT_TRUE(posting.wait_for_text("Invoices"));
 
     const std::string listed = stations();
-    const size_t at_menu = listed.find("     21  "), in_program = listed.find("     22  ");
+    const size_t at_menu = listed.find("     17  "), in_program = listed.find("     18  ");
     ASSERT_NE(at_menu, std::string::npos) << listed;
     ASSERT_NE(in_program, std::string::npos) << listed;
     EXPECT_EQ(listed.substr(at_menu, listed.find('\n', at_menu) - at_menu).find("TMAR00") != std::string::npos, true) << listed;
@@ -104,10 +105,10 @@ TEST_F(StationSignOn, FatalEndsAndRefusalsAreWrittenToTheErrorLog) {
     EXPECT_EQ(first.exit_status(), 255);
 
     const std::string log = read_file(installation_ + "/TMARERR.LOG");
-    const size_t refusal = log.find("station 21 program  process ");
+    const size_t refusal = log.find("station 17 program  process ");
     ASSERT_NE(refusal, std::string::npos) << log;
-    EXPECT_NE(log.find("Station 21 is already signed on", refusal), std::string::npos) << log;
-    EXPECT_NE(log.find("station 21 program TMAR00 process "), std::string::npos) << log;
+    EXPECT_NE(log.find("Station 17 is already signed on", refusal), std::string::npos) << log;
+    EXPECT_NE(log.find("station 17 program TMAR00 process "), std::string::npos) << log;
     EXPECT_NE(log.find(": signal 15 caught: the station ended\n"), std::string::npos) << log;
 }
 
@@ -133,7 +134,7 @@ namespace {
 TEST(Executables, StartedOutsideAnInstallationSayWhereToStartAndFail) {
     tmar_test::ScratchDirectory empty;
     pty::PtySession station({.arguments = {PRODUCT + "/TMAR0202"},
-                             .environment = {"APROGS=" + PRODUCT + "/", "TERMNO=21"},
+                             .environment = {"APROGS=" + PRODUCT + "/", "TERMNO=" + std::to_string(STATION_OUTSIDE)},
                              .directory = empty.path()});
     ASSERT_TRUE(station.wait_exit());
     EXPECT_EQ(station.exit_status(), 1);
