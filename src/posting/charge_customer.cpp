@@ -1,13 +1,10 @@
-// The customer look-up of invoice entry, the code files it checks lines against, and the
+// Program 17's customer look-up, the code files it checks lines against, and the
 // year test of a service-charge document.
 #include <cstring>
 
 #include "data/field.h"
-#include "data/key_index.h"
 #include "data/record.h"
-#include "menu/message.h"
 #include "posting/charge_entry.h"
-#include "screen/editor.h"
 #include "sys/date.h"
 
 namespace {
