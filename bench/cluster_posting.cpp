@@ -16,7 +16,7 @@
 #include "admin/session.h"
 #include "data/key_index.h"
 #include "posting/receipt_posting.h"
-#include "screen/date.h"
+#include "sys/date.h"
 #include "support/our_posting.h"
 #include "support/stations.h"
 #include "support/syscall_count.h"

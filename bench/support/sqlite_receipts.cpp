@@ -68,7 +68,7 @@ const char* const SCHEMA =
 template <typename... Values>
 int64_t run(sqlite3* db, sqlite3_stmt* statement, Values... values) {
     int index = 0;
-    auto bind = [&](auto value) {
+    [[maybe_unused]] auto bind = [&](auto value) {  // unused by statements without values
         ++index;
         if constexpr (std::is_floating_point_v<decltype(value)>) sqlite3_bind_double(statement, index, value);
         else sqlite3_bind_int64(statement, index, static_cast<sqlite3_int64>(value));
