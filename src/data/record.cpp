@@ -158,27 +158,30 @@ int16_t add_record(int16_t section, int32_t* record, int16_t handle) {
         ut_rec_unlock(0, handle);
         return ut_rec_error(ERR_FIELD_NOT_IN_DICTIONARY, handle);
     }
-    result = transfer(SVC_WRITE, buffer, found, handle, true);
-    if (result != SR_OK) {
-        ut_rec_unlock(found, handle);
-        ut_rec_unlock(0, handle);
-        return ut_rec_error(result, handle);
+    // The count goes up before the record can be seen, so that a station killed in between
+    // leaves a header that counts one record too many, never one too few.
+    FileHeader counted = header;
+    counted.highest_used = std::max(header.highest_used, found);
+    counted.in_use += 1;
+    counted.next_free = found + 1;
+    result = ut_rec_write_header_held(&counted, handle);
+    if (result == SR_OK) {
+        result = transfer(SVC_WRITE, buffer, found, handle, true);
+        if (result != SR_OK) result = ut_rec_error(result, handle);
     }
-    header.highest_used = std::max(header.highest_used, found);
-    header.in_use += 1;
-    header.next_free = found + 1;
-    result = add_keys(found, handle);
-    if (result != 0) {
-        // The record goes back to free: the header was not changed, so it must not stay in use.
+    if (result == SR_OK) result = add_keys(found, handle);
+    if (result != SR_OK) {
+        // The record goes back to free and the header back to what it was.
         write_deleted(buffer, found, handle);
+        ut_rec_write_header_held(&header, handle);
         ut_rec_unlock(found, handle);
         ut_rec_unlock(0, handle);
         return result;
     }
-    result = ut_rec_write_header(&header, handle);
     ut_rec_unlock(found, handle);
+    ut_rec_unlock(0, handle);
     refresh_saved_copies(section, handle);
-    return result;
+    return 0;
 }
 
 int16_t delete_record(int16_t section, int32_t record, int16_t handle) {

@@ -47,6 +47,8 @@ void ut_rec_wait_while_held(int32_t record, int16_t handle);
 int16_t ut_rec_unlock(int32_t record, int16_t handle);
 // Writes the header to the start of record 0, then unlocks record 0 (also after a failure).
 int16_t ut_rec_write_header(const FileHeader* header, int16_t handle);
+// The same, record 0 staying held.
+int16_t ut_rec_write_header_held(const FileHeader* header, int16_t handle);
 // A free record number, locked for the caller, or minus an error number.
 int32_t ut_rec_find_free(const FileHeader* header, int16_t handle);
 // Adds or removes the record's keys in its key index files: link k only, or ALL_LINKS (those

@@ -72,15 +72,20 @@ bool ut_rec_has_deleted_marker_unchecked(int32_t record, int16_t handle) {
     return read_markers(record, 1, handle) == SR_OK && ut_rec_has_deleted_marker(g_scan, DELETED_MARKER_LENGTH);
 }
 
-int16_t ut_rec_write_header(const FileHeader* header, int16_t handle) {
+int16_t ut_rec_write_header_held(const FileHeader* header, int16_t handle) {
     uint8_t bytes[FILE_HEADER_SIZE];
     ut_rec_header_to_bytes(*header, bytes);
     // The caller holds record 0.
     const int16_t result = ut_service(
         SVC_WRITE, {.buffer = bytes, .record = 0, .length = FILE_HEADER_SIZE, .handle = handle, .unchecked = true});
-    ut_rec_unlock(0, handle);
     if (result != SR_OK) return ut_rec_error(result, handle);
     return SR_OK;
+}
+
+int16_t ut_rec_write_header(const FileHeader* header, int16_t handle) {
+    const int16_t result = ut_rec_write_header_held(header, handle);
+    ut_rec_unlock(0, handle);
+    return result;
 }
 
 // The scan takes the first free record from `next_free` on, passing the capacity once to

@@ -13,6 +13,7 @@
 #include "platform/dos_lock.h"
 #include "platform/dos_name.h"
 #include "platform/dos_printer.h"
+#include "platform/fault_point.h"
 
 namespace dos {
 namespace {
@@ -253,6 +254,7 @@ int32_t write_at(int16_t handle, const void* buffer, uint16_t length, int64_t po
     if (slot->seekable) {
         if (position == AT_CURRENT_POSITION) position = slot->position;
         if (check == LockCheck::CHECKED && length > 0 && !region_free(slot->descriptor, position, length)) return -1;
+        before_file_write();
     }
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     int32_t done = 0;

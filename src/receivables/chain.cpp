@@ -1,9 +1,19 @@
 // Record chains: the doubly linked lists that tie a customer to its open items and an open
 // item to its transactions. Only the members' link fields are changed here; the owner's head
 // and tail come back in the list for the caller to write.
+//
+// A station can die between any two writes. The next links, followed from the owner's head,
+// are the chain; the previous links and the owner's tail only follow them. So a member's own
+// links are written before any link names it, the next link that takes it into the chain
+// before the previous link of its successor, and a removal turns the successor's previous link
+// away before the predecessor's next link lets the member go. A kill then leaves at worst a
+// member that no link names yet, or a previous link or an owner's tail lagging behind the next
+// links; the next station that walks the chain under the owner's lock mends the lag.
+#include "data/dictionary.h"
 #include "data/field.h"
 #include "data/record.h"
 #include "receivables/receivables.h"
+#include "sys/service.h"
 
 namespace {
 
@@ -34,6 +44,72 @@ int32_t get_link(uint16_t field, int16_t handle) {
     return value;
 }
 
+// Reads a member's link `field` into `value`. 0 or the read's error.
+int16_t read_link(int32_t record, uint16_t field, int16_t handle, int32_t* value) {
+    const int16_t read = ut_rec_access(SECTION_DATA, &record, handle, REC_READ_WAIT);
+    *value = read == 0 ? get_link(field, handle) : 0;
+    return read;
+}
+
+// The chain's first member: the owner's head, or a member a station linked before it and died
+// before it wrote the owner (its next link names the head, the head's previous link names it).
+int16_t first_member(const ChainList& list, int32_t* first) {
+    *first = list.head;
+    ChainWalk walk;
+    while (walk.goes_on(*first)) {
+        int32_t previous = 0;
+        int16_t result = read_link(*first, list.previous_field, list.handle, &previous);
+        if (result != 0 || previous == 0) return result;
+        int32_t its_next = 0;
+        result = read_link(previous, list.next_field, list.handle, &its_next);
+        if (result != 0 || its_next != *first) return result;
+        *first = previous;
+    }
+    return 0;
+}
+
+// The member whose next link names `successor`, looked for forward from `from`; 0 when the
+// chain ends first. A read failure gives minus its number.
+int32_t predecessor_from(const ChainList& list, int32_t from, int32_t successor) {
+    ChainWalk walk;
+    for (int32_t member = from; member != 0 && member != successor && walk.goes_on(member);) {
+        int32_t next = 0;
+        const int16_t read = read_link(member, list.next_field, list.handle, &next);
+        if (read != 0) return -read;
+        if (next == successor) return member;
+        member = next;
+    }
+    return 0;
+}
+
+// Whether `next` was linked after `member` by a station that died before it wrote the owner's
+// tail: `member` is in use and `next` names it as its previous member. 0 (no), 1 (yes), or
+// minus a read's error.
+int32_t linked_after(const ChainList& list, int32_t member, int32_t next) {
+    if (ut_rec_is_deleted(member, list.handle) != SR_RECORD_IN_USE) return 0;
+    int32_t previous = 0;
+    const int16_t read = read_link(next, list.previous_field, list.handle, &previous);
+    if (read != 0) return -read;
+    return previous == member ? 1 : 0;
+}
+
+// Where the walk from the tail finds `member`'s next link not naming `successor` (the member
+// walked from; 0 at the tail), the station that changed the chain last died half way: the
+// owner's tail or the successor's previous link lags behind the next links. Mends it and gives
+// the member to walk on from; 0 when nothing is to be mended; minus an error.
+int32_t mend_lag(ChainList& list, int32_t member, int32_t successor, int32_t next) {
+    if (successor == 0) {
+        const int32_t lags = linked_after(list, member, next);
+        if (lags <= 0) return lags;
+        list.tail = next;
+        return next;
+    }
+    const int32_t found = predecessor_from(list, next, successor);
+    if (found <= 0) return found;
+    const int16_t mended = set_links(successor, list.handle, true, {list.previous_field, found});
+    return mended != 0 ? -mended : found;
+}
+
 }  // namespace
 
 int16_t ar_chain_insert(ChainList& list, ChainVariant variant) {
@@ -50,27 +126,30 @@ int16_t ar_chain_insert(ChainList& list, ChainVariant variant) {
         return 0;
     }
     if (list.position == 0) {
-        const int32_t old_head = list.head;
-        int16_t result = set_links(old_head, list.handle, lock, {list.previous_field, list.member});
+        int32_t first = 0;
+        int16_t result = first_member(list, &first);
         if (result == 0)
-            result = set_links(list.member, list.handle, lock, {list.next_field, old_head}, {list.previous_field, 0});
+            result = set_links(list.member, list.handle, lock, {list.next_field, first}, {list.previous_field, 0});
+        if (result == 0) result = set_links(first, list.handle, lock, {list.previous_field, list.member});
         if (result == 0) list.head = list.member;
         return result;
     }
-    // After member P: P -> new -> N.
-    const int32_t after = list.position;
-    int32_t record = after;
-    if (lock) {
-        const int16_t locked = ut_rec_lock_wait(after, list.handle);
-        if (locked != 0) return ut_rec_error(locked, list.handle);
+    // After member P: P -> new -> N. Appending after the owner's tail goes after the last
+    // member: a station may have linked one behind the tail and died before it wrote the owner.
+    int32_t after = list.position;
+    int32_t before = 0;
+    int16_t result = read_link(after, list.next_field, list.handle, &before);
+    ChainWalk walk;
+    while (result == 0 && after == list.tail && before != 0 && walk.goes_on(before)) {
+        const int32_t lags = linked_after(list, after, before);
+        if (lags < 0) return static_cast<int16_t>(-lags);
+        if (lags == 0) break;
+        after = list.tail = before;
+        result = read_link(after, list.next_field, list.handle, &before);
     }
-    int16_t result = ut_rec_access(SECTION_DATA, &record, list.handle, REC_READ_WAIT);
-    const int32_t before = result == 0 ? get_link(list.next_field, list.handle) : 0;
-    if (result == 0) result = ut_fld_put(SECTION_DATA, list.next_field, &list.member, list.handle);
-    if (result == 0) result = ut_rec_access(SECTION_DATA, &record, list.handle, REC_WRITE);
-    if (lock) ut_rec_unlock(after, list.handle);
-    if (result != 0) return result;
-    result = set_links(list.member, list.handle, lock, {list.previous_field, after}, {list.next_field, before});
+    if (result == 0)
+        result = set_links(list.member, list.handle, lock, {list.previous_field, after}, {list.next_field, before});
+    if (result == 0) result = set_links(after, list.handle, lock, {list.next_field, list.member});
     if (result != 0) return result;
     if (before == 0) {
         list.tail = list.member;
@@ -85,28 +164,42 @@ int16_t ar_chain_remove(ChainList& list) {
     if (read != 0) return read;
     const int32_t next = get_link(list.next_field, list.handle);
     const int32_t previous = get_link(list.previous_field, list.handle);
-    if (previous != 0) {
-        const int16_t result = set_links(previous, list.handle, true, {list.next_field, next});
+    if (next != 0) {
+        const int16_t result = set_links(next, list.handle, true, {list.previous_field, previous});
         if (result != 0) return result;
     } else {
-        list.head = next;
+        list.tail = previous;
     }
-    if (next != 0) return set_links(next, list.handle, true, {list.previous_field, previous});
-    list.tail = previous;
+    if (previous != 0) return set_links(previous, list.handle, true, {list.next_field, next});
+    list.head = next;
     return 0;
 }
 
-int32_t ar_chain_position_by_date(const ChainList& list, uint16_t date_field, int32_t date) {
+int32_t ar_chain_position_by_date(ChainList& list, uint16_t date_field, int32_t date) {
     // Where a chain that loops comes round, the new member goes at the head.
     ChainWalk walk;
     int32_t member = list.tail;
+    int32_t successor = 0;  // the member walked from; 0 at the tail
     while (member != 0 && walk.goes_on(member)) {
         int32_t record = member;
         const int16_t read = ut_rec_access(SECTION_DATA, &record, list.handle, REC_READ_WAIT);
         if (read != 0) return -read;
+        const int32_t next = get_link(list.next_field, list.handle);
+        if (next != successor) {
+            const int32_t walk_on = mend_lag(list, member, successor, next);
+            if (walk_on < 0) return walk_on;
+            if (walk_on != 0) {
+                member = walk_on;
+                continue;
+            }
+            record = member;
+            const int16_t reread = ut_rec_access(SECTION_DATA, &record, list.handle, REC_READ_WAIT);
+            if (reread != 0) return -reread;
+        }
         int32_t member_date = 0;
         ut_fld_get(SECTION_DATA, date_field, &member_date, list.handle);
         if (member_date <= date) return member;
+        successor = member;
         member = get_link(list.previous_field, list.handle);
     }
     return 0;

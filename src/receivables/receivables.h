@@ -228,13 +228,15 @@ private:
 // the record buffer is added first and `member` receives its number. 0, or the first failing
 // read, write or add (reported there); nothing is linked after a failure.
 int16_t ar_chain_insert(ChainList& list, ChainVariant variant = ChainVariant::PLAIN);
-// Unlinks `member` (its links read from the file); neighbours are locked around their change.
-// The member record itself stays. 0 or the first failing read or write.
+// Unlinks `member` (its links read from the file); neighbours are locked around their change,
+// the successor first. The member record itself stays. 0 or the first failing read or write.
 int16_t ar_chain_remove(ChainList& list);
 // The member after which a record dated `date` goes in a chain kept by date: walking from the
 // tail, the first member not dated later (0 when every member is later). Members are read
-// into the record buffer of the list's file. A read failure gives minus its number.
-int32_t ar_chain_position_by_date(const ChainList& list, uint16_t date_field, int32_t date);
+// into the record buffer of the list's file. A read failure gives minus its number. What a
+// station killed in a chain change left lagging is mended on the way: the list's tail moves to
+// the last member, a previous link to the member whose next link names it.
+int32_t ar_chain_position_by_date(ChainList& list, uint16_t date_field, int32_t date);
 
 // ---------------------------------------------------------------------------------------
 // Amounts of the posting under way: what ar_add_amount adds, and the company's decimals.
