@@ -63,7 +63,7 @@ void blank(int16_t section) {
         ut_form_blank(section, 0);
         return;
     }
-    for (int16_t row = header[SR_ROW]; row <= header[SR_HEADER_LAST_ROW]; ++row) ut_scr_clear_line(row);
+    for (int16_t row = header[SCR_ROW]; row <= header[SCR_HEADER_LAST_ROW]; ++row) ut_scr_clear_line(row);
 }
 
 void blank(std::initializer_list<int16_t> sections) {

@@ -22,13 +22,13 @@ int16_t g_form_column_offset = 0;
 namespace {
 
 bool is_field_of(const uint8_t* record, int16_t section) {
-    return record[SR_SECTION] == section && record[SR_KIND] == SCREEN_KIND_INPUT;
+    return record[SCR_SECTION] == section && record[SCR_KIND] == SCREEN_KIND_INPUT;
 }
 
-bool mandatory(const uint8_t* field) { return field[SR_ENTRY_MODE] == 'M'; }
+bool mandatory(const uint8_t* field) { return field[SCR_ENTRY_MODE] == 'M'; }
 
 int16_t editor_attributes(const uint8_t* field) {
-    switch (field[SR_ENTRY_STYLE]) {
+    switch (field[SCR_ENTRY_STYLE]) {
     case 'H': return ATTR_MESSAGE | ATTR_UPCASE;
     case 'L': return ATTR_UPCASE;
     case 'l': return 0;
@@ -41,7 +41,7 @@ int16_t editor_attributes(const uint8_t* field) {
 void load_text(const uint8_t* field, char* text) {
     ut_form_show(field, -1, -1);
     const char* start = g_form_text;
-    const bool keeps_leading = field[SR_TYPE] == 'T' && field[SR_JUSTIFY] != 'R';
+    const bool keeps_leading = field[SCR_TYPE] == 'T' && field[SCR_JUSTIFY] != 'R';
     if (!keeps_leading) start += std::strspn(start, " ");
     std::memmove(text, start, std::strlen(start) + 1);
     for (size_t n = std::strlen(text); n > 0 && text[n - 1] == ' '; --n) text[n - 1] = '\0';
@@ -50,8 +50,8 @@ void load_text(const uint8_t* field, char* text) {
 bool blank(const char* text) { return text[std::strspn(text, " ")] == '\0'; }
 
 void show_at_place(const uint8_t* field) {
-    ut_form_show(field, static_cast<int16_t>(field[SR_ROW] + g_form_row_offset),
-                 static_cast<int16_t>(field[SR_COLUMN] + g_form_column_offset));
+    ut_form_show(field, static_cast<int16_t>(field[SCR_ROW] + g_form_row_offset),
+                 static_cast<int16_t>(field[SCR_COLUMN] + g_form_column_offset));
 }
 
 // The stored value of the current field passes its rule.
@@ -146,17 +146,17 @@ int16_t ut_form_enter(int16_t section_argument, int16_t occurrence, int16_t* pos
         char text[FORM_TEXT_SIZE];
         load_text(field, saved);
         std::memcpy(text, saved, sizeof text);
-        const auto row = static_cast<int16_t>(field[SR_ROW] + g_form_row_offset);
-        auto column = static_cast<int16_t>(field[SR_COLUMN] + g_form_column_offset);
+        const auto row = static_cast<int16_t>(field[SCR_ROW] + g_form_row_offset);
+        auto column = static_cast<int16_t>(field[SCR_COLUMN] + g_form_column_offset);
         if (ut_look_select(field, text, LOOK_QUESTION) == 0) column = static_cast<int16_t>(column + EDIT_LOOKUP_COLUMN);
         int16_t result = 0;
         for (;;) {
-            result = ut_edit_field(static_cast<int16_t>(cut ? -row : row), column, editor_attributes(field), field[SR_LENGTH], text);
+            result = ut_edit_field(static_cast<int16_t>(cut ? -row : row), column, editor_attributes(field), field[SCR_LENGTH], text);
             if (result != KEY_LOOKUP) break;
             if (ut_look_select(field, text, LOOK_RUN) != 0) break;
         }
         if (result == KEY_HELP) {
-            ut_help_show(g_program.program, section, static_cast<char>(field[SR_STORAGE]), ut_form_data_number(field));
+            ut_help_show(g_program.program, section, static_cast<char>(field[SCR_STORAGE]), ut_form_data_number(field));
             continue;
         }
         if (result == KEY_LOOKUP) continue;  // the list was left: the field starts again

@@ -18,14 +18,14 @@ char g_form_text[FORM_TEXT_SIZE] = "";
 
 namespace {
 
-bool shown_on_screen(const uint8_t* field) { return field[SR_DISPLAY] == 'D' || field[SR_DISPLAY] == 'Z'; }
+bool shown_on_screen(const uint8_t* field) { return field[SCR_DISPLAY] == 'D' || field[SCR_DISPLAY] == 'Z'; }
 
 // Styles under which a zero amount is left blank, and a zero count or date.
 bool amount_zero_blank(uint8_t style) { return style == 'Z' || style == 'F'; }
 bool zero_blank(uint8_t style) { return style == 'Z'; }
-bool is_amount(const uint8_t* field) { return field[SR_TYPE] == 'D' || field[SR_TYPE] == 'F'; }
+bool is_amount(const uint8_t* field) { return field[SCR_TYPE] == 'D' || field[SCR_TYPE] == 'F'; }
 
-int width_of(const uint8_t* field) { return field[SR_LENGTH] < FORM_TEXT_SIZE ? field[SR_LENGTH] : FORM_TEXT_SIZE - 1; }
+int width_of(const uint8_t* field) { return field[SCR_LENGTH] < FORM_TEXT_SIZE ? field[SCR_LENGTH] : FORM_TEXT_SIZE - 1; }
 
 void blank_text(int width) {
     std::memset(g_form_text, ' ', static_cast<size_t>(width));
@@ -36,14 +36,14 @@ void blank_text(int width) {
 // the print style of a print field.
 void format_value(const uint8_t* field, FormValue& value, uint8_t style) {
     const int width = width_of(field);
-    const uint8_t decimals = field[SR_DECIMALS];
+    const uint8_t decimals = field[SCR_DECIMALS];
     const bool zero = value.number == 0;
-    switch (field[SR_TYPE]) {
+    switch (field[SCR_TYPE]) {
     case 'D': case 'F':
         if (zero && amount_zero_blank(style)) return blank_text(width);
         ut_num_round(&value.number, 4, NUM_ROUND_NEAREST);
         ut_num_format_double(value.number, g_form_text, sizeof g_form_text, static_cast<int16_t>(width), decimals,
-                             static_cast<char>(field[SR_ROUNDING]));
+                             static_cast<char>(field[SCR_ROUNDING]));
         return;
     case 'I':
         if (zero && zero_blank(style)) return blank_text(width);
@@ -82,7 +82,7 @@ void format_print_amount(const uint8_t* field, double number, int16_t mode) {
     }
     const int width = width_of(field) - 1;
     ut_num_format_double(number, g_form_text, sizeof g_form_text, static_cast<int16_t>(width < 0 ? 0 : width),
-                         field[SR_DECIMALS], static_cast<char>(field[SR_ROUNDING]));
+                         field[SCR_DECIMALS], static_cast<char>(field[SCR_ROUNDING]));
     const size_t length = std::strlen(g_form_text);
     if (length == 0 || g_form_text[length - 1] != '-') return;
     char* sign = g_form_text + length - 1;
@@ -117,7 +117,7 @@ void format_for_print(const uint8_t* field, FormValue& value, int16_t mode) {
         ut_num_round(&value.number, 4, NUM_ROUND_NEAREST);
         if (value.number == 0 && amount_zero_blank(style)) return;
         if ((style == 'D' || style == 'F') && mode <= PRINT_SIGN_COLUMN) return format_print_amount(field, value.number, mode);
-    } else if (value.number == 0 && zero_blank(style) && !ut_form_is_text_type(field[SR_TYPE]) && field[SR_TYPE] != 'Y') {
+    } else if (value.number == 0 && zero_blank(style) && !ut_form_is_text_type(field[SCR_TYPE]) && field[SCR_TYPE] != 'Y') {
         return;
     }
     format_value(field, value, style);
@@ -127,8 +127,8 @@ void format_for_print(const uint8_t* field, FormValue& value, int16_t mode) {
 }  // namespace
 
 bool ut_form_enterable(const uint8_t* record) {
-    const uint8_t mode = record[SR_ENTRY_MODE];
-    return record[SR_KIND] == SCREEN_KIND_INPUT && (mode == 'I' || mode == 'M' || mode == 'V');
+    const uint8_t mode = record[SCR_ENTRY_MODE];
+    return record[SCR_KIND] == SCREEN_KIND_INPUT && (mode == 'I' || mode == 'M' || mode == 'V');
 }
 
 int16_t ut_form_show(const uint8_t* record, int16_t row, int16_t column) {
@@ -152,10 +152,10 @@ int16_t ut_form_show(const uint8_t* record, int16_t row, int16_t column) {
         blank_text(width);
         return result;
     }
-    format_value(record, value, record[SR_DISPLAY]);
+    format_value(record, value, record[SCR_DISPLAY]);
     g_form_text[width] = '\0';
     if (at_place) {
-        const bool highlighted = record[SR_ENTRY_STYLE] == 'H' || record[SR_ENTRY_STYLE] == 'h';
+        const bool highlighted = record[SCR_ENTRY_STYLE] == 'H' || record[SCR_ENTRY_STYLE] == 'h';
         ut_scr_printf_at(row, column, highlighted ? ATTR_MESSAGE : 0, "%s", static_cast<const char*>(g_form_text));
     }
     return 0;
@@ -170,9 +170,9 @@ int16_t ut_form_show_all(int16_t section, int16_t occurrence) {
     int16_t row_offset = 0;
     int16_t column_offset = 0;
     for (uint8_t* r = ut_form_occurrence(section, occurrence, &row_offset, &column_offset);
-         r != nullptr && r[SR_SECTION] == section && r[SR_KIND] == SCREEN_KIND_INPUT; r += SCREEN_RECORD_SIZE) {
-        const int16_t result = ut_form_show(r, static_cast<int16_t>(r[SR_ROW] + row_offset),
-                                            static_cast<int16_t>(r[SR_COLUMN] + column_offset));
+         r != nullptr && r[SCR_SECTION] == section && r[SCR_KIND] == SCREEN_KIND_INPUT; r += SCREEN_RECORD_SIZE) {
+        const int16_t result = ut_form_show(r, static_cast<int16_t>(r[SCR_ROW] + row_offset),
+                                            static_cast<int16_t>(r[SCR_COLUMN] + column_offset));
         if (result != 0) ut_msg_show(LOC_FORM_SHOW_ALL, result, "");
     }
     return 0;
@@ -182,31 +182,31 @@ int16_t ut_form_blank(int16_t section, int16_t occurrence) {
     int16_t row_offset = 0;
     int16_t column_offset = 0;
     for (uint8_t* r = ut_form_occurrence(section, occurrence, &row_offset, &column_offset);
-         r != nullptr && r[SR_SECTION] == section && r[SR_KIND] == SCREEN_KIND_INPUT; r += SCREEN_RECORD_SIZE) {
-        ut_scr_printf_at(static_cast<int16_t>(r[SR_ROW] + row_offset), static_cast<int16_t>(r[SR_COLUMN] + column_offset),
-                         ATTR_MESSAGE, "%*r", static_cast<int>(r[SR_LENGTH]), ' ');
+         r != nullptr && r[SCR_SECTION] == section && r[SCR_KIND] == SCREEN_KIND_INPUT; r += SCREEN_RECORD_SIZE) {
+        ut_scr_printf_at(static_cast<int16_t>(r[SCR_ROW] + row_offset), static_cast<int16_t>(r[SCR_COLUMN] + column_offset),
+                         ATTR_MESSAGE, "%*r", static_cast<int>(r[SCR_LENGTH]), ' ');
     }
     return 0;
 }
 
 void ut_form_set_decimals(const uint8_t* decimal_counts, int count) {
     uint8_t* r = ut_layout_records(g_screen_format);
-    for (; r != nullptr && r[SR_SECTION] != LAYOUT_END_SECTION; r += SCREEN_RECORD_SIZE) {
-        const int index = r[SR_DECIMALS_INDEX];
-        if (r[SR_KIND] == SCREEN_KIND_INPUT && index != 0 && index <= count) r[SR_DECIMALS] = decimal_counts[index - 1];
+    for (; r != nullptr && r[SCR_SECTION] != LAYOUT_END_SECTION; r += SCREEN_RECORD_SIZE) {
+        const int index = r[SCR_DECIMALS_INDEX];
+        if (r[SCR_KIND] == SCREEN_KIND_INPUT && index != 0 && index <= count) r[SCR_DECIMALS] = decimal_counts[index - 1];
     }
 }
 
 int16_t ut_form_set_range(int16_t section, uint16_t data_number, const char* lowest, const char* highest) {
-    for (uint8_t* r = ut_form_section(section); r != nullptr && r[SR_SECTION] == section; r += SCREEN_RECORD_SIZE) {
-        const uint8_t kind = r[SR_RULE_KIND];
-        if (r[SR_KIND] != SCREEN_KIND_RULE || (kind != 'F' && kind != '4') ||
-            tmar::get_be16(r + SR_RULE_DATA_NUMBER) != data_number)
+    for (uint8_t* r = ut_form_section(section); r != nullptr && r[SCR_SECTION] == section; r += SCREEN_RECORD_SIZE) {
+        const uint8_t kind = r[SCR_RULE_KIND];
+        if (r[SCR_KIND] != SCREEN_KIND_RULE || (kind != 'F' && kind != '4') ||
+            tmar::get_be16(r + SCR_RULE_DATA_NUMBER) != data_number)
             continue;
-        std::memset(r + SR_RULE_LOW, 0, SR_RULE_LOW_SIZE);
-        std::memset(r + SR_RULE_HIGH, 0, SR_RULE_HIGH_SIZE);
-        std::memcpy(r + SR_RULE_LOW, lowest, strnlen(lowest, SR_RULE_LOW_SIZE - 1));
-        std::memcpy(r + SR_RULE_HIGH, highest, strnlen(highest, SR_RULE_HIGH_SIZE - 1));
+        std::memset(r + SCR_RULE_LOW, 0, SCR_RULE_LOW_SIZE);
+        std::memset(r + SCR_RULE_HIGH, 0, SCR_RULE_HIGH_SIZE);
+        std::memcpy(r + SCR_RULE_LOW, lowest, strnlen(lowest, SCR_RULE_LOW_SIZE - 1));
+        std::memcpy(r + SCR_RULE_HIGH, highest, strnlen(highest, SCR_RULE_HIGH_SIZE - 1));
         return 0;
     }
     return ut_msg_show(LOC_FORM_SET_RANGE, 42, "");

@@ -37,9 +37,9 @@ bool whole_in(const char* text, double low, double high) {
 // The largest amount a "D" field can show: the digits of its length less the sign column and
 // the point, at most nine before the point.
 double amount_limit(const uint8_t* field) {
-    const int decimals = field[SR_DECIMALS] & 0x7F;
-    int digits = field[SR_LENGTH];
-    if ((field[SR_DECIMALS] & NUM_NO_SIGN) == 0) --digits;
+    const int decimals = field[SCR_DECIMALS] & 0x7F;
+    int digits = field[SCR_LENGTH];
+    if ((field[SCR_DECIMALS] & NUM_NO_SIGN) == 0) --digits;
     if (decimals > 0) --digits;
     int integer_digits = digits - decimals;
     if (integer_digits > AMOUNT_INTEGER_DIGITS_MAX) integer_digits = AMOUNT_INTEGER_DIGITS_MAX;
@@ -52,16 +52,16 @@ bool blank(const char* text) { return text[std::strspn(text, " ")] == '\0'; }
 // A typed date that is not empty but does not normalise to a date is refused.
 bool date_typed(const char* text) { return std::strpbrk(text, "123456789.") != nullptr; }
 
-int length_of(const uint8_t* field) { return field[SR_LENGTH] < FORM_TEXT_SIZE ? field[SR_LENGTH] : FORM_TEXT_SIZE - 1; }
+int length_of(const uint8_t* field) { return field[SCR_LENGTH] < FORM_TEXT_SIZE ? field[SCR_LENGTH] : FORM_TEXT_SIZE - 1; }
 
 void justify(const uint8_t* field, char* text) {
     const int length = length_of(field);
     text[std::strlen(text) > static_cast<size_t>(length) ? length : std::strlen(text)] = '\0';
     const int missing = length - static_cast<int>(std::strlen(text));
     char justified[FORM_TEXT_SIZE];
-    if (field[SR_JUSTIFY] == 'L') {
+    if (field[SCR_JUSTIFY] == 'L') {
         std::snprintf(justified, sizeof justified, "%s%*s", text, missing, "");
-    } else if (field[SR_JUSTIFY] == 'R') {
+    } else if (field[SCR_JUSTIFY] == 'R') {
         std::snprintf(justified, sizeof justified, "%*s%s", missing, "", text);
     } else {
         return;
@@ -72,8 +72,8 @@ void justify(const uint8_t* field, char* text) {
 // The rule record of the current field: kind 4 at its row and column among the records that
 // follow it in the section.
 const uint8_t* rule_of(const uint8_t* field) {
-    for (const uint8_t* r = field; r[SR_SECTION] == field[SR_SECTION]; r += SCREEN_RECORD_SIZE) {
-        if (r[SR_KIND] == SCREEN_KIND_RULE && r[SR_ROW] == field[SR_ROW] && r[SR_COLUMN] == field[SR_COLUMN]) return r;
+    for (const uint8_t* r = field; r[SCR_SECTION] == field[SCR_SECTION]; r += SCREEN_RECORD_SIZE) {
+        if (r[SCR_KIND] == SCREEN_KIND_RULE && r[SCR_ROW] == field[SCR_ROW] && r[SCR_COLUMN] == field[SCR_COLUMN]) return r;
     }
     return nullptr;
 }
@@ -90,10 +90,10 @@ std::string without_trailing_blanks(const char* text) {
 }
 
 bool in_list(const uint8_t* rule, const char* text) {
-    const std::string values = rule_text(rule, SR_RULE_LIST_VALUES, SR_RULE_LIST_SIZE);
+    const std::string values = rule_text(rule, SCR_RULE_LIST_VALUES, SCR_RULE_LIST_SIZE);
     const std::string wanted = without_trailing_blanks(text);
     size_t at = 0;
-    for (int i = 0; i < rule[SR_RULE_LIST_COUNT] && at <= values.size(); ++i) {
+    for (int i = 0; i < rule[SCR_RULE_LIST_COUNT] && at <= values.size(); ++i) {
         const size_t bar = values.find('|', at);
         if (values.substr(at, bar - at) == wanted) return true;
         if (bar == std::string::npos) break;
@@ -105,7 +105,7 @@ bool in_list(const uint8_t* rule, const char* text) {
 // The key must exist in the index; the text becomes the key's first field-length characters.
 int16_t key_exists(const uint8_t* field, const uint8_t* rule, char* text) {
     if (blank(text)) return -1;
-    const int16_t handle = ut_form_file_handle(rule, SR_RULE_FILE_APPLICATION, SR_RULE_FILE_NUMBER);
+    const int16_t handle = ut_form_file_handle(rule, SCR_RULE_FILE_APPLICATION, SCR_RULE_FILE_NUMBER);
     if (handle < 0) return 0;
     const std::string typed = without_trailing_blanks(text);
     uint8_t key[KEY_MAX_LENGTH] = {};
@@ -118,7 +118,7 @@ int16_t key_exists(const uint8_t* field, const uint8_t* rule, char* text) {
 }
 
 int16_t record_exists(const uint8_t* rule, const char* text, bool zero_allowed) {
-    const int16_t handle = ut_form_file_handle(rule, SR_RULE_FILE_APPLICATION, SR_RULE_FILE_NUMBER);
+    const int16_t handle = ut_form_file_handle(rule, SCR_RULE_FILE_APPLICATION, SCR_RULE_FILE_NUMBER);
     if (handle < 0) return 0;
     double number = 0;
     if (!number_of(text, &number) || number != std::floor(number)) return -1;
@@ -128,9 +128,9 @@ int16_t record_exists(const uint8_t* rule, const char* text, bool zero_allowed) 
 }
 
 int16_t in_range(const uint8_t* field, const uint8_t* rule, const char* text) {
-    const std::string low = rule_text(rule, SR_RULE_LOW, SR_RULE_LOW_SIZE);
-    const std::string high = rule_text(rule, SR_RULE_HIGH, SR_RULE_HIGH_SIZE);
-    if (field[SR_TYPE] == 'T') return std::strcmp(text, low.c_str()) >= 0 && std::strcmp(text, high.c_str()) <= 0 ? 0 : -1;
+    const std::string low = rule_text(rule, SCR_RULE_LOW, SCR_RULE_LOW_SIZE);
+    const std::string high = rule_text(rule, SCR_RULE_HIGH, SCR_RULE_HIGH_SIZE);
+    if (field[SCR_TYPE] == 'T') return std::strcmp(text, low.c_str()) >= 0 && std::strcmp(text, high.c_str()) <= 0 ? 0 : -1;
     double value = 0;
     double lowest = 0;
     double highest = 0;
@@ -144,11 +144,11 @@ int16_t in_range(const uint8_t* field, const uint8_t* rule, const char* text) {
 
 int16_t ut_form_check(int16_t, char* text) {
     const uint8_t* field = g_form_field;
-    if (field == nullptr || !ut_form_enterable(field) || field[SR_HAS_RULE] != 'Y') return 0;
-    if (field[SR_TYPE] == 'J') return std::strncmp(text, "00/00/00", DATE_TEXT_LENGTH) == 0 || blank(text) ? -1 : 0;
+    if (field == nullptr || !ut_form_enterable(field) || field[SCR_HAS_RULE] != 'Y') return 0;
+    if (field[SCR_TYPE] == 'J') return std::strncmp(text, "00/00/00", DATE_TEXT_LENGTH) == 0 || blank(text) ? -1 : 0;
     const uint8_t* rule = rule_of(field);
     if (rule == nullptr) return 0;
-    switch (rule[SR_RULE_KIND]) {
+    switch (rule[SCR_RULE_KIND]) {
     case '3': case 'S': return in_list(rule, text) ? 0 : -1;
     case '1': case 'V': return key_exists(field, rule, text);
     case 'D': return record_exists(rule, text, false);
@@ -160,7 +160,7 @@ int16_t ut_form_check(int16_t, char* text) {
 int16_t ut_form_store(int16_t section, char* text) {
     const uint8_t* field = g_form_field;
     if (field == nullptr) return -1;
-    const uint8_t type = field[SR_TYPE];
+    const uint8_t type = field[SCR_TYPE];
     double number = 0;
     switch (type) {
     case 'D':
@@ -190,7 +190,7 @@ int16_t ut_form_store(int16_t section, char* text) {
     case 'T': justify(field, text); break;
     default: break;
     }
-    if (field[SR_HAS_RULE] == 'Y') {
+    if (field[SCR_HAS_RULE] == 'Y') {
         const int16_t rule = ut_form_check(section, text);
         if (rule != 0) return rule;
     }
@@ -202,9 +202,9 @@ int16_t ut_form_store(int16_t section, char* text) {
         if (value.number < 0) value.number = 0;
     } else {
         number_of(text, &value.number);
-        const int decimals = field[SR_DECIMALS] & 0x7F;
+        const int decimals = field[SCR_DECIMALS] & 0x7F;
         if (type == 'D' || type == 'F')
-            ut_num_round(&value.number, static_cast<int16_t>(decimals > 6 ? 6 : decimals), static_cast<char>(field[SR_ROUNDING]));
+            ut_num_round(&value.number, static_cast<int16_t>(decimals > 6 ? 6 : decimals), static_cast<char>(field[SCR_ROUNDING]));
     }
     return ut_form_write_value(field, value);
 }

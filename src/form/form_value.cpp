@@ -19,11 +19,11 @@ namespace {
 // A text stored in a slot keeps its terminator inside the slot's 8 bytes.
 constexpr size_t SLOT_TEXT_LENGTH = VALUE_SLOT_SIZE - 1;
 
-size_t field_length(const uint8_t* field) { return field[SR_LENGTH] < FORM_TEXT_SIZE ? field[SR_LENGTH] : FORM_TEXT_SIZE - 1; }
+size_t field_length(const uint8_t* field) { return field[SCR_LENGTH] < FORM_TEXT_SIZE ? field[SCR_LENGTH] : FORM_TEXT_SIZE - 1; }
 
 int16_t value_place(const uint8_t* field, uint8_t** place, size_t* text_capacity, char letter = 'S') {
     uint32_t reference = PLACE_NONE;
-    const int16_t result = ut_form_value_reference(letter, field[SR_SECTION], ut_form_data_number(field), &reference);
+    const int16_t result = ut_form_value_reference(letter, field[SCR_SECTION], ut_form_data_number(field), &reference);
     *place = static_cast<uint8_t*>(ut_place_address(reference));
     *text_capacity = ut_place_is_slot(reference) ? SLOT_TEXT_LENGTH : field_length(field);
     return result;
@@ -38,19 +38,19 @@ double ut_form_within(double number, double low, double high) {
 
 bool ut_form_is_text_type(uint8_t type) { return type == 'T' || type == 'C'; }
 
-uint16_t ut_form_data_number(const uint8_t* field) { return tmar::get_be16(field + SR_DATA_NUMBER); }
+uint16_t ut_form_data_number(const uint8_t* field) { return tmar::get_be16(field + SCR_DATA_NUMBER); }
 
 int16_t ut_form_file_handle(const uint8_t* field, int offset_application, int offset_file) {
-    char application[SR_APPLICATION_SIZE + 1] = {};
-    std::memcpy(application, field + offset_application, SR_APPLICATION_SIZE);
-    for (int i = SR_APPLICATION_SIZE - 1; i >= 0 && (application[i] == ' ' || application[i] == '\0'); --i) application[i] = '\0';
+    char application[SCR_APPLICATION_SIZE + 1] = {};
+    std::memcpy(application, field + offset_application, SCR_APPLICATION_SIZE);
+    for (int i = SCR_APPLICATION_SIZE - 1; i >= 0 && (application[i] == ' ' || application[i] == '\0'); --i) application[i] = '\0';
     return ut_dict_find_handle(application, "00", field[offset_file]);
 }
 
 int16_t ut_form_read_value(const uint8_t* field, FormValue& value, char letter) {
     value = FormValue{};
-    const uint8_t type = field[SR_TYPE];
-    if (field[SR_STORAGE] == STORAGE_VALUE) {
+    const uint8_t type = field[SCR_TYPE];
+    if (field[SCR_STORAGE] == STORAGE_VALUE) {
         uint8_t* place = nullptr;
         size_t capacity = 0;
         value_place(field, &place, &capacity, letter);
@@ -74,12 +74,12 @@ int16_t ut_form_read_value(const uint8_t* field, FormValue& value, char letter) 
         }
         return 0;
     }
-    const int16_t handle = ut_form_file_handle(field, SR_APPLICATION, SR_FILE_NUMBER);
+    const int16_t handle = ut_form_file_handle(field, SCR_APPLICATION, SCR_FILE_NUMBER);
     if (handle < 0) return ut_msg_show(LOC_FORM_SHOW, ERR_INDEX_NOT_OPEN, "");
-    const FieldDescriptor* descriptor = ut_dict_find(field[SR_RECORD_SECTION], ut_form_data_number(field), handle);
+    const FieldDescriptor* descriptor = ut_dict_find(field[SCR_RECORD_SECTION], ut_form_data_number(field), handle);
     if (descriptor == nullptr) return ERR_FIELD_NOT_IN_DICTIONARY;
     uint8_t bytes[KEY_MAX_LENGTH + 8] = {};
-    const int16_t result = ut_fld_get(field[SR_RECORD_SECTION], ut_form_data_number(field), bytes, handle);
+    const int16_t result = ut_fld_get(field[SCR_RECORD_SECTION], ut_form_data_number(field), bytes, handle);
     if (result != 0) return result;
     switch (descriptor->type) {
     case TYPE_DOUBLE: case TYPE_FIXED: std::memcpy(&value.number, bytes, sizeof value.number); break;
@@ -97,8 +97,8 @@ int16_t ut_form_read_value(const uint8_t* field, FormValue& value, char letter) 
 }
 
 int16_t ut_form_write_value(const uint8_t* field, const FormValue& value) {
-    const uint8_t type = field[SR_TYPE];
-    if (field[SR_STORAGE] == STORAGE_VALUE) {
+    const uint8_t type = field[SCR_TYPE];
+    if (field[SCR_STORAGE] == STORAGE_VALUE) {
         uint8_t* place = nullptr;
         size_t capacity = 0;
         value_place(field, &place, &capacity);
@@ -120,9 +120,9 @@ int16_t ut_form_write_value(const uint8_t* field, const FormValue& value) {
         }
         return 0;
     }
-    const int16_t handle = ut_form_file_handle(field, SR_APPLICATION, SR_FILE_NUMBER);
+    const int16_t handle = ut_form_file_handle(field, SCR_APPLICATION, SCR_FILE_NUMBER);
     if (handle < 0) return ERR_INDEX_NOT_OPEN;
-    const FieldDescriptor* descriptor = ut_dict_find(field[SR_RECORD_SECTION], ut_form_data_number(field), handle);
+    const FieldDescriptor* descriptor = ut_dict_find(field[SCR_RECORD_SECTION], ut_form_data_number(field), handle);
     if (descriptor == nullptr) return ERR_FIELD_NOT_IN_DICTIONARY;
     uint8_t bytes[KEY_MAX_LENGTH + 8] = {};
     switch (descriptor->type) {
@@ -151,5 +151,5 @@ int16_t ut_form_write_value(const uint8_t* field, const FormValue& value) {
         if (descriptor->type == TYPE_TEXT) bytes[descriptor->length] = '\0';
     }
     }
-    return ut_fld_put(field[SR_RECORD_SECTION], ut_form_data_number(field), bytes, handle);
+    return ut_fld_put(field[SCR_RECORD_SECTION], ut_form_data_number(field), bytes, handle);
 }

@@ -70,7 +70,7 @@ void ut_layout_place(int16_t offset, char letter) {
     case PRINT_KIND_FIELD: {
         const int16_t mode = print_mode(letter);
         if (ut_form_show(s_current, mode, mode) != 0) return;
-        int count = s_current[SR_LENGTH];
+        int count = s_current[SCR_LENGTH];
         if (count > room) count = room;
         const int formatted = static_cast<int>(std::strlen(g_form_text));
         if (count > formatted) count = formatted;

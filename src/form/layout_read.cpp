@@ -32,7 +32,7 @@ void convert(const uint8_t* file_record, uint8_t* record) {
     converted[PR_LINE] = file_record[PF_LINE];
     converted[PR_COLUMN] = file_record[PF_COLUMN];
     ut_place_put(converted, PR_VALUE_PLACE, PLACE_NONE);
-    std::memcpy(converted + SR_PROPERTIES, file_record + SR_PROPERTIES, PRINT_RECORD_SIZE - SR_PROPERTIES);
+    std::memcpy(converted + SCR_PROPERTIES, file_record + SCR_PROPERTIES, PRINT_RECORD_SIZE - SCR_PROPERTIES);
     std::memcpy(record, converted, PRINT_RECORD_SIZE);
 }
 

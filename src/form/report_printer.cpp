@@ -20,8 +20,8 @@ constexpr int16_t LOC_PAGE_INFO = 67;
 constexpr int32_t FIRST_PRINTER_RECORD = 33;
 
 int16_t send_string(int offset) {
-    char text[PR_CONTROL_SIZE + 1] = {};
-    std::memcpy(text, g_printer_definition + offset, PR_CONTROL_SIZE);
+    char text[PRN_CONTROL_SIZE + 1] = {};
+    std::memcpy(text, g_printer_definition + offset, PRN_CONTROL_SIZE);
     const auto length = static_cast<int16_t>(std::strlen(text));
     if (length == 0) return 0;
     return ut_service(SVC_PRINTER_WRITE, {.buffer = text, .length = length});
@@ -48,9 +48,9 @@ int16_t load_definition(int16_t printer) {
 }  // namespace
 
 int16_t ut_rpt_printer_codes(int16_t printer, int16_t mode) {
-    const int m = mode < 0 || mode >= PR_MODE_COUNT ? 0 : mode;
-    if (printer == REPORT_SEND_START) return send_string(PR_START_STRINGS + PR_CONTROL_SIZE * m);
-    if (printer == REPORT_SEND_END) return send_string(PR_END_STRINGS + PR_CONTROL_SIZE * m);
+    const int m = mode < 0 || mode >= PRN_MODE_COUNT ? 0 : mode;
+    if (printer == REPORT_SEND_START) return send_string(PRN_START_STRINGS + PRN_CONTROL_SIZE * m);
+    if (printer == REPORT_SEND_END) return send_string(PRN_END_STRINGS + PRN_CONTROL_SIZE * m);
     return load_definition(printer);
 }
 

@@ -52,17 +52,17 @@ int32_t find_first_record(uint8_t program, int32_t highest_used, uint8_t* first)
 
 // Screen order of the leading bytes; every value field takes the next free slot.
 void convert(const uint8_t* file_record, uint8_t* record, uint8_t*& next_slot) {
-    record[SR_SECTION] = file_record[SF_SECTION];
-    record[SR_KIND] = file_record[SF_KIND];
-    record[SR_ROW] = file_record[SF_ROW];
-    record[SR_COLUMN] = file_record[SF_COLUMN];
-    std::memcpy(record + SR_PROPERTIES, file_record + SR_PROPERTIES, LAYOUT_RECORD_SIZE - SR_PROPERTIES);
+    record[SCR_SECTION] = file_record[SF_SECTION];
+    record[SCR_KIND] = file_record[SF_KIND];
+    record[SCR_ROW] = file_record[SF_ROW];
+    record[SCR_COLUMN] = file_record[SF_COLUMN];
+    std::memcpy(record + SCR_PROPERTIES, file_record + SCR_PROPERTIES, LAYOUT_RECORD_SIZE - SCR_PROPERTIES);
     uint32_t place = PLACE_NONE;
-    if (record[SR_KIND] == SCREEN_KIND_INPUT && record[SR_STORAGE] == STORAGE_VALUE && next_slot != nullptr) {
+    if (record[SCR_KIND] == SCREEN_KIND_INPUT && record[SCR_STORAGE] == STORAGE_VALUE && next_slot != nullptr) {
         place = ut_place_of_slot(next_slot);
         next_slot += VALUE_SLOT_SIZE;
     }
-    ut_place_put(record, SR_VALUE_PLACE, place);
+    ut_place_put(record, SCR_VALUE_PLACE, place);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ void start_section(SectionSlots& s, int section, uint8_t* next_free) {
 }
 
 bool is_value_field(const uint8_t* file_record) {
-    return file_record[PF_KIND] == PRINT_KIND_FIELD && file_record[SR_STORAGE] == STORAGE_VALUE;
+    return file_record[PF_KIND] == PRINT_KIND_FIELD && file_record[SCR_STORAGE] == STORAGE_VALUE;
 }
 
 // Converts the n records of the table (read into its end) into print records.
@@ -76,12 +76,12 @@ void convert_all(uint8_t* table, int32_t count, uint8_t* slots, uint8_t* slots_e
         record[PR_KIND] = file_record[PF_KIND];
         record[PR_LINE] = file_record[PF_LINE];
         record[PR_COLUMN] = file_record[PF_COLUMN];
-        std::memcpy(record + SR_PROPERTIES, file_record + SR_PROPERTIES, LAYOUT_RECORD_SIZE - SR_PROPERTIES);
+        std::memcpy(record + SCR_PROPERTIES, file_record + SCR_PROPERTIES, LAYOUT_RECORD_SIZE - SCR_PROPERTIES);
         ut_place_put(record, PR_VALUE_PLACE, PLACE_NONE);
         if (record[PR_SECTION] != 0 && record[PR_SECTION] != s.section) start_section(s, record[PR_SECTION], next_free);
         if (!is_value_field(file_record)) continue;
         bool added = false;
-        uint8_t* slot = slot_for(s, tmar::get_be16(record + SR_DATA_NUMBER), next_free, slots_end, &added);
+        uint8_t* slot = slot_for(s, tmar::get_be16(record + SCR_DATA_NUMBER), next_free, slots_end, &added);
         if (slot != nullptr) ut_place_put(record, PR_VALUE_PLACE, ut_place_of_slot(slot));
     }
     std::memset(table + count * LAYOUT_RECORD_SIZE, 0xFF, LAYOUT_RECORD_SIZE);
@@ -116,7 +116,7 @@ int16_t build_value_entries(int32_t f, int32_t values, uint8_t* slots, uint8_t* 
         if (record[PF_SECTION] != 0 && record[PF_SECTION] != s.section) start_section(s, record[PF_SECTION], next_free);
         if (!is_value_field(record)) continue;
         bool added = false;
-        const uint16_t data_number = tmar::get_be16(record + SR_DATA_NUMBER);
+        const uint16_t data_number = tmar::get_be16(record + SCR_DATA_NUMBER);
         uint8_t* slot = slot_for(s, data_number, next_free, slots_end, &added);
         if (!added) continue;
         entry[VE_MARK] = VALUE_ENTRY_MARK;

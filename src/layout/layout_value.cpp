@@ -15,18 +15,18 @@
 
 namespace {
 
-bool at_end(const uint8_t* record) { return record[SR_SECTION] == LAYOUT_END_SECTION; }
+bool at_end(const uint8_t* record) { return record[SCR_SECTION] == LAYOUT_END_SECTION; }
 
 uint8_t* first_of(const LayoutContext& context, int16_t section, int16_t kind) {
     uint8_t* record = ut_layout_records(context);
     if (record == nullptr) return nullptr;
     for (; !at_end(record); record += LAYOUT_RECORD_SIZE) {
-        if (record[SR_SECTION] == section && (kind < 0 || record[SR_KIND] == kind)) return record;
+        if (record[SCR_SECTION] == section && (kind < 0 || record[SCR_KIND] == kind)) return record;
     }
     return nullptr;
 }
 
-uint16_t data_number_of(const uint8_t* record) { return tmar::get_be16(record + SR_DATA_NUMBER); }
+uint16_t data_number_of(const uint8_t* record) { return tmar::get_be16(record + SCR_DATA_NUMBER); }
 
 // The record of a value field ("S" or "R", section, data number), or nullptr with the message
 // shown at `location`; *result is 0, 1 or the message number.
@@ -38,9 +38,9 @@ uint8_t* find_value_field(char letter, int16_t section, uint16_t data_number, in
         *result = ut_msg_show(location, MSG_NO_INPUT_FIELD, "");
         return nullptr;
     }
-    for (; !at_end(record) && record[SR_SECTION] == section; record += LAYOUT_RECORD_SIZE) {
+    for (; !at_end(record) && record[SCR_SECTION] == section; record += LAYOUT_RECORD_SIZE) {
         if (print && record[PR_KIND] != PRINT_KIND_FIELD) continue;
-        if (record[SR_STORAGE] == STORAGE_VALUE && data_number_of(record) == data_number) return record;
+        if (record[SCR_STORAGE] == STORAGE_VALUE && data_number_of(record) == data_number) return record;
     }
     *result = ut_msg_show(location, MSG_NO_VALUE_FIELD, "");
     return nullptr;
@@ -54,7 +54,7 @@ uint8_t* place_holder(char letter, int16_t section, uint16_t data_number, int16_
         return entry == nullptr ? nullptr : entry + VE_PLACE;
     }
     uint8_t* record = find_value_field(letter, section, data_number, location, result);
-    return record == nullptr ? nullptr : record + SR_VALUE_PLACE;
+    return record == nullptr ? nullptr : record + SCR_VALUE_PLACE;
 }
 
 }  // namespace
@@ -116,18 +116,18 @@ namespace {
 // field, or nullptr when the section does not repeat. A table of more than 12 places goes on
 // in the records right behind it, each at the next column, 12 places each.
 const uint8_t* occurrence_table(const uint8_t* field) {
-    static constexpr uint8_t NO_REPEAT[SR_REPEATS_SIZE] = {};
-    if (std::memcmp(field + SR_REPEATS, NO_REPEAT, SR_REPEATS_SIZE) == 0) return nullptr;
-    const uint8_t section = field[SR_SECTION];
-    for (const uint8_t* r = field; !at_end(r) && r[SR_SECTION] == section; r += LAYOUT_RECORD_SIZE) {
-        if (r[SR_KIND] == SCREEN_KIND_OCCURS && r[SR_ROW] == field[SR_ROW] && r[SR_COLUMN] == field[SR_COLUMN]) return r;
+    static constexpr uint8_t NO_REPEAT[SCR_REPEATS_SIZE] = {};
+    if (std::memcmp(field + SCR_REPEATS, NO_REPEAT, SCR_REPEATS_SIZE) == 0) return nullptr;
+    const uint8_t section = field[SCR_SECTION];
+    for (const uint8_t* r = field; !at_end(r) && r[SCR_SECTION] == section; r += LAYOUT_RECORD_SIZE) {
+        if (r[SCR_KIND] == SCREEN_KIND_OCCURS && r[SCR_ROW] == field[SCR_ROW] && r[SCR_COLUMN] == field[SCR_COLUMN]) return r;
     }
     return nullptr;
 }
 
 bool continues(const uint8_t* table, const uint8_t* next, int records_before) {
-    return !at_end(next) && next[SR_SECTION] == table[SR_SECTION] && next[SR_KIND] == SCREEN_KIND_OCCURS &&
-           next[SR_ROW] == table[SR_ROW] && next[SR_COLUMN] == table[SR_COLUMN] + records_before;
+    return !at_end(next) && next[SCR_SECTION] == table[SCR_SECTION] && next[SCR_KIND] == SCREEN_KIND_OCCURS &&
+           next[SCR_ROW] == table[SCR_ROW] && next[SCR_COLUMN] == table[SCR_COLUMN] + records_before;
 }
 
 }  // namespace
@@ -136,7 +136,7 @@ int16_t ut_form_occurrences(int16_t section, int16_t* count) {
     *count = 0;
     const uint8_t* field = ut_form_find(section, SCREEN_KIND_INPUT);
     if (field == nullptr) return ut_msg_show(LOC_OCCURRENCES, MSG_NO_INPUT_FIELD, "");
-    if (const uint8_t* table = occurrence_table(field)) *count = static_cast<int16_t>(table[SR_OCCURS_COUNT] + 1);
+    if (const uint8_t* table = occurrence_table(field)) *count = static_cast<int16_t>(table[SCR_OCCURS_COUNT] + 1);
     return 0;
 }
 
@@ -147,13 +147,13 @@ void ut_form_occurrence_place(int16_t section, int16_t occurrence, int16_t* row_
     const uint8_t* table = field == nullptr || occurrence <= 1 ? nullptr : occurrence_table(field);
     if (table == nullptr) return;
     // The places the records hold: all of them, unless a continuation record is missing.
-    const int count = table[SR_OCCURS_COUNT] + 1;
+    const int count = table[SCR_OCCURS_COUNT] + 1;
     int records = 1;
-    while (records * SR_OCCURS_PLACE_COUNT < count && continues(table, table + records * LAYOUT_RECORD_SIZE, records)) ++records;
-    const int places = std::min(count, records * SR_OCCURS_PLACE_COUNT);
+    while (records * SCR_OCCURS_PLACE_COUNT < count && continues(table, table + records * LAYOUT_RECORD_SIZE, records)) ++records;
+    const int places = std::min(count, records * SCR_OCCURS_PLACE_COUNT);
     const int place = (occurrence - 1) % places;
-    const uint8_t* holder = table + (place / SR_OCCURS_PLACE_COUNT) * LAYOUT_RECORD_SIZE;
-    const int within = place % SR_OCCURS_PLACE_COUNT;
-    *row_offset = holder[SR_OCCURS_PLACES + 2 * within];
-    *column_offset = holder[SR_OCCURS_PLACES + 2 * within + 1];
+    const uint8_t* holder = table + (place / SCR_OCCURS_PLACE_COUNT) * LAYOUT_RECORD_SIZE;
+    const int within = place % SCR_OCCURS_PLACE_COUNT;
+    *row_offset = holder[SCR_OCCURS_PLACES + 2 * within];
+    *column_offset = holder[SCR_OCCURS_PLACES + 2 * within + 1];
 }

@@ -80,10 +80,10 @@ void draw_heading() {
 void blank_section(int16_t section) {
     const uint8_t* header = ut_form_find(section, SCREEN_KIND_HEADER);
     if (!header) return;
-    const int first_row = header[SR_ROW];
-    const int last_row = header[SR_HEADER_LAST_ROW];
-    const int first_column = header[SR_COLUMN];
-    const int width = std::abs(header[SR_HEADER_LAST_COLUMN] - first_column) + 1;
+    const int first_row = header[SCR_ROW];
+    const int last_row = header[SCR_HEADER_LAST_ROW];
+    const int first_column = header[SCR_COLUMN];
+    const int width = std::abs(header[SCR_HEADER_LAST_COLUMN] - first_column) + 1;
     for (int row = first_row; row <= last_row; ++row)
         ut_scr_printf_at(static_cast<int16_t>(row), static_cast<int16_t>(first_column), 0, "%*s", width, "");
 }

@@ -15,11 +15,11 @@ int16_t ar_edit_key_group(int16_t group, char* entry, size_t size, int32_t* pick
     uint8_t* field = ut_form_find(group, SCREEN_KIND_INPUT);
     if (field == nullptr) return EDIT_BACK;
     char text[FORM_TEXT_SIZE] = "";
-    auto column = static_cast<int16_t>(field[SR_COLUMN]);
+    auto column = static_cast<int16_t>(field[SCR_COLUMN]);
     if (ut_look_select(field, text, LOOK_QUESTION) == 0) column = static_cast<int16_t>(column + EDIT_LOOKUP_COLUMN);
-    const int16_t attributes = field[SR_ENTRY_STYLE] == 'L' ? ATTR_MESSAGE | ATTR_UPCASE : ATTR_MESSAGE;
+    const int16_t attributes = field[SCR_ENTRY_STYLE] == 'L' ? ATTR_MESSAGE | ATTR_UPCASE : ATTR_MESSAGE;
     for (;;) {
-        const int16_t result = ut_edit_field(field[SR_ROW], column, attributes, field[SR_LENGTH], text);
+        const int16_t result = ut_edit_field(field[SCR_ROW], column, attributes, field[SCR_LENGTH], text);
         if (result == KEY_LOOKUP) {
             if (ut_look_select(field, text, LOOK_RUN) != 0) continue;
             *picked = g_look_selected_record;

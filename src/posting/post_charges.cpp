@@ -76,7 +76,7 @@ void form_blank(ChargeEntry&, int16_t group, int16_t line) {
         return;
     }
     // A section with a rectangle of its own (the year question) is erased as a whole.
-    for (int16_t row = header[SR_ROW]; row <= header[SR_HEADER_LAST_ROW]; ++row) ut_scr_clear_line(row);
+    for (int16_t row = header[SCR_ROW]; row <= header[SCR_HEADER_LAST_ROW]; ++row) ut_scr_clear_line(row);
 }
 
 void form_draw(int16_t screen) { ut_form_draw(screen); }

@@ -54,8 +54,8 @@ void form_blank(PaymentEntry&, int16_t group, int16_t row) {
     }
     // A section with a rectangle of its own (the texts of a mode, a payment's detail) is
     // erased as a whole.
-    const auto width = static_cast<int16_t>(header[SR_HEADER_LAST_COLUMN] - header[SR_COLUMN] + 1);
-    for (int16_t r = header[SR_ROW]; r <= header[SR_HEADER_LAST_ROW]; ++r) ut_scr_printf_at(r, header[SR_COLUMN], 0, "%*r", width, ' ');
+    const auto width = static_cast<int16_t>(header[SCR_HEADER_LAST_COLUMN] - header[SCR_COLUMN] + 1);
+    for (int16_t r = header[SCR_ROW]; r <= header[SCR_HEADER_LAST_ROW]; ++r) ut_scr_printf_at(r, header[SCR_COLUMN], 0, "%*r", width, ' ');
 }
 
 void form_draw(int16_t screen) { ut_form_draw(screen); }

@@ -80,15 +80,15 @@ struct ListState {
 };
 
 const uint8_t* lookup_record_of(const uint8_t* field) {
-    for (const uint8_t* r = ut_form_section(field[SR_SECTION]); r != nullptr && r[SR_SECTION] == field[SR_SECTION];
+    for (const uint8_t* r = ut_form_section(field[SCR_SECTION]); r != nullptr && r[SCR_SECTION] == field[SCR_SECTION];
          r += SCREEN_RECORD_SIZE) {
-        if (r[SR_KIND] == SCREEN_KIND_LOOKUP && r[SR_ROW] == field[SR_ROW] && r[SR_COLUMN] == field[SR_COLUMN]) return r;
+        if (r[SCR_KIND] == SCREEN_KIND_LOOKUP && r[SCR_ROW] == field[SCR_ROW] && r[SCR_COLUMN] == field[SCR_COLUMN]) return r;
     }
     return nullptr;
 }
 
 std::string trimmed_code(const uint8_t* at) {
-    std::string code(reinterpret_cast<const char*>(at), strnlen(reinterpret_cast<const char*>(at), SR_APPLICATION_SIZE));
+    std::string code(reinterpret_cast<const char*>(at), strnlen(reinterpret_cast<const char*>(at), SCR_APPLICATION_SIZE));
     code.erase(code.find_last_not_of(' ') + 1);
     return code;
 }
@@ -100,12 +100,12 @@ int16_t set_up(const uint8_t* field, int16_t mode, LookFile& f) {
         if (report) ut_msg_show(LOC_LOOK, ERR_SECTION_WITHOUT_FIELDS, "");
         return LOOK_BACK;
     }
-    std::string application = trimmed_code(f.lookup + SR_LOOKUP_APPLICATION);
-    if (application.empty()) application = trimmed_code(field + SR_APPLICATION);
+    std::string application = trimmed_code(f.lookup + SCR_LOOKUP_APPLICATION);
+    if (application.empty()) application = trimmed_code(field + SCR_APPLICATION);
     if (application.empty()) application = g_program.application;
-    const uint8_t file_number = f.lookup[SR_LOOKUP_FILE];
-    const uint8_t index_number = f.lookup[SR_LOOKUP_INDEX];
-    const int key_field = std::abs(tmar::get_be16s(f.lookup + SR_LOOKUP_KEY_DATA));
+    const uint8_t file_number = f.lookup[SCR_LOOKUP_FILE];
+    const uint8_t index_number = f.lookup[SCR_LOOKUP_INDEX];
+    const int key_field = std::abs(tmar::get_be16s(f.lookup + SCR_LOOKUP_KEY_DATA));
     f.data = ut_dict_find_handle(application.c_str(), "00", file_number);
     const bool by_record = index_number == 0 || key_field == 0;
     f.index = by_record ? -1 : ut_dict_find_handle(application.c_str(), "00", index_number);
@@ -118,16 +118,16 @@ int16_t set_up(const uint8_t* field, int16_t mode, LookFile& f) {
         }
         return LOOK_BACK;
     }
-    f.description = tmar::get_be16(f.lookup + SR_LOOKUP_DESCRIPTION);
+    f.description = tmar::get_be16(f.lookup + SCR_LOOKUP_DESCRIPTION);
     const FieldDescriptor* description = ut_dict_find(SECTION_DATA, f.description, f.data);
     const bool key_known = key_field == 0 || ut_dict_find(SECTION_DATA, static_cast<uint16_t>(key_field), f.data) != nullptr;
     if (description == nullptr || !key_known) {
         if (report) ut_msg_show(LOC_LOOK, ERR_FIELD_NOT_IN_DICTIONARY, description == nullptr ? f.description : key_field);
         return LOOK_BACK;
     }
-    f.width = field[SR_LENGTH];
+    f.width = field[SCR_LENGTH];
     f.description_width = description->length;
-    f.right = f.lookup[SR_LOOKUP_RIGHT] == 'R';
+    f.right = f.lookup[SCR_LOOKUP_RIGHT] == 'R';
     f.key_length = f.width;
     if (f.index >= 0) {
         int length = KEY_RECORD_BYTES;

@@ -176,10 +176,10 @@ TEST_F(FormStoreTest, ProgramsGiveDecimalsByTheIndexOfTheirTable) {
     const uint8_t decimals[2] = {4, 0};
     ut_form_set_decimals(decimals);
     const uint8_t* first = ut_form_find(1, SCREEN_KIND_INPUT);
-    EXPECT_EQ(first[12 * SCREEN_RECORD_SIZE + SR_DECIMALS], 4);
-    EXPECT_EQ(first[13 * SCREEN_RECORD_SIZE + SR_DECIMALS], 0);
+    EXPECT_EQ(first[12 * SCREEN_RECORD_SIZE + SCR_DECIMALS], 4);
+    EXPECT_EQ(first[13 * SCREEN_RECORD_SIZE + SCR_DECIMALS], 0);
     // An index past the program's table leaves the field's own decimals.
-    EXPECT_EQ(first[14 * SCREEN_RECORD_SIZE + SR_DECIMALS], 2);
+    EXPECT_EQ(first[14 * SCREEN_RECORD_SIZE + SCR_DECIMALS], 2);
 }
 
 TEST_F(FormStoreTest, ProgramsSetRangeBoundsAndDecimals) {

@@ -77,19 +77,19 @@ TEST_F(FormLoadTest, AProgramLoadsItsRecordsInScreenOrder) {
     EXPECT_EQ(g_screen_format.handle, -1);
     uint8_t* header = ut_form_find(1, SCREEN_KIND_HEADER);
     ASSERT_NE(header, nullptr);
-    EXPECT_EQ(header[SR_ROW], 2);
-    EXPECT_EQ(header[SR_HEADER_LAST_ROW], 20);
+    EXPECT_EQ(header[SCR_ROW], 2);
+    EXPECT_EQ(header[SCR_HEADER_LAST_ROW], 20);
     uint8_t* field = ut_form_find(1, SCREEN_KIND_INPUT);
     ASSERT_NE(field, nullptr);
-    EXPECT_EQ(field[SR_SECTION], 1);
-    EXPECT_EQ(field[SR_KIND], SCREEN_KIND_INPUT);
-    EXPECT_EQ(field[SR_ROW], 3);
-    EXPECT_EQ(field[SR_COLUMN], 10);
-    EXPECT_EQ(field[SR_TYPE], 'J');
+    EXPECT_EQ(field[SCR_SECTION], 1);
+    EXPECT_EQ(field[SCR_KIND], SCREEN_KIND_INPUT);
+    EXPECT_EQ(field[SCR_ROW], 3);
+    EXPECT_EQ(field[SCR_COLUMN], 10);
+    EXPECT_EQ(field[SCR_TYPE], 'J');
     // Every value field has a slot of its own.
     uint8_t* second = field + LAYOUT_RECORD_SIZE;
-    EXPECT_NE(ut_place_get(field, SR_VALUE_PLACE), PLACE_NONE);
-    EXPECT_NE(ut_place_get(field, SR_VALUE_PLACE), ut_place_get(second, SR_VALUE_PLACE));
+    EXPECT_NE(ut_place_get(field, SCR_VALUE_PLACE), PLACE_NONE);
+    EXPECT_NE(ut_place_get(field, SCR_VALUE_PLACE), ut_place_get(second, SCR_VALUE_PLACE));
     EXPECT_EQ(ut_form_find(1, SCREEN_KIND_RULE), nullptr);
     EXPECT_EQ(ut_form_find(3, SCREEN_KIND_INPUT), nullptr);
     EXPECT_TRUE(shown_.empty());

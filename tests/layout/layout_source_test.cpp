@@ -87,12 +87,12 @@ TEST(LayoutSource, AnOccurrenceTableLongerThanTwelvePlacesTakesARecordPerTwelve)
         EXPECT_EQ(records[table][SF_KIND], SCREEN_KIND_OCCURS);
         EXPECT_EQ(records[table][SF_ROW], 4);
         EXPECT_EQ(records[table][SF_COLUMN], 9 + table);
-        EXPECT_EQ(records[table][SR_OCCURS_COUNT], 13);
+        EXPECT_EQ(records[table][SCR_OCCURS_COUNT], 13);
     }
     // Occurrence 13 is the first place of the second record.
-    EXPECT_EQ(records[2][SR_OCCURS_PLACES], 12);
-    EXPECT_EQ(records[2][SR_OCCURS_PLACES + 1], 0);
-    EXPECT_EQ(records[2][SR_OCCURS_PLACES + 3], 1);
+    EXPECT_EQ(records[2][SCR_OCCURS_PLACES], 12);
+    EXPECT_EQ(records[2][SCR_OCCURS_PLACES + 1], 0);
+    EXPECT_EQ(records[2][SCR_OCCURS_PLACES + 3], 1);
     // The dump joins the records again into the one line.
     EXPECT_NE(admin::format_screen_source(read).find("\n    " + line + "\n"), std::string::npos) << admin::format_screen_source(read);
 }

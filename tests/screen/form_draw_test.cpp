@@ -19,36 +19,36 @@ struct Record {
 
 Record text_record(uint8_t section, uint8_t row, uint8_t column, const char* text, char highlight = ' ') {
     Record r;
-    r.bytes[SR_SECTION] = section;
-    r.bytes[SR_KIND] = SCREEN_KIND_TEXT;
-    r.bytes[SR_ROW] = row;
-    r.bytes[SR_COLUMN] = column;
-    r.bytes[SR_HIGHLIGHT] = static_cast<uint8_t>(highlight);
-    std::memcpy(r.bytes + SR_TEXT, text, std::min<size_t>(std::strlen(text), SCREEN_RECORD_SIZE - SR_TEXT));
+    r.bytes[SCR_SECTION] = section;
+    r.bytes[SCR_KIND] = SCREEN_KIND_TEXT;
+    r.bytes[SCR_ROW] = row;
+    r.bytes[SCR_COLUMN] = column;
+    r.bytes[SCR_HIGHLIGHT] = static_cast<uint8_t>(highlight);
+    std::memcpy(r.bytes + SCR_TEXT, text, std::min<size_t>(std::strlen(text), SCREEN_RECORD_SIZE - SCR_TEXT));
     return r;
 }
 
 Record line_record(uint8_t section, uint8_t row, uint8_t column, uint8_t last_row, uint8_t last_column,
                    const char* text, uint8_t step = 0, uint8_t width = 0) {
     Record r;
-    r.bytes[SR_SECTION] = section;
-    r.bytes[SR_KIND] = SCREEN_KIND_LINE;
-    r.bytes[SR_ROW] = row;
-    r.bytes[SR_COLUMN] = column;
-    r.bytes[SR_LINE_STEP] = step;
-    r.bytes[SR_LINE_LAST_ROW] = last_row;
-    r.bytes[SR_LINE_LAST_COLUMN] = last_column;
-    std::memcpy(r.bytes + SR_LINE_CHARACTER, text, std::strlen(text));
-    r.bytes[SR_LINE_NUMBER_WIDTH] = width;
+    r.bytes[SCR_SECTION] = section;
+    r.bytes[SCR_KIND] = SCREEN_KIND_LINE;
+    r.bytes[SCR_ROW] = row;
+    r.bytes[SCR_COLUMN] = column;
+    r.bytes[SCR_LINE_STEP] = step;
+    r.bytes[SCR_LINE_LAST_ROW] = last_row;
+    r.bytes[SCR_LINE_LAST_COLUMN] = last_column;
+    std::memcpy(r.bytes + SCR_LINE_CHARACTER, text, std::strlen(text));
+    r.bytes[SCR_LINE_NUMBER_WIDTH] = width;
     return r;
 }
 
 Record other_record(uint8_t section, uint8_t kind) {
     Record r;
-    r.bytes[SR_SECTION] = section;
-    r.bytes[SR_KIND] = kind;
-    r.bytes[SR_ROW] = 20;
-    std::memcpy(r.bytes + SR_TEXT, "never drawn", 11);
+    r.bytes[SCR_SECTION] = section;
+    r.bytes[SCR_KIND] = kind;
+    r.bytes[SCR_ROW] = 20;
+    std::memcpy(r.bytes + SCR_TEXT, "never drawn", 11);
     return r;
 }
 

@@ -154,7 +154,7 @@ void write_layout_file(const std::string& path, const LayoutSource& source) {
         LayoutBytes first = new_record(layout, 0, 0, PRINT_KIND_HEADER, 0);
         int values = 0;
         for (const LayoutBytes& r : layout.records)
-            if (r[PF_KIND] == PRINT_KIND_FIELD && r[SR_STORAGE] == STORAGE_VALUE) ++values;
+            if (r[PF_KIND] == PRINT_KIND_FIELD && r[SCR_STORAGE] == STORAGE_VALUE) ++values;
         tmar::put_be16(first.data() + PF_RECORD_COUNT, static_cast<uint16_t>(layout.records.size() + 1));
         tmar::put_be16(first.data() + PF_VALUE_COUNT, static_cast<uint16_t>(values));
         first[PF_PAGE_LENGTH] = layout.page_length;

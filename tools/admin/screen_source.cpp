@@ -35,11 +35,11 @@ void parse_drawing_options(const SourceLine& line, size_t first, LayoutBytes& re
     for (size_t i = first; i < line.words.size(); ++i) {
         const std::string& word = line.words[i];
         if (word == "highlight") {
-            record[SR_HIGHLIGHT] = 'H';
+            record[SCR_HIGHLIGHT] = 'H';
         } else if (word == "step" && record[SF_KIND] == SCREEN_KIND_LINE) {
-            record[SR_LINE_STEP] = layout_byte(line, ++i);
+            record[SCR_LINE_STEP] = layout_byte(line, ++i);
         } else if (word == "width" && record[SF_KIND] == SCREEN_KIND_LINE) {
-            record[SR_LINE_NUMBER_WIDTH] = layout_byte(line, ++i);
+            record[SCR_LINE_NUMBER_WIDTH] = layout_byte(line, ++i);
         } else {
             line.fail("unknown word \"" + word + "\"");
         }
@@ -53,17 +53,17 @@ struct Property {
     enum { BYTE, LETTER, FLAG, WORD16 } form;
 };
 constexpr Property FIELD_PROPERTIES[] = {
-    {"data", SR_DATA_NUMBER, Property::WORD16},      {"type", SR_TYPE, Property::LETTER},
-    {"length", SR_LENGTH, Property::BYTE},           {"storage", SR_STORAGE, Property::LETTER},
-    {"decimals", SR_DECIMALS, Property::BYTE},       {"round", SR_ROUNDING, Property::LETTER},
-    {"style", SR_ENTRY_STYLE, Property::LETTER},     {"mode", SR_ENTRY_MODE, Property::LETTER},
-    {"display", SR_DISPLAY, Property::LETTER},       {"justify", SR_JUSTIFY, Property::LETTER},
-    {"rule", SR_HAS_RULE, Property::FLAG},           {"repeats", SR_REPEATS, Property::FLAG},
-    {"decimals-index", SR_DECIMALS_INDEX, Property::BYTE},
+    {"data", SCR_DATA_NUMBER, Property::WORD16},      {"type", SCR_TYPE, Property::LETTER},
+    {"length", SCR_LENGTH, Property::BYTE},           {"storage", SCR_STORAGE, Property::LETTER},
+    {"decimals", SCR_DECIMALS, Property::BYTE},       {"round", SCR_ROUNDING, Property::LETTER},
+    {"style", SCR_ENTRY_STYLE, Property::LETTER},     {"mode", SCR_ENTRY_MODE, Property::LETTER},
+    {"display", SCR_DISPLAY, Property::LETTER},       {"justify", SCR_JUSTIFY, Property::LETTER},
+    {"rule", SCR_HAS_RULE, Property::FLAG},           {"repeats", SCR_REPEATS, Property::FLAG},
+    {"decimals-index", SCR_DECIMALS_INDEX, Property::BYTE},
 };
 constexpr uint8_t FLAG_SET[] = {'Y', 1};  // rule: "Y"; repeats: 1 in byte 28
 
-uint8_t flag_value(int offset) { return offset == SR_HAS_RULE ? FLAG_SET[0] : FLAG_SET[1]; }
+uint8_t flag_value(int offset) { return offset == SCR_HAS_RULE ? FLAG_SET[0] : FLAG_SET[1]; }
 
 }  // namespace
 
@@ -71,13 +71,13 @@ void parse_field_properties(const SourceLine& line, size_t first, LayoutBytes& r
     for (size_t i = first; i < line.words.size(); ++i) {
         const std::string& word = line.words[i];
         if (word == "nosign") {
-            record[SR_DECIMALS] |= 0x80;
+            record[SCR_DECIMALS] |= 0x80;
             continue;
         }
         if (word == "file") {
-            put_layout_text(line, record, SR_APPLICATION, SR_APPLICATION_SIZE, line.word(i + 1));
-            record[SR_FILE_NUMBER] = layout_byte(line, i + 2);
-            record[SR_RECORD_SECTION] = layout_byte(line, i + 3);
+            put_layout_text(line, record, SCR_APPLICATION, SCR_APPLICATION_SIZE, line.word(i + 1));
+            record[SCR_FILE_NUMBER] = layout_byte(line, i + 2);
+            record[SCR_RECORD_SECTION] = layout_byte(line, i + 3);
             i += 3;
             continue;
         }
@@ -97,7 +97,7 @@ void parse_field_properties(const SourceLine& line, size_t first, LayoutBytes& r
 std::string format_field_properties(const LayoutBytes& record) {
     std::string out;
     for (const Property& p : FIELD_PROPERTIES) {
-        const uint8_t value = p.offset == SR_DECIMALS ? static_cast<uint8_t>(record[p.offset] & 0x7F) : record[p.offset];
+        const uint8_t value = p.offset == SCR_DECIMALS ? static_cast<uint8_t>(record[p.offset] & 0x7F) : record[p.offset];
         if (p.form == Property::WORD16) {
             out += std::string(" ") + p.name + " " + std::to_string(tmar::get_be16(record.data() + p.offset));
         } else if (value == 0) {
@@ -110,10 +110,10 @@ std::string format_field_properties(const LayoutBytes& record) {
             out += std::string(" ") + p.name + " " + letter(value);
         }
     }
-    const std::string application = layout_text(record, SR_APPLICATION, SR_APPLICATION_SIZE);
-    if (!application.empty() || record[SR_FILE_NUMBER] != 0 || record[SR_RECORD_SECTION] != 0)
-        out += " file " + quote(application) + " " + std::to_string(record[SR_FILE_NUMBER]) + " " + std::to_string(record[SR_RECORD_SECTION]);
-    if (record[SR_DECIMALS] & 0x80) out += " nosign";
+    const std::string application = layout_text(record, SCR_APPLICATION, SCR_APPLICATION_SIZE);
+    if (!application.empty() || record[SCR_FILE_NUMBER] != 0 || record[SCR_RECORD_SECTION] != 0)
+        out += " file " + quote(application) + " " + std::to_string(record[SCR_FILE_NUMBER]) + " " + std::to_string(record[SCR_RECORD_SECTION]);
+    if (record[SCR_DECIMALS] & 0x80) out += " nosign";
     return out;
 }
 
@@ -122,41 +122,41 @@ namespace {
 LayoutBytes parse_rule(const SourceLine& line, LayoutBytes record) {
     const std::string kind = line.word(3);
     if (kind.size() != 1) line.fail("rule kind \"" + kind + "\" is not a single letter");
-    record[SR_RULE_KIND] = static_cast<uint8_t>(kind[0]);
+    record[SCR_RULE_KIND] = static_cast<uint8_t>(kind[0]);
     size_t end = line.words.size();
     if (end >= 6 && line.words[end - 2] == "data") {
-        tmar::put_be16(record.data() + SR_RULE_DATA_NUMBER, static_cast<uint16_t>(line.integer(end - 1, 0, 65535)));
+        tmar::put_be16(record.data() + SCR_RULE_DATA_NUMBER, static_cast<uint16_t>(line.integer(end - 1, 0, 65535)));
         end -= 2;
     }
     switch (kind[0]) {
     case '1': case 'V': case 'D': case '2':
         if (end != 6) line.fail("a file rule names an application and a file number");
-        put_layout_text(line, record, SR_RULE_FILE_APPLICATION, SR_APPLICATION_SIZE, line.word(4));
-        record[SR_RULE_FILE_NUMBER] = layout_byte(line, 5);
+        put_layout_text(line, record, SCR_RULE_FILE_APPLICATION, SCR_APPLICATION_SIZE, line.word(4));
+        record[SCR_RULE_FILE_NUMBER] = layout_byte(line, 5);
         break;
     case '3': case 'S': {
         std::string values;
         for (size_t i = 4; i < end; ++i) values += line.words[i] + "|";
-        put_layout_text(line, record, SR_RULE_LIST_VALUES, SR_RULE_LIST_SIZE, values);
-        record[SR_RULE_LIST_COUNT] = static_cast<uint8_t>(end - 4);
+        put_layout_text(line, record, SCR_RULE_LIST_VALUES, SCR_RULE_LIST_SIZE, values);
+        record[SCR_RULE_LIST_COUNT] = static_cast<uint8_t>(end - 4);
         break;
     }
     default:
         if (end != 6) line.fail("a range rule has a lowest and a highest value");
-        put_layout_text(line, record, SR_RULE_LOW, SR_RULE_LOW_SIZE, line.word(4));
-        put_layout_text(line, record, SR_RULE_HIGH, SR_RULE_HIGH_SIZE, line.word(5));
+        put_layout_text(line, record, SCR_RULE_LOW, SCR_RULE_LOW_SIZE, line.word(4));
+        put_layout_text(line, record, SCR_RULE_HIGH, SCR_RULE_HIGH_SIZE, line.word(5));
     }
     return record;
 }
 
 std::string format_rule(const LayoutBytes& r) {
-    std::string out = "rule " + at_place(r) + " " + letter(r[SR_RULE_KIND]);
-    switch (r[SR_RULE_KIND]) {
+    std::string out = "rule " + at_place(r) + " " + letter(r[SCR_RULE_KIND]);
+    switch (r[SCR_RULE_KIND]) {
     case '1': case 'V': case 'D': case '2':
-        out += " " + quote(layout_text(r, SR_RULE_FILE_APPLICATION, SR_APPLICATION_SIZE)) + " " + std::to_string(r[SR_RULE_FILE_NUMBER]);
+        out += " " + quote(layout_text(r, SCR_RULE_FILE_APPLICATION, SCR_APPLICATION_SIZE)) + " " + std::to_string(r[SCR_RULE_FILE_NUMBER]);
         break;
     case '3': case 'S': {
-        std::string values = layout_text(r, SR_RULE_LIST_VALUES, SR_RULE_LIST_SIZE);
+        std::string values = layout_text(r, SCR_RULE_LIST_VALUES, SCR_RULE_LIST_SIZE);
         for (size_t at = 0; at < values.size();) {
             const size_t bar = values.find('|', at);
             out += " " + quote(values.substr(at, bar - at));
@@ -166,9 +166,9 @@ std::string format_rule(const LayoutBytes& r) {
         break;
     }
     default:
-        out += " " + quote(layout_text(r, SR_RULE_LOW, SR_RULE_LOW_SIZE)) + " " + quote(layout_text(r, SR_RULE_HIGH, SR_RULE_HIGH_SIZE));
+        out += " " + quote(layout_text(r, SCR_RULE_LOW, SCR_RULE_LOW_SIZE)) + " " + quote(layout_text(r, SCR_RULE_HIGH, SCR_RULE_HIGH_SIZE));
     }
-    const uint16_t data = tmar::get_be16(r.data() + SR_RULE_DATA_NUMBER);
+    const uint16_t data = tmar::get_be16(r.data() + SCR_RULE_DATA_NUMBER);
     if (data != 0) out += " data " + std::to_string(data);
     return out;
 }
@@ -179,12 +179,12 @@ std::vector<LayoutBytes> parse_occurs(const SourceLine& line, const LayoutBytes&
     constexpr size_t MOST_PLACES = 256;  // byte 8 holds the count less one
     const size_t places = line.words.size() - 3;
     if (places < 1 || places > MOST_PLACES) line.fail("an occurrence table has 1 to 256 places");
-    const size_t records = (places + SR_OCCURS_PLACE_COUNT - 1) / SR_OCCURS_PLACE_COUNT;
+    const size_t records = (places + SCR_OCCURS_PLACE_COUNT - 1) / SCR_OCCURS_PLACE_COUNT;
     if (first[SF_COLUMN] + records - 1 > 255) line.fail("an occurrence table this long needs a column further left");
     std::vector<LayoutBytes> out(records, first);
     for (size_t r = 0; r < records; ++r) {
         out[r][SF_COLUMN] = static_cast<uint8_t>(first[SF_COLUMN] + r);
-        out[r][SR_OCCURS_COUNT] = static_cast<uint8_t>(places - 1);
+        out[r][SCR_OCCURS_COUNT] = static_cast<uint8_t>(places - 1);
     }
     for (size_t i = 0; i < places; ++i) {
         const std::string& word = line.words[3 + i];
@@ -192,71 +192,71 @@ std::vector<LayoutBytes> parse_occurs(const SourceLine& line, const LayoutBytes&
         if (colon == std::string::npos) line.fail("\"" + word + "\" is not ROW:COLUMN");
         SourceLine pair = line;
         pair.words = {word.substr(0, colon), word.substr(colon + 1)};
-        LayoutBytes& record = out[i / SR_OCCURS_PLACE_COUNT];
-        const size_t within = i % SR_OCCURS_PLACE_COUNT;
-        record[SR_OCCURS_PLACES + 2 * within] = layout_byte(pair, 0);
-        record[SR_OCCURS_PLACES + 2 * within + 1] = layout_byte(pair, 1);
+        LayoutBytes& record = out[i / SCR_OCCURS_PLACE_COUNT];
+        const size_t within = i % SCR_OCCURS_PLACE_COUNT;
+        record[SCR_OCCURS_PLACES + 2 * within] = layout_byte(pair, 0);
+        record[SCR_OCCURS_PLACES + 2 * within + 1] = layout_byte(pair, 1);
     }
     return out;
 }
 
 bool continues_table(const LayoutBytes& table, const LayoutBytes& next, size_t records_before) {
     return next[SF_SECTION] == table[SF_SECTION] && next[SF_KIND] == SCREEN_KIND_OCCURS && next[SF_ROW] == table[SF_ROW] &&
-           next[SF_COLUMN] == table[SF_COLUMN] + records_before && next[SR_OCCURS_COUNT] == table[SR_OCCURS_COUNT];
+           next[SF_COLUMN] == table[SF_COLUMN] + records_before && next[SCR_OCCURS_COUNT] == table[SCR_OCCURS_COUNT];
 }
 
 // The table at records[at] on one line, with the places of the records that continue it;
 // `used` is the number of records the line stands for.
 std::string format_occurs(const std::vector<LayoutBytes>& records, size_t at, size_t* used) {
     const LayoutBytes& table = records[at];
-    const size_t count = table[SR_OCCURS_COUNT] + 1u;
+    const size_t count = table[SCR_OCCURS_COUNT] + 1u;
     size_t held = 1;
-    while (held * SR_OCCURS_PLACE_COUNT < count && at + held < records.size() && continues_table(table, records[at + held], held))
+    while (held * SCR_OCCURS_PLACE_COUNT < count && at + held < records.size() && continues_table(table, records[at + held], held))
         ++held;
     *used = held;
     std::string out = "occurs " + at_place(table);
-    for (size_t i = 0; i < std::min(count, held * SR_OCCURS_PLACE_COUNT); ++i) {
-        const LayoutBytes& r = records[at + i / SR_OCCURS_PLACE_COUNT];
-        const size_t within = i % SR_OCCURS_PLACE_COUNT;
-        out += " " + std::to_string(r[SR_OCCURS_PLACES + 2 * within]) + ":" + std::to_string(r[SR_OCCURS_PLACES + 2 * within + 1]);
+    for (size_t i = 0; i < std::min(count, held * SCR_OCCURS_PLACE_COUNT); ++i) {
+        const LayoutBytes& r = records[at + i / SCR_OCCURS_PLACE_COUNT];
+        const size_t within = i % SCR_OCCURS_PLACE_COUNT;
+        out += " " + std::to_string(r[SCR_OCCURS_PLACES + 2 * within]) + ":" + std::to_string(r[SCR_OCCURS_PLACES + 2 * within + 1]);
     }
     return out;
 }
 
 LayoutBytes parse_lookup(const SourceLine& line, LayoutBytes record) {
-    std::memset(record.data() + SR_LOOKUP_APPLICATION, ' ', SR_APPLICATION_SIZE);
+    std::memset(record.data() + SCR_LOOKUP_APPLICATION, ' ', SCR_APPLICATION_SIZE);
     for (size_t i = 3; i < line.words.size(); ++i) {
         const std::string& word = line.words[i];
-        if (word == "key") tmar::put_be16s(record.data() + SR_LOOKUP_KEY_DATA, static_cast<int16_t>(line.integer(++i, -32768, 32767)));
-        else if (word == "description") tmar::put_be16(record.data() + SR_LOOKUP_DESCRIPTION, static_cast<uint16_t>(line.integer(++i, 0, 65535)));
-        else if (word == "file") record[SR_LOOKUP_FILE] = layout_byte(line, ++i);
-        else if (word == "index") record[SR_LOOKUP_INDEX] = layout_byte(line, ++i);
-        else if (word == "right") record[SR_LOOKUP_RIGHT] = 'R';
+        if (word == "key") tmar::put_be16s(record.data() + SCR_LOOKUP_KEY_DATA, static_cast<int16_t>(line.integer(++i, -32768, 32767)));
+        else if (word == "description") tmar::put_be16(record.data() + SCR_LOOKUP_DESCRIPTION, static_cast<uint16_t>(line.integer(++i, 0, 65535)));
+        else if (word == "file") record[SCR_LOOKUP_FILE] = layout_byte(line, ++i);
+        else if (word == "index") record[SCR_LOOKUP_INDEX] = layout_byte(line, ++i);
+        else if (word == "right") record[SCR_LOOKUP_RIGHT] = 'R';
         else if (word == "application") {
-            std::memset(record.data() + SR_LOOKUP_APPLICATION, 0, SR_APPLICATION_SIZE);
-            put_layout_text(line, record, SR_LOOKUP_APPLICATION, SR_APPLICATION_SIZE, line.word(++i));
+            std::memset(record.data() + SCR_LOOKUP_APPLICATION, 0, SCR_APPLICATION_SIZE);
+            put_layout_text(line, record, SCR_LOOKUP_APPLICATION, SCR_APPLICATION_SIZE, line.word(++i));
         } else line.fail("unknown look-up property \"" + word + "\"");
     }
     return record;
 }
 
 std::string format_lookup(const LayoutBytes& r) {
-    std::string out = "lookup " + at_place(r) + " key " + std::to_string(tmar::get_be16s(r.data() + SR_LOOKUP_KEY_DATA)) +
-                      " description " + std::to_string(tmar::get_be16(r.data() + SR_LOOKUP_DESCRIPTION)) + " file " +
-                      std::to_string(r[SR_LOOKUP_FILE]) + " index " + std::to_string(r[SR_LOOKUP_INDEX]);
-    const std::string application = layout_text(r, SR_LOOKUP_APPLICATION, SR_APPLICATION_SIZE);
+    std::string out = "lookup " + at_place(r) + " key " + std::to_string(tmar::get_be16s(r.data() + SCR_LOOKUP_KEY_DATA)) +
+                      " description " + std::to_string(tmar::get_be16(r.data() + SCR_LOOKUP_DESCRIPTION)) + " file " +
+                      std::to_string(r[SCR_LOOKUP_FILE]) + " index " + std::to_string(r[SCR_LOOKUP_INDEX]);
+    const std::string application = layout_text(r, SCR_LOOKUP_APPLICATION, SCR_APPLICATION_SIZE);
     if (application.find_first_not_of(' ') != std::string::npos) out += " application " + quote(application);
-    if (r[SR_LOOKUP_RIGHT] == 'R') out += " right";
+    if (r[SCR_LOOKUP_RIGHT] == 'R') out += " right";
     return out;
 }
 
 std::string drawing_options(const LayoutBytes& r) {
     std::string out;
     if (r[SF_KIND] == SCREEN_KIND_LINE) {
-        if (r[SR_LINE_STEP] != 0) out += " step " + std::to_string(r[SR_LINE_STEP]);
-        if (r[SR_LINE_NUMBER_WIDTH] != 0) out += " width " + std::to_string(r[SR_LINE_NUMBER_WIDTH]);
+        if (r[SCR_LINE_STEP] != 0) out += " step " + std::to_string(r[SCR_LINE_STEP]);
+        if (r[SCR_LINE_NUMBER_WIDTH] != 0) out += " width " + std::to_string(r[SCR_LINE_NUMBER_WIDTH]);
     }
-    if (r[SR_HIGHLIGHT] != 0) out += " highlight";
+    if (r[SCR_HIGHLIGHT] != 0) out += " highlight";
     return out;
 }
 
@@ -264,22 +264,22 @@ LayoutBytes parse_record(const SourceLine& line, uint8_t program, uint8_t sectio
     const std::string& what = line.word(0);
     if (what == "header") {
         LayoutBytes r = new_record(program, section, SCREEN_KIND_HEADER, line);
-        r[SR_HEADER_LAST_ROW] = layout_byte(line, 3);
-        r[SR_HEADER_LAST_COLUMN] = layout_byte(line, 4);
+        r[SCR_HEADER_LAST_ROW] = layout_byte(line, 3);
+        r[SCR_HEADER_LAST_COLUMN] = layout_byte(line, 4);
         if (line.words.size() != 5) line.fail("a header has a row, a column, a last row and a last column");
         return r;
     }
     if (what == "text") {
         LayoutBytes r = new_record(program, section, SCREEN_KIND_TEXT, line);
-        put_layout_text(line, r, SR_TEXT, SR_TEXT_SIZE, line.word(3));
+        put_layout_text(line, r, SCR_TEXT, SCR_TEXT_SIZE, line.word(3));
         parse_drawing_options(line, 4, r);
         return r;
     }
     if (what == "line") {
         LayoutBytes r = new_record(program, section, SCREEN_KIND_LINE, line);
-        r[SR_LINE_LAST_ROW] = layout_byte(line, 3);
-        r[SR_LINE_LAST_COLUMN] = layout_byte(line, 4);
-        put_layout_text(line, r, SR_LINE_CHARACTER, SR_LINE_CHARACTER_SIZE, line.word(5));
+        r[SCR_LINE_LAST_ROW] = layout_byte(line, 3);
+        r[SCR_LINE_LAST_COLUMN] = layout_byte(line, 4);
+        put_layout_text(line, r, SCR_LINE_CHARACTER, SCR_LINE_CHARACTER_SIZE, line.word(5));
         parse_drawing_options(line, 6, r);
         return r;
     }
@@ -296,11 +296,11 @@ LayoutBytes parse_record(const SourceLine& line, uint8_t program, uint8_t sectio
 std::string format_record(const LayoutBytes& r) {
     switch (r[SF_KIND]) {
     case SCREEN_KIND_HEADER:
-        return "header " + at_place(r) + " " + std::to_string(r[SR_HEADER_LAST_ROW]) + " " + std::to_string(r[SR_HEADER_LAST_COLUMN]);
-    case SCREEN_KIND_TEXT: return "text " + at_place(r) + " " + quote(layout_text(r, SR_TEXT, SR_TEXT_SIZE)) + drawing_options(r);
+        return "header " + at_place(r) + " " + std::to_string(r[SCR_HEADER_LAST_ROW]) + " " + std::to_string(r[SCR_HEADER_LAST_COLUMN]);
+    case SCREEN_KIND_TEXT: return "text " + at_place(r) + " " + quote(layout_text(r, SCR_TEXT, SCR_TEXT_SIZE)) + drawing_options(r);
     case SCREEN_KIND_LINE:
-        return "line " + at_place(r) + " " + std::to_string(r[SR_LINE_LAST_ROW]) + " " + std::to_string(r[SR_LINE_LAST_COLUMN]) + " " +
-               quote(layout_text(r, SR_LINE_CHARACTER, SR_LINE_CHARACTER_SIZE)) + drawing_options(r);
+        return "line " + at_place(r) + " " + std::to_string(r[SCR_LINE_LAST_ROW]) + " " + std::to_string(r[SCR_LINE_LAST_COLUMN]) + " " +
+               quote(layout_text(r, SCR_LINE_CHARACTER, SCR_LINE_CHARACTER_SIZE)) + drawing_options(r);
     case SCREEN_KIND_INPUT: return "field " + at_place(r) + format_field_properties(r);
     case SCREEN_KIND_RULE: return format_rule(r);
     case SCREEN_KIND_LOOKUP: return format_lookup(r);
@@ -309,7 +309,7 @@ std::string format_record(const LayoutBytes& r) {
 }
 
 bool sorts_before(const LayoutBytes& a, const LayoutBytes& b) {
-    return std::lexicographical_compare(a.begin(), a.begin() + SR_PROPERTIES - 2, b.begin(), b.begin() + SR_PROPERTIES - 2);
+    return std::lexicographical_compare(a.begin(), a.begin() + SCR_PROPERTIES - 2, b.begin(), b.begin() + SCR_PROPERTIES - 2);
 }
 
 }  // namespace
@@ -385,7 +385,7 @@ void write_screen_file(const std::string& path, const ScreenSource& source) {
         first[SF_PROGRAM] = program.program;
         int values = 0;
         for (const LayoutBytes& r : program.records)
-            if (r[SF_KIND] == SCREEN_KIND_INPUT && r[SR_STORAGE] == STORAGE_VALUE) ++values;
+            if (r[SF_KIND] == SCREEN_KIND_INPUT && r[SCR_STORAGE] == STORAGE_VALUE) ++values;
         tmar::put_be16(first.data() + SF_RECORD_COUNT, static_cast<uint16_t>(program.records.size() + 1));
         tmar::put_be16(first.data() + SF_VALUE_COUNT, static_cast<uint16_t>(values));
         first_records[program.program] = static_cast<int32_t>(sorted.size()) + 1;
