@@ -16,10 +16,10 @@
 #include "admin/session.h"
 #include "data/key_index.h"
 #include "posting/receipt_posting.h"
-#include "sys/date.h"
 #include "support/our_posting.h"
 #include "support/stations.h"
 #include "support/syscall_count.h"
+#include "sys/date.h"
 
 namespace {
 

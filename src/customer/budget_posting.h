@@ -12,6 +12,7 @@
 
 #include "data/field.h"
 #include "receivables/receivables.h"
+#include "sys/messages.h"
 
 // BudgetRecord (file 08, section 2).
 constexpr uint16_t BU_PAYMENT_DAYS = 59;
@@ -43,12 +44,6 @@ constexpr uint8_t BUDGET_KIND_OWN_ITEM = 1;  // a budget of this kind makes an i
 // group that never collects (36 is not used).
 constexpr int BUDGET_GROUP_SLOTS = 38;
 constexpr int BUDGET_GROUP_ALONE = 37;
-
-// Message numbers of program 20.
-constexpr int16_t MSG_BUDGET_AUTHORIZATION = 22;
-constexpr int16_t MSG_BUDGET_NO_REFERENCE = 62;
-constexpr int16_t MSG_BUDGET_NO_ROOM = 106;
-constexpr int16_t LOCATION_BUDGETS = 0;
 
 struct BudgetFiles {
     int16_t customer = -1;      // 01
@@ -135,7 +130,7 @@ struct CustomerKeys {
 int16_t ar_budget_build_keys(const BudgetRun& run, CustomerKeys& keys);
 
 // Counts the budgets due in the ranges and checks that files 06, 07 and 16 have room for
-// what posting them adds: 0, or MSG_BUDGET_NO_ROOM shown naming the first file without room
+// what posting them adds: 0, or MSG_NO_ROOM_FOR_BUDGETS shown naming the first file without room
 // (or the error of the walk). The count of due budgets comes back in *due.
 int16_t ar_budget_precount(BudgetRun& run, int32_t* due);
 // Posts every due budget of the customers and budget codes in the ranges. 0, or the failure

@@ -7,6 +7,7 @@
 #include "data/key_index.h"
 #include "data/record.h"
 #include "menu/message.h"
+#include "sys/messages.h"
 #include "sys/service.h"
 
 namespace {
@@ -43,7 +44,7 @@ public:
             const int32_t found = ut_key_find(keys_.lower, keys_.length, KEY_NEXT, run_.files.number_index);
             if (found <= 0) {
                 // The end of the index is no failure; a short read of its last node neither.
-                if (found != -SR_SHORT && found != KEY_FIND_NONE) error_ = ut_msg_show(LOCATION_BUDGETS, static_cast<int16_t>(-found));
+                if (found != -SR_SHORT && found != KEY_FIND_NONE) error_ = ut_msg_show(LOC_NONE, static_cast<int16_t>(-found));
                 return 0;
             }
             if (std::memcmp(keys_.lower, keys_.upper, static_cast<size_t>(keys_.length)) > 0) return 0;
@@ -107,7 +108,7 @@ int16_t check_room(int16_t handle, int32_t needed) {
     const int16_t result = ut_rec_free_count(&free_records, handle);
     if (result != 0) return result;
     if (free_records >= needed) return 0;
-    return ut_msg_show(LOCATION_BUDGETS, MSG_BUDGET_NO_ROOM, ut_dict_file_name(handle));
+    return ut_msg_show(LOC_NONE, MSG_NO_ROOM_FOR_BUDGETS, ut_dict_file_name(handle));
 }
 
 }  // namespace

@@ -15,11 +15,11 @@
 #include "menu/message.h"
 #include "receivables/receivables.h"
 #include "sys/date.h"
+#include "sys/messages.h"
 #include "sys/service.h"
 
 namespace {
 
-constexpr int16_t LOCATION_RUN = 0;
 constexpr int32_t LAST_RECORD_NUMBER = 2147483647;
 // The ends of the walk that are no failure: no further key, or an index read past its end.
 constexpr int32_t KEY_FIND_SHORT = -SR_SHORT;
@@ -161,7 +161,7 @@ int16_t ar_change_apply(const ChangeRun& run, int32_t* changed) {
         int32_t record = ut_key_find(key, length, KEY_NEXT, run.number_index);
         if (record <= 0) {
             if (record == KEY_FIND_NONE || record == KEY_FIND_SHORT) return 0;
-            return ut_msg_show(LOCATION_RUN, static_cast<int16_t>(-record));
+            return ut_msg_show(LOC_NONE, static_cast<int16_t>(-record));
         }
         if (std::memcmp(key, upper, static_cast<size_t>(length)) > 0) return 0;
         // A customer that cannot be read or written has been reported by the record access;

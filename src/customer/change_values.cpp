@@ -24,6 +24,7 @@
 #include "receivables/receivables.h"
 #include "screen/editor.h"
 #include "sys/file_header.h"
+#include "sys/messages.h"
 
 namespace {
 
@@ -37,8 +38,6 @@ constexpr int16_t SECTION_NUMBER_RANGE = 34;
 constexpr int16_t FIRST_TAX_CODE_SECTION = 16;  // sections 16-19: tax code areas 1-4
 constexpr int16_t SALESPERSON_SECTION = 15;
 constexpr uint16_t VALUE = 1;                   // the one value field of the entry sections
-constexpr int16_t LOCATION = 0;
-constexpr int16_t MSG_INVALID = 62;
 
 ChangeRun g_run;
 FieldList g_fields{SECTION_FIELDS, CHANGE_FIELD_COUNT, ar_change_field_name};
@@ -142,7 +141,7 @@ int16_t ar_change_enter_ranges(ChangeRun& run) {
         } else if (is_letter(g_prompt, 'C')) {
             edit_range(SECTION_NUMBER_RANGE, nullptr);
         } else if (const int field = field_number(g_prompt); field == 0) {
-            ut_msg_show(LOCATION, MSG_INVALID);
+            ut_msg_show(LOC_NONE, MSG_INVALID_ENTRY);
         } else {
             ChangeCriterion& c = run.criteria[field];
             c.range = 1;
@@ -177,7 +176,7 @@ int16_t ar_change_run(ChangeRun& run) {
             } else if (is_letter(g_field_text, 'R')) {
                 ar_change_show_fields();
             } else if (const int field = field_number(g_field_text); field == 0) {
-                ut_msg_show(LOCATION, MSG_INVALID);
+                ut_msg_show(LOC_NONE, MSG_INVALID_ENTRY);
             } else {
                 run.list[line] = static_cast<int16_t>(field);
                 step = CONVERSION;
@@ -194,7 +193,7 @@ int16_t ar_change_run(ChangeRun& run) {
             }
             char normalised[CHANGE_CONVERSION_SIZE];
             if (result != 0 || !ar_change_check_conversion(c, run.list[line], g_conversion, normalised)) {
-                ut_msg_show(LOCATION, MSG_INVALID);
+                ut_msg_show(LOC_NONE, MSG_INVALID_ENTRY);
                 continue;
             }
             std::strcpy(c.conversion, normalised);

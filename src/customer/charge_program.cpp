@@ -20,6 +20,7 @@
 #include "screen/editor.h"
 #include "screen/screen.h"
 #include "sys/date.h"
+#include "sys/messages.h"
 
 ChargeRun g_charge;
 
@@ -32,7 +33,6 @@ constexpr int16_t SECTION_OPTIONS = 4;
 constexpr int16_t SECTION_DATES = 5;
 constexpr int16_t LISTED_LAYOUTS = 18;
 constexpr int16_t QUESTION_ROW = 22;
-constexpr int16_t LOCATION_CLEAR = 0;
 
 constexpr int16_t CHOICE_PRINT = 1;
 constexpr int16_t CHOICE_CLEAR = 2;
@@ -151,7 +151,7 @@ int16_t ar_charge_start() {
             ar_charge_run(CHOICE_PRINT);
         } else if (choice == CHOICE_CLEAR) {
             const int16_t allowed = ut_auth_check(g_program.application, g_program.company, AUTH_CLEAR);
-            ut_msg_show(LOCATION_CLEAR, allowed);
+            ut_msg_show(LOC_NONE, allowed);
             if (allowed == 0) ar_charge_run(CHOICE_CLEAR);
         }
         blank_run_sections();

@@ -24,6 +24,7 @@
 #include "screen/editor.h"
 #include "screen/screen.h"
 #include "sys/date.h"
+#include "sys/messages.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ void ar_budgets_post() {
             if (enter(SECTION_REFERENCE, 0) == EDIT_BACK) {
                 step = Step::DATE;
             } else if (ut_str_blank(g_run.running_reference) != 0) {
-                ut_msg_show(LOCATION_BUDGETS, MSG_BUDGET_NO_REFERENCE);
+                ut_msg_show(LOC_NONE, MSG_INVALID_ENTRY);
             } else {
                 step = Step::COUNT;
             }
@@ -185,7 +186,7 @@ int16_t ar_budgets_start() {
             ar_budgets_post();
         } else if (choice == 2) {
             if (ut_auth_check(g_program.application, g_program.company, AUTH_CLEAR) != 0) {
-                ut_msg_show(LOCATION_BUDGETS, MSG_BUDGET_AUTHORIZATION);
+                ut_msg_show(LOC_NONE, MSG_NOT_AUTHORIZED);
             } else {
                 ar_budgets_clear();
             }

@@ -26,6 +26,7 @@
 #include "receivables/receivables.h"
 #include "screen/editor.h"
 #include "sys/file_header.h"
+#include "sys/messages.h"
 #include "sys/service.h"
 #include "window/look.h"
 
@@ -44,11 +45,6 @@ constexpr int16_t FIRST_TAX_CODE_SECTION = 21;  // 21-24: customer fields 40-43
 constexpr int16_t LAST_TAX_CODE_SECTION = 24;
 constexpr uint16_t VALUE = 1;
 constexpr uint16_t SECOND_VALUE = 2;
-constexpr int16_t LOCATION = 0;
-constexpr int16_t MSG_CUSTOMER_NOT_FOUND = 5;
-constexpr int16_t MSG_NO_SUCH_KEY = 33;
-constexpr int16_t MSG_INVALID = 62;
-constexpr int16_t MSG_NOT_A_KEY_FIELD = 315;
 
 enum class Screen { NONE, SPECIFY, EDIT };
 
@@ -178,11 +174,11 @@ int16_t ar_quick_edit_specify() {
             int32_t field = 0;
             const bool number = ut_num_parse(g_number_text, &field, 'L') == 0 && !ut_str_blank(g_number_text);
             if (i == 1 && !(number && ar_quick_edit_is_key_field(field))) {
-                ut_msg_show(LOCATION, MSG_NOT_A_KEY_FIELD);
+                ut_msg_show(LOC_NONE, MSG_NOT_A_KEY_FIELD);
                 continue;
             }
             if (i > 1 && !(number && field >= 2 && field <= QUICK_EDIT_FIELD_COUNT)) {
-                ut_msg_show(LOCATION, MSG_INVALID);
+                ut_msg_show(LOC_NONE, MSG_INVALID_ENTRY);
                 continue;
             }
             layout.field[i] = static_cast<uint8_t>(field);
@@ -294,17 +290,17 @@ int16_t ar_quick_edit_select(const QuickEditLayout& layout, int32_t* customer) {
             if (record > 0) std::memcpy(last_key, key, static_cast<size_t>(choice.length));
         }
         if (record <= 0) {
-            ut_msg_show(LOCATION, blank ? MSG_CUSTOMER_NOT_FOUND : MSG_NO_SUCH_KEY);
+            ut_msg_show(LOC_NONE, blank ? MSG_CUSTOMER_NOT_FOUND : MSG_NO_SUCH_KEY);
             continue;
         }
         const int16_t locked = ut_rec_lock(record, customers());
         if (locked != 0) {
-            ut_msg_show(LOCATION, locked, "");  // the key just typed says which record
+            ut_msg_show(LOC_NONE, locked, "");  // the key just typed says which record
             continue;
         }
         const int16_t read = ut_rec_access(SECTION_DATA, &record, customers(), REC_READ);
         if (read != 0) {
-            if (read == SR_LOCKED) ut_msg_show(LOCATION, read, "");
+            if (read == SR_LOCKED) ut_msg_show(LOC_NONE, read, "");
             ut_rec_unlock(record, customers());
             continue;
         }
@@ -325,7 +321,7 @@ int16_t ar_quick_edit_edit() {
     show_screen(Screen::EDIT);
     g_edit.shown_key[0] = '\0';
     QuickEditLayout layout;
-    if (!ar_quick_edit_read_layout(layouts(), station_record(), layout)) return ut_msg_show(LOCATION, MSG_INVALID);
+    if (!ar_quick_edit_read_layout(layouts(), station_record(), layout)) return ut_msg_show(LOC_NONE, MSG_INVALID_ENTRY);
     show_layout(layout);
     int16_t editable[QUICK_EDIT_POSITIONS];
     int count = 0;
@@ -352,7 +348,7 @@ int16_t ar_quick_edit_edit() {
             }
             if (result != 0) continue;  // shown by form entry; the field again
             if (!passes_code_check(section)) {
-                ut_msg_show(LOCATION, MSG_INVALID);
+                ut_msg_show(LOC_NONE, MSG_INVALID_ENTRY);
                 continue;
             }
             if (++at == count && g_edit.sure == 'Y' && ut_msg_confirm() == 0) at = 0;

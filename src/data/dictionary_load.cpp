@@ -13,14 +13,12 @@
 #include "sys/config.h"
 #include "sys/memory.h"
 #include "sys/message_sink.h"
+#include "sys/messages.h"
 #include "sys/program_context.h"
 #include "sys/service.h"
 
 namespace {
 
-constexpr int16_t LOCATION_LOAD = 102;
-constexpr int16_t MSG_FILE_NOT_IN_DICTIONARY = 37;
-constexpr int16_t MSG_DICTIONARY_ENTRY = 39;  // shown for a result of -1
 constexpr uint16_t WORKING_ENTRY_SIZE = 90;
 
 enum FailureKind : int16_t {
@@ -44,7 +42,7 @@ static_assert(sizeof(WorkingEntry) <= WORKING_ENTRY_SIZE);
 
 void* allocate(uint32_t size) {
     void* block = size <= UINT16_MAX ? ut_mem_alloc(static_cast<uint16_t>(size)) : nullptr;
-    if (block == nullptr) ut_mem_fail(LOCATION_LOAD, static_cast<int16_t>(size));
+    if (block == nullptr) ut_mem_fail(LOC_DICTIONARY_LOAD, static_cast<int16_t>(size));
     return block;
 }
 
@@ -126,7 +124,7 @@ int16_t Loader::load_file(size_t index, int16_t dictionary, const FileHeader& he
         const uint8_t key[2] = {file_number, 0};
         const int32_t low = in_hand_ > 0 ? in_hand_ : 1;
         const int32_t found = ut_rec_search(low, header.highest_used, key, 2, record_, DICT_RECORD_LENGTH, 0,
-                                            dictionary, LOCATION_LOAD, MSG_FILE_NOT_IN_DICTIONARY);
+                                            dictionary, LOC_DICTIONARY_LOAD, MSG_FILE_NOT_IN_DICTIONARY);
         // A file missing from the dictionary always ends the run, even for a negative request.
         if (found == 0) return close_and_fail(file_number, FAIL_READ_DICTIONARY, 0);
         if (found < 0) return close_and_fail(request.file_number, FAIL_READ_DICTIONARY, static_cast<int16_t>(-found));
@@ -262,7 +260,7 @@ int16_t Loader::open_error(int16_t file_number, FailureKind kind, int16_t result
         std::snprintf(name, sizeof name, "%.4s%.2s%02d.DAT", application_, company_, std::abs(file_number) % 100);
     else
         std::snprintf(name, sizeof name, "%.4s%.2sFR.DAT", application_, company_);
-    ut_msg_show(LOCATION_LOAD, result == -1 ? MSG_DICTIONARY_ENTRY : result, name);
+    ut_msg_show(LOC_DICTIONARY_LOAD, result == -1 ? MSG_DICTIONARY_ENTRY : result, name);
     if (file_number >= 0) {
         // The module menu would draw over the message (most often a file that another
         // station holds exclusively): the operator reads it first.

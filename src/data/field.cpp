@@ -11,15 +11,10 @@
 #include "data/dictionary.h"
 #include "platform/bytes.h"
 #include "sys/message_sink.h"
+#include "sys/messages.h"
 
 namespace {
 
-constexpr int16_t LOCATION_GET = 51;
-constexpr int16_t LOCATION_PACK_KEY = 53;
-constexpr int16_t LOCATION_PUT = 70;
-constexpr int16_t LOCATION_CLEAR = 13;
-constexpr int16_t MSG_FIELD_NOT_IN_DICTIONARY = 35;
-constexpr int16_t MSG_SECTION_WITHOUT_FIELDS = 36;
 constexpr int16_t RECORD_NUMBER_SIZE = 4;
 constexpr int FIELD_MAX_LENGTH = 256;
 
@@ -144,7 +139,7 @@ uint32_t ut_swap32(uint32_t value) {
 int16_t ut_fld_get(int16_t section, uint16_t data_number, void* destination, int16_t handle) {
     const FieldDescriptor* descriptor = ut_dict_find(section, data_number, handle);
     if (descriptor == nullptr)
-        return ut_msg_show(LOCATION_GET, MSG_FIELD_NOT_IN_DICTIONARY, ut_dict_file_name(handle));
+        return ut_msg_show(LOC_FIELD_GET, MSG_FIELD_NOT_IN_DICTIONARY, ut_dict_file_name(handle));
     const uint8_t* place = ut_dict_place(*descriptor);
     if (place != nullptr) to_program(*descriptor, place, destination);
     return 0;
@@ -153,7 +148,7 @@ int16_t ut_fld_get(int16_t section, uint16_t data_number, void* destination, int
 int16_t ut_fld_put(int16_t section, uint16_t data_number, const void* source, int16_t handle) {
     FieldDescriptor* descriptor = ut_dict_find(section, data_number, handle);
     if (descriptor == nullptr)
-        return ut_msg_show(LOCATION_PUT, MSG_FIELD_NOT_IN_DICTIONARY, ut_dict_file_name(handle));
+        return ut_msg_show(LOC_FIELD_PUT, MSG_FIELD_NOT_IN_DICTIONARY, ut_dict_file_name(handle));
     uint8_t* place = ut_dict_place(*descriptor);
     if (place == nullptr) return 0;
     uint8_t stored[FIELD_MAX_LENGTH];
@@ -172,7 +167,7 @@ int16_t ut_fld_put(int16_t section, uint16_t data_number, const void* source, in
 int16_t ut_fld_clear_section(int16_t section, int16_t handle) {
     FieldDescriptor* descriptor = ut_dict_find(section, 0, handle);
     if (descriptor == nullptr)
-        return ut_msg_show(LOCATION_CLEAR, MSG_SECTION_WITHOUT_FIELDS, ut_dict_file_name(handle));
+        return ut_msg_show(LOC_FIELD_CLEAR, MSG_SECTION_WITHOUT_FIELDS, ut_dict_file_name(handle));
     // Section 255 shares its number with the end entry: the walk stops at that entry itself.
     const uint8_t first = descriptor->section;
     for (; descriptor->section == first && descriptor->data_number != DESCRIPTOR_END_DATA_NUMBER; ++descriptor) {
@@ -196,7 +191,7 @@ int16_t ut_fld_pack_key(void* destination, int32_t record, int16_t data_handle, 
     const auto record_number = static_cast<uint32_t>(old_key ? -int64_t{record} : int64_t{record});
     const FieldDescriptor* key_field = ut_dict_find(SECTION_CONTROL, 0, index_handle);
     if (key_field == nullptr)
-        return ut_msg_show(LOCATION_PACK_KEY, MSG_FIELD_NOT_IN_DICTIONARY, ut_dict_file_name(index_handle));
+        return ut_msg_show(LOC_PACK_KEY, MSG_FIELD_NOT_IN_DICTIONARY, ut_dict_file_name(index_handle));
     auto* key = static_cast<uint8_t*>(destination);
     int16_t key_length = 0;
     for (; key_field->section != DESCRIPTOR_END_SECTION || key_field->data_number != DESCRIPTOR_END_DATA_NUMBER;
@@ -204,7 +199,7 @@ int16_t ut_fld_pack_key(void* destination, int32_t record, int16_t data_handle, 
         const FieldDescriptor* field = ut_dict_find(SECTION_DATA, key_field->data_number, data_handle);
         const uint8_t* place = field ? ut_dict_place(*field) : nullptr;
         if (place == nullptr || key_length + field->length + RECORD_NUMBER_SIZE > KEY_MAX_LENGTH)
-            return ut_msg_show(LOCATION_PACK_KEY, MSG_FIELD_NOT_IN_DICTIONARY, ut_dict_file_name(data_handle));
+            return ut_msg_show(LOC_PACK_KEY, MSG_FIELD_NOT_IN_DICTIONARY, ut_dict_file_name(data_handle));
         const uint8_t* saved = ut_dict_saved_place(*field);
         if (old_key && field->key_mark != MARK_PRIMARY && saved != nullptr) place = saved;
         std::memcpy(key + key_length, place, field->length);

@@ -7,6 +7,7 @@
 #include "data/key_index.h"
 #include "data/key_index_work.h"
 #include "sys/message_sink.h"
+#include "sys/messages.h"
 #include "sys/service.h"
 
 namespace tmar {
@@ -146,16 +147,16 @@ int16_t ki_add(const void* key, int16_t handle, int16_t node_size) {
     int16_t result = ki_lock_header(work, handle, node_size);
     if (result != SR_OK) return result;
     result = ki_read_header(work);
-    if (result != SR_OK) return ut_msg_show(KEY_ADD_LOCATION, result);
+    if (result != SR_OK) return ut_msg_show(LOC_KEY_ADD, result);
     if (work.header.damaged) return ki_write_header_and_unlock(work, KEY_DAMAGED);
     if (!ki_header_shape_ok(work.header, node_size)) {
         result = KEY_DAMAGED;
     } else {
-        ki_take_storage(work, KEY_ADD_LOCATION);
+        ki_take_storage(work, LOC_KEY_ADD);
         result = add(work, static_cast<const uint8_t*>(key));
     }
     if (result != SR_OK) {
-        ut_msg_show(KEY_ADD_LOCATION, result);
+        ut_msg_show(LOC_KEY_ADD, result);
         work.header.damaged = true;
         work.header_changed = true;
     }

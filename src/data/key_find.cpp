@@ -5,12 +5,11 @@
 
 #include "data/key_index.h"
 #include "data/key_index_work.h"
+#include "sys/messages.h"
 #include "sys/service.h"
 
 namespace tmar {
 namespace {
-
-constexpr int16_t KEY_FIND_LOCATION = 3;
 
 // Follows the search key through one node: remembers a closer key in `result` and sets `next`
 // to the pointer to descend into. True when mode KEY_EXACT met the key itself.
@@ -47,7 +46,7 @@ int32_t ki_find(void* key_buffer, int16_t compare_length, int16_t mode, int16_t 
         ki_write_header_and_unlock(work, 0);
         return KEY_FIND_DAMAGED;
     }
-    ki_take_storage(work, KEY_FIND_LOCATION);
+    ki_take_storage(work, LOC_KEY_FIND);
 
     int key_length = header.key_length;
     int length = std::clamp<int>(compare_length, 0, key_length);

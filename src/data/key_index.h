@@ -30,10 +30,6 @@ constexpr int16_t KEY_EXACT = 0;
 constexpr int16_t KEY_NEXT = 1;
 constexpr int16_t KEY_PREVIOUS = -1;
 
-// Message locations of the update failures.
-constexpr int16_t KEY_ADD_LOCATION = 2;
-constexpr int16_t KEY_REMOVE_LOCATION = 36;
-
 // Searches the index. The first `compare_length` bytes of `key` are the search key; the rest of
 // the K bytes are set to 0 first (so a partial key sorts before every full key that begins with
 // it). KEY_EXACT finds the first key that begins with those bytes, KEY_NEXT the first key

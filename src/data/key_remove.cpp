@@ -9,6 +9,7 @@
 #include "data/key_index.h"
 #include "data/key_index_work.h"
 #include "sys/message_sink.h"
+#include "sys/messages.h"
 #include "sys/service.h"
 
 namespace tmar {
@@ -210,11 +211,11 @@ int16_t ki_remove(const void* key, int16_t handle, int16_t node_size) {
     if (!ki_header_shape_ok(work.header, node_size)) {
         result = KEY_DAMAGED;
     } else {
-        ki_take_storage(work, KEY_REMOVE_LOCATION);
+        ki_take_storage(work, LOC_KEY_REMOVE);
         result = remove(work, static_cast<const uint8_t*>(key));
     }
     if (result != SR_OK && result != KEY_NOT_PRESENT) {
-        ut_msg_show(KEY_REMOVE_LOCATION, result);
+        ut_msg_show(LOC_KEY_REMOVE, result);
         work.header.damaged = true;
         work.header_changed = true;
     }

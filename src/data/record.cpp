@@ -4,6 +4,7 @@
 
 #include "data/field.h"
 #include "data/record.h"
+#include "sys/messages.h"
 #include "sys/service.h"
 
 namespace {
@@ -65,7 +66,7 @@ int16_t write_deleted(uint8_t* buffer, int32_t record, int16_t handle) {
 
 int16_t read_record(int16_t section, int32_t record, int16_t handle, bool wait) {
     uint8_t* buffer = section_buffer(section, handle);
-    if (buffer == nullptr) return ut_rec_error(ERR_SECTION_WITHOUT_FIELDS, handle);
+    if (buffer == nullptr) return ut_rec_error(MSG_SECTION_WITHOUT_FIELDS, handle);
     int16_t result = transfer(SVC_READ, buffer, record, handle);
     while (result == SR_LOCKED) {
         if (!wait) return SR_LOCKED;
@@ -84,7 +85,7 @@ int16_t index_key_changed(int16_t index, int16_t handle, bool* changed) {
          key != nullptr && !(key->section == DESCRIPTOR_END_SECTION && key->data_number == DESCRIPTOR_END_DATA_NUMBER);
          ++key) {
         const FieldDescriptor* field = ut_dict_find(SECTION_DATA, key->data_number, handle);
-        if (field == nullptr) return ut_rec_error(ERR_FIELD_NOT_IN_DICTIONARY, handle);
+        if (field == nullptr) return ut_rec_error(MSG_FIELD_NOT_IN_DICTIONARY, handle);
         if (field->key_mark == MARK_CHANGED) {
             *changed = true;
             return 0;
@@ -95,7 +96,7 @@ int16_t index_key_changed(int16_t index, int16_t handle, bool* changed) {
 
 int16_t write_record(int16_t section, int32_t record, int16_t handle, char letter) {
     uint8_t* buffer = section_buffer(section, handle);
-    if (buffer == nullptr) return ut_rec_error(ERR_SECTION_WITHOUT_FIELDS, handle);
+    if (buffer == nullptr) return ut_rec_error(MSG_SECTION_WITHOUT_FIELDS, handle);
     const int16_t result = transfer(SVC_WRITE, buffer, record, handle);
     if (result != SR_OK) return ut_rec_error(result, handle);
     if (section != SECTION_DATA) return 0;
@@ -143,20 +144,20 @@ int16_t add_record(int16_t section, int32_t* record, int16_t handle) {
     if (result != SR_OK) return result;
     if (header.in_use >= header.capacity) {
         ut_rec_unlock(0, handle);
-        return ut_rec_error(ERR_FILE_FULL, handle);
+        return ut_rec_error(MSG_FILE_FULL, handle);
     }
     const int32_t found = ut_rec_find_free(&header, handle);
     if (found < 0) {
         ut_rec_unlock(0, handle);
         const auto error = static_cast<int16_t>(-found);
-        return error == ERR_FILE_FULL ? error : ut_rec_error(error, handle);
+        return error == MSG_FILE_FULL ? error : ut_rec_error(error, handle);
     }
     *record = found;
     uint8_t* buffer = section_buffer(section, handle);
     if (buffer == nullptr) {
         ut_rec_unlock(found, handle);
         ut_rec_unlock(0, handle);
-        return ut_rec_error(ERR_FIELD_NOT_IN_DICTIONARY, handle);
+        return ut_rec_error(MSG_FIELD_NOT_IN_DICTIONARY, handle);
     }
     // The count goes up before the record can be seen, so that a station killed in between
     // leaves a header that counts one record too many, never one too few.
@@ -192,7 +193,7 @@ int16_t delete_record(int16_t section, int32_t record, int16_t handle) {
     uint8_t* buffer = section_buffer(section, handle);
     if (buffer == nullptr) {
         ut_rec_unlock(0, handle);
-        return ut_rec_error(ERR_FIELD_NOT_IN_DICTIONARY, handle);
+        return ut_rec_error(MSG_FIELD_NOT_IN_DICTIONARY, handle);
     }
     result = transfer(SVC_READ, buffer, record, handle);
     if (result != SR_OK) {
@@ -243,7 +244,7 @@ int16_t ut_rec_access(int16_t section, int32_t* record, int16_t handle, char let
         return 0;
     }
     if (letter != REC_ADD && *record <= 0 && section != SECTION_CONTROL)
-        return ut_rec_error(ERR_BAD_RECORD_NUMBER, handle);
+        return ut_rec_error(MSG_BAD_RECORD_NUMBER, handle);
     switch (letter) {
     case REC_READ_WAIT: return read_record(section, *record, handle, true);
     case REC_READ: return read_record(section, *record, handle, false);

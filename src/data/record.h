@@ -8,14 +8,6 @@
 
 #include "data/dictionary.h"
 
-// The data layer's own error numbers.
-constexpr int16_t ERR_INDEX_NOT_OPEN = 12;
-constexpr int16_t ERR_FILE_FULL = 31;
-constexpr int16_t ERR_BAD_RECORD_NUMBER = 34;
-constexpr int16_t ERR_FIELD_NOT_IN_DICTIONARY = 35;
-constexpr int16_t ERR_SECTION_WITHOUT_FIELDS = 36;
-constexpr int16_t ERR_FILE_NOT_IN_DICTIONARY = 37;
-
 // Operation letters of ut_rec_access.
 constexpr char REC_READ_WAIT = 'G';    // read; wait while another station holds the record
 constexpr char REC_READ = 'g';         // read; 6 at once when another station holds it

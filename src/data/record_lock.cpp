@@ -4,12 +4,11 @@
 
 #include "data/record.h"
 #include "sys/message_sink.h"
+#include "sys/messages.h"
 #include "sys/service.h"
 
 namespace {
 
-constexpr int16_t LOCATION_RECORD = 58;
-constexpr int16_t LOCATION_HEADER_READ = 72;
 constexpr int32_t SCAN_BLOCK_BYTES = 32767;  // the most one transfer moves
 
 // The first bytes of the records the free-record scan looks at.
@@ -63,7 +62,7 @@ int16_t ut_rec_read_header_held(FileHeader* header, int16_t handle) {
     uint8_t bytes[FILE_HEADER_SIZE];
     const int16_t result = ut_service(
         SVC_READ, {.buffer = bytes, .record = 0, .length = FILE_HEADER_SIZE, .handle = handle, .unchecked = true});
-    if (result != SR_OK) return ut_msg_show(LOCATION_HEADER_READ, result);
+    if (result != SR_OK) return ut_msg_show(LOC_HEADER_READ, result);
     *header = ut_rec_header_from_bytes(bytes);
     return SR_OK;
 }
@@ -133,12 +132,12 @@ int32_t ut_rec_find_free(const FileHeader* header, int16_t handle) {
         record += count;
         run = per_block;
     }
-    ut_rec_error(ERR_FILE_FULL, handle);
-    return -ERR_FILE_FULL;
+    ut_rec_error(MSG_FILE_FULL, handle);
+    return -MSG_FILE_FULL;
 }
 
 int16_t ut_rec_error(int16_t error, int16_t handle) {
-    ut_msg_show(LOCATION_RECORD, error, ut_dict_file_name(handle));
+    ut_msg_show(LOC_RECORD, error, ut_dict_file_name(handle));
     return error;
 }
 

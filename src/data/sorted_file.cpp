@@ -4,11 +4,10 @@
 
 #include "data/dictionary.h"
 #include "sys/message_sink.h"
+#include "sys/messages.h"
 #include "sys/service.h"
 
 namespace {
-
-constexpr int16_t LOCATION_HEADER_READ = 72;
 
 int16_t read_record(void* buffer, int32_t record, int16_t record_length, int16_t handle) {
     return ut_service(SVC_READ, {.buffer = buffer, .record = record, .length = record_length, .handle = handle});
@@ -31,7 +30,7 @@ bool ut_rec_has_deleted_marker(const void* record, int16_t record_length) {
 int16_t ut_rec_read_header(FileHeader* header, int16_t handle) {
     uint8_t bytes[FILE_HEADER_SIZE];
     const int16_t result = read_record(bytes, 0, FILE_HEADER_SIZE, handle);
-    if (result != SR_OK) return ut_msg_show(LOCATION_HEADER_READ, result);
+    if (result != SR_OK) return ut_msg_show(LOC_HEADER_READ, result);
     *header = ut_rec_header_from_bytes(bytes);
     return SR_OK;
 }

@@ -9,12 +9,11 @@
 #include "data/dictionary_format.h"
 #include "sys/config.h"
 #include "sys/message_sink.h"
+#include "sys/messages.h"
 #include "sys/program_context.h"
 #include "sys/service.h"
 
 namespace {
-
-constexpr int16_t LOCATION_WORK = 96;
 
 int16_t station() { return ut_service(SVC_STATION, {}); }
 
@@ -32,7 +31,7 @@ int16_t ut_work_error(int16_t which, int16_t result) {
         std::snprintf(name, sizeof name, "UTPATHTB.DAT");
     else
         bare_name(name, sizeof name);
-    ut_msg_show(LOCATION_WORK, result, name);
+    ut_msg_show(LOC_WORK_FILE, result, name);
     return result;
 }
 

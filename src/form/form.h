@@ -15,14 +15,6 @@ extern uint8_t* g_form_field;
 extern int16_t g_form_row_offset;
 extern int16_t g_form_column_offset;
 
-// Message locations of form entry.
-constexpr int16_t LOC_FORM_ENTER = 76;
-constexpr int16_t LOC_FORM_SHOW = 38;
-constexpr int16_t LOC_FORM_SHOW_ALL = 37;
-constexpr int16_t LOC_FORM_SET_RANGE = 94;
-// The message of a value that is refused.
-constexpr int16_t MSG_FORM_INVALID = 62;
-
 // Results of ut_form_skip.
 constexpr int16_t SKIP_STOPPED = 0;
 constexpr int16_t SKIP_END = -1;

@@ -7,6 +7,7 @@
 #include "layout/layout_files.h"
 #include "screen/screen.h"
 #include "sys/message_sink.h"
+#include "sys/messages.h"
 #include "sys/station_record.h"
 
 namespace {

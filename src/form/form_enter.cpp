@@ -11,6 +11,7 @@
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "sys/message_sink.h"
+#include "sys/messages.h"
 #include "sys/program_context.h"
 #include "window/help.h"
 #include "window/look.h"
@@ -61,7 +62,7 @@ bool stored_value_passes(int16_t section) {
     return ut_form_check(section, text) == 0;
 }
 
-void refuse() { ut_msg_show(LOC_FORM_ENTER, MSG_FORM_INVALID, ""); }
+void refuse() { ut_msg_show(LOC_FORM_ENTER, MSG_INVALID_ENTRY, ""); }
 
 // Stores the typed text into the current field: 0 stored, -1 refused (message 62 shown), or
 // the store error (shown).

@@ -13,6 +13,7 @@
 #include "screen/screen.h"
 #include "sys/date.h"
 #include "sys/message_sink.h"
+#include "sys/messages.h"
 
 char g_form_text[FORM_TEXT_SIZE] = "";
 
@@ -209,5 +210,5 @@ int16_t ut_form_set_range(int16_t section, uint16_t data_number, const char* low
         std::memcpy(r + SCR_RULE_HIGH, highest, strnlen(highest, SCR_RULE_HIGH_SIZE - 1));
         return 0;
     }
-    return ut_msg_show(LOC_FORM_SET_RANGE, 42, "");
+    return ut_msg_show(LOC_FORM_SET_RANGE, MSG_NO_INPUT_FIELD, "");
 }

@@ -13,6 +13,7 @@
 #include "layout/value_place.h"
 #include "platform/bytes.h"
 #include "sys/message_sink.h"
+#include "sys/messages.h"
 
 namespace {
 
@@ -75,9 +76,9 @@ int16_t ut_form_read_value(const uint8_t* field, FormValue& value, char letter) 
         return 0;
     }
     const int16_t handle = ut_form_file_handle(field, SCR_APPLICATION, SCR_FILE_NUMBER);
-    if (handle < 0) return ut_msg_show(LOC_FORM_SHOW, ERR_INDEX_NOT_OPEN, "");
+    if (handle < 0) return ut_msg_show(LOC_FORM_SHOW, MSG_INDEX_NOT_OPEN, "");
     const FieldDescriptor* descriptor = ut_dict_find(field[SCR_RECORD_SECTION], ut_form_data_number(field), handle);
-    if (descriptor == nullptr) return ERR_FIELD_NOT_IN_DICTIONARY;
+    if (descriptor == nullptr) return MSG_FIELD_NOT_IN_DICTIONARY;
     uint8_t bytes[KEY_MAX_LENGTH + 8] = {};
     const int16_t result = ut_fld_get(field[SCR_RECORD_SECTION], ut_form_data_number(field), bytes, handle);
     if (result != 0) return result;
@@ -121,9 +122,9 @@ int16_t ut_form_write_value(const uint8_t* field, const FormValue& value) {
         return 0;
     }
     const int16_t handle = ut_form_file_handle(field, SCR_APPLICATION, SCR_FILE_NUMBER);
-    if (handle < 0) return ERR_INDEX_NOT_OPEN;
+    if (handle < 0) return MSG_INDEX_NOT_OPEN;
     const FieldDescriptor* descriptor = ut_dict_find(field[SCR_RECORD_SECTION], ut_form_data_number(field), handle);
-    if (descriptor == nullptr) return ERR_FIELD_NOT_IN_DICTIONARY;
+    if (descriptor == nullptr) return MSG_FIELD_NOT_IN_DICTIONARY;
     uint8_t bytes[KEY_MAX_LENGTH + 8] = {};
     switch (descriptor->type) {
     case TYPE_DOUBLE: case TYPE_FIXED: std::memcpy(bytes, &value.number, sizeof value.number); break;

@@ -13,6 +13,7 @@
 #include "screen/editor.h"
 #include "sys/config.h"
 #include "sys/message_sink.h"
+#include "sys/messages.h"
 #include "sys/program_context.h"
 #include "sys/service.h"
 
@@ -87,7 +88,7 @@ int16_t ut_layout_choose(int16_t* list_state) {
         }
         const long chosen = std::strtol(g_choice, nullptr, 10);
         if (chosen < g_lowest_listed || chosen > g_highest_listed) {
-            ut_msg_show(LOC_CHOOSE, MSG_INVALID, "");
+            ut_msg_show(LOC_CHOOSE, MSG_INVALID_ENTRY, "");
             continue;
         }
         g_layout_number = static_cast<uint8_t>(chosen);

@@ -19,6 +19,8 @@
 
 #include <cstdint>
 
+#include "sys/messages.h"
+
 constexpr char PRINT_BLANK_LINE = 'A';
 constexpr char PRINT_WITHOUT_ITEMS = 'Y';
 constexpr char PRINT_PLACEHOLDERS = 'X';
@@ -30,10 +32,6 @@ constexpr int16_t LAYOUT_READ_NEXT = 1;
 constexpr int16_t LAYOUT_READ_REPEAT = 2;
 // Results of ut_layout_read besides 0 and a read failure.
 constexpr int16_t LAYOUT_READ_NONE = 5;         // no such record in the section
-constexpr int16_t LAYOUT_NO_SECTION = 52;       // the section is not in the layout
-
-// Message location of layout printing.
-constexpr int16_t LOC_LAYOUT_PRINT = 66;
 
 // The report line buffer: line width characters and a NUL (the widest line is 255).
 constexpr int REPORT_LINE_SIZE = 256;
@@ -41,7 +39,7 @@ extern char g_report_line[REPORT_LINE_SIZE];
 
 // Reads a record of section `section` of the loaded layout into `record` (36 bytes, in its
 // in-memory form): the section's header, the next record after the one read last, or the
-// section's repetition table (the read position stays). 0; LAYOUT_READ_NONE; LAYOUT_NO_SECTION;
+// section's repetition table (the read position stays). 0; LAYOUT_READ_NONE; MSG_NO_LAYOUT_SECTION;
 // or the service result of a failed read of a layout read from its file (shown at 66).
 int16_t ut_layout_read(int16_t mode, int16_t section, uint8_t* record);
 // Prints section |section| (negative: without keyboard checks after its lines); `line` is the

@@ -10,12 +10,11 @@
 #include "layout/layout_record.h"
 #include "layout/value_place.h"
 #include "sys/message_sink.h"
+#include "sys/messages.h"
 #include "sys/program_context.h"
 #include "sys/service.h"
 
 namespace {
-
-constexpr int16_t MSG_SECTION_NOT_FOUND = 42;
 
 // The read position: a record of the table, or a record number of the file.
 const uint8_t* s_table_position = nullptr;
@@ -39,7 +38,7 @@ void convert(const uint8_t* file_record, uint8_t* record) {
 int16_t read_in_memory(int16_t mode, int16_t section, uint8_t* record) {
     if (mode == LAYOUT_READ_HEADER) {
         s_table_position = ut_layout_find_section(section);
-        if (s_table_position == nullptr) return LAYOUT_NO_SECTION;
+        if (s_table_position == nullptr) return MSG_NO_LAYOUT_SECTION;
         std::memcpy(record, s_table_position, PRINT_RECORD_SIZE);
         return 0;
     }
@@ -67,8 +66,8 @@ int16_t read_from_file(int16_t mode, int16_t section, uint8_t* record) {
                                         static_cast<uint8_t>(mode == LAYOUT_READ_REPEAT ? PRINT_KIND_REPEAT : 0)};
     if (mode == LAYOUT_READ_HEADER) {
         const int32_t found = ut_rec_search(1, highest, key, PF_KEY_LENGTH, file_record, PRINT_RECORD_SIZE, 0, handle,
-                                            LOC_LAYOUT_PRINT, MSG_SECTION_NOT_FOUND);
-        if (found == 0) return LAYOUT_NO_SECTION;
+                                            LOC_PRINT_LINE, MSG_NO_INPUT_FIELD);
+        if (found == 0) return MSG_NO_LAYOUT_SECTION;
         if (found < 0) return static_cast<int16_t>(-found);
         s_file_position = found;
     } else if (mode == LAYOUT_READ_NEXT) {
@@ -76,7 +75,7 @@ int16_t read_from_file(int16_t mode, int16_t section, uint8_t* record) {
         ++s_file_position;
         const int16_t result = ut_service(SVC_READ, {.buffer = file_record, .record = s_file_position,
                                                      .length = PRINT_RECORD_SIZE, .handle = handle});
-        if (result != SR_OK) return ut_msg_show(LOC_LAYOUT_PRINT, result, "");
+        if (result != SR_OK) return ut_msg_show(LOC_PRINT_LINE, result, "");
         if (file_record[PF_PROGRAM] != g_program.program || file_record[PF_LAYOUT] != g_layout_number ||
             file_record[PF_SECTION] != section)
             return LAYOUT_READ_NONE;

@@ -10,6 +10,7 @@
 #include "layout/layout.h"
 #include "screen/screen.h"
 #include "sys/message_sink.h"
+#include "sys/messages.h"
 #include "sys/service.h"
 #include "sys/station_record.h"
 
@@ -17,8 +18,6 @@ ReportState g_report;
 
 namespace {
 
-constexpr int16_t LOC_REPORT_LINE = 66;
-constexpr int16_t LOC_REPORT_START = 78;
 constexpr int LINE_ENDING_SIZE = 2;
 constexpr char FORM_FEED = '\f';
 constexpr int16_t SCREEN_WIDTH = 80;
@@ -47,12 +46,12 @@ void aux_port(int offset) { ut_scr_printf("%s", station_text(offset)); }
 void write_to_file(const char* bytes, int16_t length) {
     const int16_t result = ut_service(SVC_WRITE, {.buffer = const_cast<char*>(bytes), .record = -1, .length = length,
                                                   .handle = g_report.file_handle});
-    if (result != SR_OK) ut_msg_show(LOC_REPORT_LINE, result, g_report.file_name);
+    if (result != SR_OK) ut_msg_show(LOC_PRINT_LINE, result, g_report.file_name);
 }
 
 void write_to_printer(const char* bytes, int16_t length) {
     const int16_t result = ut_service(SVC_PRINTER_WRITE, {.buffer = const_cast<char*>(bytes), .length = length});
-    if (result != SR_OK) ut_msg_show(LOC_REPORT_LINE, result < 0 ? int16_t{SR_BAD_DEVICE} : result, "");
+    if (result != SR_OK) ut_msg_show(LOC_PRINT_LINE, result < 0 ? int16_t{SR_BAD_DEVICE} : result, "");
 }
 
 void write_to_screen(const char* text) {

@@ -8,6 +8,7 @@
 #include "layout/layout_record.h"
 #include "sys/config.h"
 #include "sys/message_sink.h"
+#include "sys/messages.h"
 #include "sys/service.h"
 #include "window/printer_record.h"
 
@@ -15,8 +16,6 @@ uint8_t g_printer_definition[PRINTER_DEFINITION_SIZE];
 
 namespace {
 
-constexpr int16_t LOC_PRINTER_CODES = 78;
-constexpr int16_t LOC_PAGE_INFO = 67;
 constexpr int32_t FIRST_PRINTER_RECORD = 33;
 
 int16_t send_string(int offset) {
@@ -33,14 +32,14 @@ int16_t load_definition(int16_t printer) {
     ut_cfg_file_path(name, "AUSER", "UTCONFIG.DAT");
     int16_t handle = -1;
     int16_t result = ut_service(SVC_OPEN, {.name = name, .mode = 0, .handle_out = &handle});
-    if (result != SR_OK) return ut_msg_show(LOC_PRINTER_CODES, result, name);
+    if (result != SR_OK) return ut_msg_show(LOC_REPORT_START, result, name);
     result = ut_service(SVC_READ, {.buffer = g_printer_definition, .record = FIRST_PRINTER_RECORD + printer,
                                    .length = PRINTER_DEFINITION_SIZE, .handle = handle});
     ut_service(SVC_CLOSE, {.handle = handle});
     // A definition that cannot be read sends no strings rather than those of another printer.
     if (result != SR_OK) {
         std::memset(g_printer_definition, 0, sizeof g_printer_definition);
-        return ut_msg_show(LOC_PRINTER_CODES, result, name);
+        return ut_msg_show(LOC_REPORT_START, result, name);
     }
     return 0;
 }
@@ -60,7 +59,7 @@ int16_t ut_rpt_page_info(int16_t section, ReportPageInfo* info) {
     info->section_lines = 0;
     info->repetitions = 0;
     uint8_t record[PRINT_RECORD_SIZE];
-    if (ut_layout_read(LAYOUT_READ_HEADER, section, record) != 0) return ut_msg_show(LOC_PAGE_INFO, LAYOUT_NO_SECTION, "");
+    if (ut_layout_read(LAYOUT_READ_HEADER, section, record) != 0) return ut_msg_show(LOC_PAGE_INFO, MSG_NO_LAYOUT_SECTION, "");
     info->section_lines = record[PR_SECTION_LINES];
     if (record[PR_SECTION_TYPE] == 'R' && ut_layout_read(LAYOUT_READ_REPEAT, section, record) == 0)
         info->repetitions = record[PR_REPEAT_COUNT];

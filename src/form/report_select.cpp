@@ -12,6 +12,7 @@
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "sys/message_sink.h"
+#include "sys/messages.h"
 #include "sys/service.h"
 #include "sys/system.h"
 #include "window/help.h"
@@ -19,8 +20,6 @@
 namespace {
 
 constexpr int16_t ROW = 22;
-constexpr int16_t LOC_SELECT = 69;
-constexpr int16_t MSG_INVALID = 62;
 constexpr int16_t BACK = 45;
 
 constexpr char DESTINATION_QUESTION[] =
@@ -84,7 +83,7 @@ Outcome choose_printer() {
         char* end = nullptr;
         const long printer = std::strtol(number, &end, 10);
         if (end == number || printer < 0 || printer > g_highest_printer) {
-            ut_msg_show(LOC_SELECT, MSG_INVALID, "");
+            ut_msg_show(LOC_REPORT_SELECT, MSG_INVALID_ENTRY, "");
             continue;
         }
         g_report.printer = static_cast<int16_t>(printer);
@@ -92,7 +91,7 @@ Outcome choose_printer() {
         int16_t result = SR_OK;
         bool asked_again = false;
         while (!attach(g_report.printer, attempts, &result)) {
-            ut_msg_show(LOC_SELECT, result, "");
+            ut_msg_show(LOC_REPORT_SELECT, result, "");
             ask("Do You Want To Wait   (Y/N)");
             char answer[2];
             const int16_t wait = answer_letter(WAIT_COLUMN, answer);
@@ -143,17 +142,17 @@ Outcome choose_file() {
                     replace = true;
                     asking = false;
                 } else {
-                    ut_msg_show(LOC_SELECT, MSG_INVALID, "");
+                    ut_msg_show(LOC_REPORT_SELECT, MSG_INVALID_ENTRY, "");
                 }
             }
             if (!replace) continue;
         } else if (found != SR_NOT_FOUND) {
-            ut_msg_show(LOC_SELECT, found, g_report.file_name);
+            ut_msg_show(LOC_REPORT_SELECT, found, g_report.file_name);
             continue;
         }
         const int16_t created = ut_service(SVC_CREATE, {.name = g_report.file_name, .mode = 1, .handle_out = &handle});
         if (created != SR_OK) {
-            ut_msg_show(LOC_SELECT, created, g_report.file_name);
+            ut_msg_show(LOC_REPORT_SELECT, created, g_report.file_name);
             continue;
         }
         ut_service(SVC_CLOSE, {.handle = handle});
@@ -214,7 +213,7 @@ int16_t ut_rpt_select() {
             return 0;
         default:
             g_report.destination = REPORT_NONE;
-            ut_msg_show(LOC_SELECT, MSG_INVALID, "");
+            ut_msg_show(LOC_REPORT_SELECT, MSG_INVALID_ENTRY, "");
         }
     }
 }

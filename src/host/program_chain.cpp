@@ -14,6 +14,7 @@
 #include "screen/screen.h"
 #include "sys/config.h"
 #include "sys/memory.h"
+#include "sys/messages.h"
 #include "sys/service.h"
 #include "sys/station_record.h"
 #include "sys/system.h"
@@ -28,7 +29,6 @@ constexpr size_t LONG_CODE_APPLICATION = 1;  // characters 2-5
 constexpr size_t LONG_CODE_PROGRAM = 5;      // from character 6
 
 // Where an unreadable company file is reported.
-constexpr int16_t LOCATION_COMPANY_FILE = 65;
 
 // The decimal value of the digits at the start of `text`; non-digits end it. Values beyond two
 // digits only need to be known to be out of range, so the count stops growing there.
@@ -105,7 +105,7 @@ int16_t ut_prog_locate(const char* application, int16_t program, char* directory
     int16_t handle = -1;
     int16_t result = ut_service(SVC_OPEN, {.name = path, .mode = 0, .handle_out = &handle});
     if (result != SR_OK) {
-        ut_msg_show(LOCATION_COMPANY_FILE, result, path);
+        ut_msg_show(LOC_COMPANY_FILE, result, path);
         if (program == 0) return 0;
         ut_prog_module_menu(directory, application, program);
     }
@@ -114,7 +114,7 @@ int16_t ut_prog_locate(const char* application, int16_t program, char* directory
                                    .length = COMPANY_RECORD_SIZE, .handle = handle});
     ut_service(SVC_CLOSE, {.handle = handle});
     if (result != SR_OK) {
-        ut_msg_show(LOCATION_COMPANY_FILE, result, path);
+        ut_msg_show(LOC_COMPANY_FILE, result, path);
         return 0;
     }
     if (program < 0 || program >= COMPANY_RECORD_SIZE) return 1;

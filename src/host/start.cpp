@@ -17,13 +17,12 @@
 #include "screen/screen.h"
 #include "sys/config.h"
 #include "sys/date.h"
+#include "sys/messages.h"
 #include "sys/station_record.h"
 #include "sys/system.h"
 
 namespace {
 
-constexpr int16_t LOCATION_PROGRAM_START = 0;
-constexpr int16_t MESSAGE_NOT_AUTHORIZED = 22;
 constexpr char NO_COMPANY[] = "00";
 constexpr char EMPTY_DATE[] = "00/00/00";
 
@@ -50,7 +49,7 @@ void check_authorization() {
     if (g_program.program == 0 || std::strcmp(g_program.company, NO_COMPANY) == 0 || g_program.application[0] != 'T')
         return;
     if (ut_auth_check(g_program.application, g_program.company, g_program.program) != 0) {
-        ut_msg_show(LOCATION_PROGRAM_START, MESSAGE_NOT_AUTHORIZED, "");
+        ut_msg_show(LOC_NONE, MSG_NOT_AUTHORIZED, "");
         ut_prog_goto("P00");
     }
 }

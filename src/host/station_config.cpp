@@ -11,13 +11,13 @@
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "sys/config.h"
+#include "sys/messages.h"
 #include "sys/service.h"
 #include "sys/station_record.h"
 #include "sys/system.h"
 
 namespace {
 
-constexpr int16_t LOCATION_STATION_CONFIGURATION = 50;
 constexpr char UNDEFINED_TERMINAL[] = "UNDEFINED";
 constexpr char SETUP_APPLICATION[] = "UTIL";
 constexpr int16_t SETUP_PROGRAM = 2;
@@ -57,7 +57,7 @@ int16_t ut_file_load_station() {
         int16_t result = ut_service(SVC_OPEN, {.name = path, .mode = 0, .handle_out = &handle});
         if (result == SR_OK) break;
         if (result == SR_NOT_FOUND) ut_file_define_station(0);
-        if (result != SR_DENIED) return ut_msg_show(LOCATION_STATION_CONFIGURATION, result, path);
+        if (result != SR_DENIED) return ut_msg_show(LOC_STATION_CONFIGURATION, result, path);
         wait_while_locked(&notice_shown);
     }
     int32_t record_number = ut_service(SVC_STATION, {}) + 1;
@@ -72,6 +72,6 @@ int16_t ut_file_load_station() {
 }
 
 void ut_file_define_station(int16_t result) {
-    if (result != 0) ut_msg_show(LOCATION_STATION_CONFIGURATION, result, STATION_CONFIGURATION);
+    if (result != 0) ut_msg_show(LOC_STATION_CONFIGURATION, result, STATION_CONFIGURATION);
     ut_prog_chain("", SETUP_APPLICATION, SETUP_PROGRAM);
 }

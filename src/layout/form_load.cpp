@@ -13,6 +13,7 @@
 #include "sys/config.h"
 #include "sys/memory.h"
 #include "sys/message_sink.h"
+#include "sys/messages.h"
 #include "sys/program_context.h"
 #include "sys/service.h"
 

@@ -6,26 +6,6 @@
 
 #include "layout/layout.h"
 
-// Message locations of the layout modules.
-constexpr int16_t LOC_SCREEN_LOAD = 63;
-constexpr int16_t LOC_PRINT_LOAD = 62;
-constexpr int16_t LOC_FIND_VALUE = 47;
-constexpr int16_t LOC_TITLE = 52;
-constexpr int16_t LOC_VALUE_FIELD = 79;
-constexpr int16_t LOC_SET_VALUE = 71;
-constexpr int16_t LOC_OCCURRENCES = 110;
-constexpr int16_t LOC_CHOOSE = 82;
-constexpr int16_t LOC_DRAW = 39;
-
-// Messages of the layout modules.
-constexpr int16_t MSG_NO_INPUT_FIELD = 42;
-constexpr int16_t MSG_NO_SCREEN_FORMAT = 44;
-constexpr int16_t MSG_NO_VALUE_FIELD = 46;
-constexpr int16_t MSG_NO_VALUE_SECTION = 52;
-constexpr int16_t MSG_NO_LAYOUT = 55;
-constexpr int16_t MSG_NO_VALUE_ENTRY = 56;
-constexpr int16_t MSG_INVALID = 62;
-
 constexpr int LAYOUT_NAME_SIZE = 128;
 
 // Fills the context with bytes 0xFF: no file, no tables.

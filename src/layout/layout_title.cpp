@@ -8,6 +8,7 @@
 #include "layout/layout_record.h"
 #include "sys/config.h"
 #include "sys/message_sink.h"
+#include "sys/messages.h"
 #include "sys/program_context.h"
 #include "sys/service.h"
 

@@ -12,6 +12,7 @@
 #include "platform/bytes.h"
 #include "sys/memory.h"
 #include "sys/message_sink.h"
+#include "sys/messages.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ uint8_t* ut_layout_find_value(int16_t section, uint16_t data_number) {
         ut_msg_show(LOC_FIND_VALUE, MSG_NO_VALUE_ENTRY, "");
         return nullptr;
     }
-    ut_msg_show(LOC_FIND_VALUE, MSG_NO_VALUE_SECTION, "");
+    ut_msg_show(LOC_FIND_VALUE, MSG_NO_LAYOUT_SECTION, "");
     return nullptr;
 }
 

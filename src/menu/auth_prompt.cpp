@@ -11,13 +11,12 @@
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "sys/config.h"
+#include "sys/messages.h"
 #include "sys/service.h"
 #include "window/help.h"
 
 namespace {
 
-constexpr int16_t WRONG_CODE = 22;
-constexpr int16_t NO_COMPANY_FILE = 66;
 constexpr int16_t PROMPT_ROW = 22;
 constexpr int CODE_LENGTH = 5;
 constexpr const char* FUNCTION_NAMES[] = {"Clear", "Purge", "Delete", "Reprint", "System Manager"};
@@ -49,10 +48,10 @@ int32_t read_code(int16_t column) {
 }  // namespace
 
 int16_t ut_auth_check(const char* application, const char* company, int16_t number) {
-    if (static_cast<uint16_t>(number) > AUTH_SYSTEM_MANAGER) return WRONG_CODE;
+    if (static_cast<uint16_t>(number) > AUTH_SYSTEM_MANAGER) return MSG_NOT_AUTHORIZED;
     uint8_t codes[COMPANY_RECORD_SIZE];
     int16_t result = ut_auth_read_record(application, company, COMPANY_CODES_RECORD, codes);
-    if (result == SR_NOT_FOUND) return NO_COMPANY_FILE;
+    if (result == SR_NOT_FOUND) return MSG_NO_COMPANY_FILE;
     if (result != SR_OK) return result;
     uint16_t stored = tmar::get_be16(codes + 2 * number);
     if (stored == 0) return 0;
@@ -68,7 +67,7 @@ int16_t ut_auth_check(const char* application, const char* company, int16_t numb
 
     int32_t typed = read_code(prompt_length);
     ut_scr_clear_line(PROMPT_ROW);
-    if (typed != stored) return WRONG_CODE;
+    if (typed != stored) return MSG_NOT_AUTHORIZED;
     if (number >= AUTH_CLEAR && number < AUTH_SYSTEM_MANAGER) ut_scr_printf_at(PROMPT_ROW, 0, 0, "%s Selected.", name);
     return 0;
 }

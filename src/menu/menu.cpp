@@ -13,6 +13,7 @@
 #include "screen/editor.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
+#include "sys/messages.h"
 #include "sys/program_context.h"
 #include "window/help.h"
 
@@ -21,8 +22,6 @@ namespace {
 constexpr int16_t PROMPT_ROW = 22;
 constexpr int16_t MESSAGE_ROW = 23;
 constexpr int16_t ENTRY_LENGTH = 15;
-constexpr int16_t LOCATION_MENU = 21;
-constexpr int16_t MESSAGE_JUMP_REFUSED = 413;
 constexpr int MAX_PROGRAM = 99;
 
 std::string upper(const char* text) {
@@ -56,7 +55,7 @@ void try_jump(const char* entry, int16_t type) {
     size_t length = std::strlen(entry);
     if (start < 0 || !(length == 2 || length == 3 || (length >= 5 && length <= 7))) return;
     if (type == MENU_NO_JUMPS) {
-        ut_msg_show(LOCATION_MENU, MESSAGE_JUMP_REFUSED, "");
+        ut_msg_show(LOC_MENU, MSG_JUMP_REFUSED, "");
         return;
     }
     long number = std::strtol(entry + start, nullptr, 10);

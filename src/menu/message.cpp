@@ -11,11 +11,11 @@
 #include "screen/screen.h"
 #include "sys/config.h"
 #include "sys/file_header.h"
+#include "sys/messages.h"
 #include "sys/program_context.h"
 #include "sys/service.h"
 #include "sys/station_record.h"
 #include "sys/system.h"
-
 
 namespace {
 
@@ -24,7 +24,7 @@ constexpr char NO_DESCRIPTION[] = "Please refer to manual for error description.
 
 // The messages kept in memory: the confirmation's "invalid answer" must be shown even when
 // the message file cannot be reached. A zero entry stays empty.
-constexpr int32_t PRELOADED_MESSAGES[MESSAGE_CACHE_SIZE] = {62};
+constexpr int32_t PRELOADED_MESSAGES[MESSAGE_CACHE_SIZE] = {MSG_INVALID_ENTRY};
 
 struct CachedMessage {
     int32_t number = 0;

@@ -6,13 +6,12 @@
 #include "screen/editor.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
+#include "sys/messages.h"
 #include "window/help.h"
 
 namespace {
 
 constexpr int16_t PROMPT_ROW = 22;
-constexpr int16_t LOCATION_CONFIRMATION = 44;
-constexpr int16_t MESSAGE_INVALID_ANSWER = 62;
 constexpr char WAIT_PROMPT[] = "Please Enter RTN To Continue:";
 constexpr char CONFIRM_PROMPT[] = "ARE YOU SURE   (Y/N)";
 constexpr int16_t CONFIRM_COLUMN = 60;
@@ -53,6 +52,6 @@ int16_t ut_msg_confirm() {
         ut_scr_printf_at(PROMPT_ROW, CONFIRM_COLUMN, 0, "%*r", sizeof CONFIRM_PROMPT - 1, ' ');
         if (answer[0] == 'N') return 0;
         if (answer[0] == 'Y') return 1;
-        ut_msg_show(LOCATION_CONFIRMATION, MESSAGE_INVALID_ANSWER, "");
+        ut_msg_show(LOC_CONFIRMATION, MSG_INVALID_ENTRY, "");
     }
 }

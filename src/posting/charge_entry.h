@@ -28,11 +28,6 @@ constexpr int16_t GROUP_TAX_TOTAL = 20;
 constexpr int16_t GROUP_YEAR = 21;
 constexpr int16_t SCREEN_YEAR = 21;  // drawn before the year choice is asked
 
-
-// Messages of invoice entry.
-constexpr int16_t MSG_DISCOUNT_TOO_LARGE = 141;
-constexpr int16_t MSG_DISCOUNT_NOT_AFTER_MERCHANDISE = 142;
-
 // The code files whose steps are skipped when not in use (header field 3 is 0).
 enum CodeFile : uint8_t { CODE_SALESPERSON, CODE_DETAIL, CODE_CLASS, CODE_TAX, CODE_FILE_COUNT };
 

@@ -12,11 +12,10 @@
 #include "posting/charge_entry.h"
 #include "screen/editor.h"
 #include "sys/date.h"
+#include "sys/messages.h"
 #include "sys/service.h"
 
 namespace {
-
-constexpr int16_t LOCATION_STEPS = 1723;
 
 enum class Step {
     CUSTOMER,     // 1
@@ -162,7 +161,7 @@ Step DocumentLoop::header() {
     std::memcpy(trimmed, e_.reference, sizeof trimmed);
     trimmed[sizeof trimmed - 1] = '\0';
     if (trimmed[std::strspn(trimmed, " ")] == '\0') {
-        ut_msg_show(LOCATION_STEPS, MSG_INVALID_ENTRY);
+        ut_msg_show(LOC_CHARGE_STEPS, MSG_INVALID_ENTRY);
         return Step::HEADER;
     }
     std::memcpy(g_date_entry, ".", 2);
@@ -204,7 +203,7 @@ int16_t DocumentLoop::write_document_header() {
     const int16_t items = p_.files.open_item;
     const FieldDescriptor* descriptors = ut_dict_descriptors(items);
     const FileHandleRow* row = ut_dict_row(items);
-    if (descriptors == nullptr || row == nullptr) return ERR_SECTION_WITHOUT_FIELDS;
+    if (descriptors == nullptr || row == nullptr) return MSG_SECTION_WITHOUT_FIELDS;
     uint8_t* buffer = ut_dict_place(descriptors[0]);
     std::vector<uint8_t> edited(buffer, buffer + row->record_length);
     int32_t date = 0;
@@ -258,25 +257,25 @@ Step DocumentLoop::line_type() {
     }
     if (typed == 'S') {
         if (p_.line_number != 1) {
-            ut_msg_show(LOCATION_STEPS, MSG_INVALID_ENTRY);
+            ut_msg_show(LOC_CHARGE_STEPS, MSG_INVALID_ENTRY);
             return Step::LINE_TYPE;
         }
         p_.line_type = LINE_SERVICE_CHARGE;
     } else if (typed >= '1' && typed <= '8') {
         p_.line_type = static_cast<uint8_t>(typed - '0');
     } else {
-        ut_msg_show(LOCATION_STEPS, MSG_INVALID_ENTRY);
+        ut_msg_show(LOC_CHARGE_STEPS, MSG_INVALID_ENTRY);
         return Step::LINE_TYPE;
     }
     if (type() == LINE_DISCOUNT && p_.previous.type > LINE_MERCHANDISE_4) {
-        ut_msg_show(LOCATION_STEPS, MSG_DISCOUNT_NOT_AFTER_MERCHANDISE);
+        ut_msg_show(LOC_CHARGE_STEPS, MSG_DISCOUNT_NOT_AFTER_MERCHANDISE);
         p_.line_type = LINE_TAXABLE_MERCHANDISE;
         return Step::LINE_TYPE;
     }
     e_.class_number = 0;
     if (type() == LINE_TAX) {
         if (!e_.in_use[CODE_TAX]) {
-            ut_msg_show(LOCATION_STEPS, MSG_INVALID_ENTRY);
+            ut_msg_show(LOC_CHARGE_STEPS, MSG_INVALID_ENTRY);
             return Step::LINE_TYPE;
         }
         return Step::TAX_CODE;
@@ -326,7 +325,7 @@ Step DocumentLoop::tax_code() {
         return Step::LINE_TYPE;
     }
     if (e_.tax_code <= 0 || e_.tax_code >= TAX_SLOT_COUNT || !read_code_record(CODE_TAX, e_.tax_code)) {
-        ut_msg_show(LOCATION_STEPS, MSG_INVALID_ENTRY);
+        ut_msg_show(LOC_CHARGE_STEPS, MSG_INVALID_ENTRY);
         return Step::TAX_CODE;
     }
     return Step::CLASS;
@@ -361,7 +360,7 @@ Step DocumentLoop::class_number() {
     show(GROUP_CLASS);
     if (edit(GROUP_CLASS) == EDIT_BACK) return type() == LINE_TAX ? Step::TAX_CODE : Step::LINE_TYPE;
     if (e_.class_number <= 0 || !read_code_record(CODE_CLASS, e_.class_number)) {
-        ut_msg_show(LOCATION_STEPS, MSG_INVALID_ENTRY);
+        ut_msg_show(LOC_CHARGE_STEPS, MSG_INVALID_ENTRY);
         return Step::CLASS;
     }
     if (e_.class_number != offered) {
@@ -392,7 +391,7 @@ Step DocumentLoop::salesperson() {
     show(GROUP_SALESPERSON);
     if (edit(GROUP_SALESPERSON) == EDIT_BACK) return back_to_class();
     if (e_.salesperson <= 0 || !read_code_record(CODE_SALESPERSON, e_.salesperson)) {
-        ut_msg_show(LOCATION_STEPS, MSG_INVALID_ENTRY);
+        ut_msg_show(LOC_CHARGE_STEPS, MSG_INVALID_ENTRY);
         return Step::SALESPERSON;
     }
     if (e_.salesperson != offered) e_.detail_code = 0;
@@ -413,7 +412,7 @@ Step DocumentLoop::detail_code() {
     show(GROUP_DETAIL_CODE);
     if (edit(GROUP_DETAIL_CODE) == EDIT_BACK) return Step::SALESPERSON;
     if (e_.detail_code != 0 && e_.detail_code != 0xFF && !ar_check_code(e_, e_.detail_code, e_.salesperson)) {
-        ut_msg_show(LOCATION_STEPS, MSG_INVALID_ENTRY);
+        ut_msg_show(LOC_CHARGE_STEPS, MSG_INVALID_ENTRY);
         return Step::DETAIL_CODE;
     }
     return Step::SECONDARY;
@@ -452,7 +451,7 @@ Step DocumentLoop::amount() {
     }
     ut_num_round(&e_.amount, p_.line.amount_decimals, NUM_ROUND_NEAREST);
     if (type() == LINE_DISCOUNT && e_.amount > p_.previous.amount) {
-        ut_msg_show(LOCATION_STEPS, MSG_DISCOUNT_TOO_LARGE);
+        ut_msg_show(LOC_CHARGE_STEPS, MSG_DISCOUNT_TOO_LARGE);
         return Step::AMOUNT;
     }
     return Step::CONFIRM;
@@ -480,7 +479,7 @@ Step DocumentLoop::post() {
         if (edited == EDIT_BACK) return Step::CONFIRM;
         const char choice = e_.year_choice[0];
         if (choice != YEAR_THIS && choice != YEAR_LAST) {
-            ut_msg_show(LOCATION_STEPS, MSG_INVALID_ENTRY);
+            ut_msg_show(LOC_CHARGE_STEPS, MSG_INVALID_ENTRY);
             return Step::YEAR;
         }
     }

@@ -7,11 +7,9 @@
 #include "data/record.h"
 #include "menu/message.h"
 #include "screen/editor.h"
+#include "sys/messages.h"
 
 namespace {
-
-constexpr int16_t LOCATION_LOOKUP = 1721;
-constexpr int16_t LOCATION_LOCK = 1722;
 
 bool is_blank(const char* text) {
     for (; *text != '\0'; ++text)
@@ -40,7 +38,7 @@ int16_t ar_select_customer(const CustomerLookup& lookup, const LookupScreen& scr
         const int16_t keyed = ut_fld_pack_key(packed, 0, customers, index, &key_length);
         if (keyed != 0) return keyed;  // shown there
         // A key longer than the program's key buffers cannot be searched.
-        if (key_length > lookup.buffer_size) return ut_msg_show(LOCATION_LOOKUP, ERR_INDEX_NOT_OPEN, ut_dict_file_name(index));
+        if (key_length > lookup.buffer_size) return ut_msg_show(LOC_CUSTOMER_LOOKUP, MSG_INDEX_NOT_OPEN, ut_dict_file_name(index));
         std::memset(lookup.key_entry, 0, size + 1);
         *lookup.picked_record = 0;
         const int16_t edited = screen.edit_key(static_cast<int16_t>(GROUP_KEY_FIRST + selector));
@@ -65,12 +63,12 @@ int16_t ar_select_customer(const CustomerLookup& lookup, const LookupScreen& scr
             }
         }
         if (record <= 0) {
-            ut_msg_show(LOCATION_LOOKUP, blank ? MSG_CUSTOMER_NOT_FOUND : MSG_NO_SUCH_KEY);
+            ut_msg_show(LOC_CUSTOMER_LOOKUP, blank ? MSG_CUSTOMER_NOT_FOUND : MSG_NO_SUCH_KEY);
             continue;
         }
         const int16_t locked = ut_rec_lock(record, customers);
         if (locked != 0) {
-            ut_msg_show(LOCATION_LOCK, locked);
+            ut_msg_show(LOC_CUSTOMER_LOCK, locked);
             continue;
         }
         // Read again now that it is held: what another station wrote before the lock counts.

@@ -14,10 +14,6 @@ constexpr int16_t KEY_SWITCH = -1;
 // Groups of the key entry: + key selector - 1 for files 02, 03, 04.
 constexpr int16_t GROUP_KEY_FIRST = 2;
 
-constexpr int16_t MSG_CUSTOMER_NOT_FOUND = 5;
-constexpr int16_t MSG_NO_SUCH_KEY = 33;
-constexpr int16_t MSG_INVALID_ENTRY = 62;
-
 struct CustomerLookup {
     int16_t customers = -1;             // file 01
     const int16_t* index = nullptr;     // files 02, 03, 04

@@ -39,8 +39,6 @@ constexpr int16_t GROUP_REAPPLY_DESCRIPTION = 28;
 constexpr int16_t GROUP_REAPPLY_AMOUNT = 29;
 constexpr int16_t GROUP_DISCOUNT_OFFER = 30;   // discount available and its date
 
-constexpr int16_t MSG_DEBIT_ON_ACCOUNT = 293;
-
 constexpr int LIST_ROWS = 9;
 constexpr int PAYMENT_KEY_BUFFER_SIZE = 40;
 

@@ -20,10 +20,10 @@
 #include "posting/service_charge.h"
 #include "posting/service_charge_report.h"
 #include "screen/editor.h"
+#include "sys/messages.h"
 
 namespace {
 
-constexpr int16_t LOCATION_DIALOG = 1903;
 // Fields of group 4 passed over to start the entry at a field (the number of fields before it).
 constexpr int16_t BEFORE_POSTING_DATE = SEL_POSTING_DATE - 1;
 constexpr int16_t BEFORE_CUTOFF_DATE = SEL_CUTOFF_DATE - 1;
@@ -120,10 +120,10 @@ int16_t ar_service_charge_dialog(ServiceChargeRun& run, const ServiceChargeRepor
                 step = Step::CHOOSE_LAYOUT;
             } else if (s.posting_date <= 0 || s.cutoff_date <= 0) {
                 // An empty date would date the charges, or count the items due, before day 1.
-                ut_msg_show(LOCATION_DIALOG, MSG_SC_INVALID_ENTRY);
+                ut_msg_show(LOC_SERVICE_CHARGE_DIALOG, MSG_INVALID_ENTRY);
                 position = s.posting_date <= 0 ? BEFORE_POSTING_DATE : BEFORE_CUTOFF_DATE;
             } else if (s.class_number == 0) {
-                ut_msg_show(LOCATION_DIALOG, MSG_SC_INVALID_ENTRY);
+                ut_msg_show(LOC_SERVICE_CHARGE_DIALOG, MSG_INVALID_ENTRY);
                 position = BEFORE_CLASS;
             } else {
                 step = Step::RUN;

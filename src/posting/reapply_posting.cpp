@@ -13,10 +13,10 @@
 #include "data/record.h"
 #include "menu/message.h"
 #include "posting/record_update.h"
+#include "sys/messages.h"
 
 namespace {
 
-constexpr int16_t LOCATION_SPACE = 1862;
 constexpr int32_t HEADER_RECORD = 0;
 
 void round_to(double& value, int16_t decimals) { ut_num_round(&value, decimals, NUM_ROUND_NEAREST); }
@@ -213,7 +213,7 @@ int16_t ar_check_space_reapply(ReapplyContext& context) {
         const int16_t counted = ut_rec_free_count(&free_records, need.handle);
         ut_rec_unlock(HEADER_RECORD, need.handle);
         if (counted != 0) return counted;
-        if (free_records < need.records) return ut_msg_show(LOCATION_SPACE, MSG_NO_ROOM, ut_dict_file_name(need.handle));
+        if (free_records < need.records) return ut_msg_show(LOC_REAPPLY_SPACE, MSG_NO_ROOM, ut_dict_file_name(need.handle));
     }
     return 0;
 }

@@ -14,10 +14,9 @@
 #include "posting/payment_entry.h"
 #include "posting/record_update.h"
 #include "screen/editor.h"
+#include "sys/messages.h"
 
 namespace {
-
-constexpr int16_t LOCATION_REAPPLY = 1822;
 
 enum class Step { CUSTOMER, SOURCE, SOURCE_REFERENCE, TARGET, TARGET_REFERENCE, DESCRIPTION, AMOUNT, CONFIRM, MENU };
 
@@ -46,7 +45,7 @@ private:
     void blank_groups() {
         for (int16_t group = GROUP_SOURCE_SELECTION; group <= GROUP_REAPPLY_AMOUNT; ++group) s_.blank(e_, group, 0);
     }
-    void invalid() { ut_msg_show(LOCATION_REAPPLY, MSG_INVALID_ENTRY); }
+    void invalid() { ut_msg_show(LOC_REAPPLY, MSG_INVALID_ENTRY); }
     int16_t items() const { return a_.files.open_item; }
     bool read_item(int32_t item) const { return ut_rec_access(SECTION_DATA, &item, items(), REC_READ_WAIT) == 0; }
     double source_balance() {
@@ -178,7 +177,7 @@ Step Reapply::target() {
     }
     if (typed == 'A') {
         if (a_.debit_balanced) {
-            ut_msg_show(LOCATION_REAPPLY, MSG_DEBIT_ON_ACCOUNT);
+            ut_msg_show(LOC_REAPPLY, MSG_DEBIT_ON_ACCOUNT);
             return Step::TARGET;
         }
         ar_copy_text(e_.target_reference, sizeof e_.target_reference, PAYMENT_REFERENCE);

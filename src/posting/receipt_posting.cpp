@@ -15,10 +15,10 @@
 #include "menu/message.h"
 #include "posting/record_update.h"
 #include "sys/date.h"
+#include "sys/messages.h"
 
 namespace {
 
-constexpr int16_t LOCATION_SPACE = 1861;
 constexpr int32_t HEADER_RECORD = 0;
 constexpr int16_t PERCENT_DECIMALS = 4;
 constexpr int16_t CARD_COMPANY_LENGTH = 6;
@@ -241,7 +241,7 @@ int16_t ar_check_space_receipt(ReceiptContext& context) {
         const int16_t counted = ut_rec_free_count(&free_records, need.handle);
         ut_rec_unlock(HEADER_RECORD, need.handle);
         if (counted != 0) return counted;
-        if (free_records < need.records) return ut_msg_show(LOCATION_SPACE, MSG_NO_ROOM, ut_dict_file_name(need.handle));
+        if (free_records < need.records) return ut_msg_show(LOC_RECEIPT_SPACE, MSG_NO_ROOM, ut_dict_file_name(need.handle));
     }
     return 0;
 }

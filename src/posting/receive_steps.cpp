@@ -14,10 +14,9 @@
 #include "posting/payment_entry.h"
 #include "posting/record_update.h"
 #include "screen/editor.h"
+#include "sys/messages.h"
 
 namespace {
-
-constexpr int16_t LOCATION_RECEIVE = 1821;
 
 enum class Step {
     CUSTOMER,      // 1
@@ -75,7 +74,7 @@ private:
         blank_groups(GROUP_CHECK_TEXT, GROUP_TOTAL_CREDIT);
         blank(GROUP_DISCOUNT_OFFER);
     }
-    void invalid() { ut_msg_show(LOCATION_RECEIVE, MSG_INVALID_ENTRY); }
+    void invalid() { ut_msg_show(LOC_RECEIVE, MSG_INVALID_ENTRY); }
     void round(double& value) const { ut_num_round(&value, r_.amount_decimals, NUM_ROUND_NEAREST); }
     void take_charge(int32_t item) {
         ar_take_charge_item(r_, item, e_.discount_base);

@@ -42,10 +42,6 @@ constexpr int16_t REGISTER_HEADING = 1;
 constexpr int16_t REGISTER_DETAIL = 2;
 constexpr int16_t REGISTER_TOTALS = 3;
 
-// Messages of the run.
-constexpr int16_t MSG_SC_FILE_FULL = 31;
-constexpr int16_t MSG_SC_INVALID_ENTRY = 62;
-
 constexpr int KEY_INDEX_COUNT = 4;  // files 02, 03, 04, 05 by key number 1-4
 
 // The reference of a service-charge item and of its journal record.

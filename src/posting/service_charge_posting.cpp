@@ -14,10 +14,10 @@
 #include "menu/message.h"
 #include "posting/record_update.h"
 #include "posting/service_charge.h"
+#include "sys/messages.h"
 
 namespace {
 
-constexpr int16_t LOCATION_SPACE = 1901;
 constexpr int32_t HEADER_RECORD = 0;
 
 // The charge as the amount ar_add_amount adds to a total, rounded to the amount decimals.
@@ -163,7 +163,7 @@ int16_t ar_service_charge_space(const ServiceChargeRun& run) {
         const int16_t counted = ut_rec_free_count(&free_records, handle);
         ut_rec_unlock(HEADER_RECORD, handle);
         if (counted != 0) return counted;
-        if (free_records < 1) return ut_msg_show(LOCATION_SPACE, MSG_SC_FILE_FULL, ut_dict_file_name(handle));
+        if (free_records < 1) return ut_msg_show(LOC_SERVICE_CHARGE_SPACE, MSG_FILE_FULL, ut_dict_file_name(handle));
     }
     return 0;
 }

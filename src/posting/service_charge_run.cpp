@@ -12,11 +12,11 @@
 #include "posting/service_charge.h"
 #include "screen/editor.h"
 #include "sys/date.h"
+#include "sys/messages.h"
 #include "sys/service.h"
 
 namespace {
 
-constexpr int16_t LOCATION_RUN = 1902;
 // Results of the index search that mean the keys have run out.
 constexpr int32_t KEYS_ENDED_SHORT = -SR_SHORT;
 
@@ -155,7 +155,7 @@ int32_t ar_today() {
 
 int16_t ar_build_range_keys(const ServiceChargeRun& run, uint8_t* lower, uint8_t* upper, int16_t* length) {
     const int16_t key = run.selection.key_number;
-    if (key < 1 || key > KEY_INDEX_COUNT) return MSG_SC_INVALID_ENTRY;
+    if (key < 1 || key > KEY_INDEX_COUNT) return MSG_INVALID_ENTRY;
     const int16_t customers = run.files.customer;
     const int16_t index = run.files.index[key - 1];
     ut_fld_fill_buffer(customers);
@@ -193,7 +193,7 @@ int16_t ar_service_charge_run(ServiceChargeRun& run, const ServiceChargeReport& 
         const int32_t customer = ut_key_find(key, length, KEY_NEXT, index);
         if (customer <= 0) {
             if (customer != KEYS_ENDED_SHORT && customer != KEY_FIND_NONE)
-                ut_msg_show(LOCATION_RUN, static_cast<int16_t>(-customer));
+                ut_msg_show(LOC_SERVICE_CHARGE_RUN, static_cast<int16_t>(-customer));
             break;
         }
         if (std::memcmp(key, upper, static_cast<size_t>(length)) > 0) break;

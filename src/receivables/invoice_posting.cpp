@@ -11,11 +11,10 @@
 #include "data/record.h"
 #include "receivables/invoice_posting.h"
 #include "sys/message_sink.h"
+#include "sys/messages.h"
 
 namespace {
 
-constexpr int16_t LOCATION_SPACE = 1761;
-constexpr int16_t LOCATION_CREDIT = 1762;
 constexpr int32_t HEADER_RECORD = 0;
 
 bool is_service_charge_document(const PostingContext& context) {
@@ -81,7 +80,7 @@ int16_t ar_check_space(const PostingContext& context) {
         const int16_t counted = ut_rec_free_count(&free_records, need.handle);
         ut_rec_unlock(HEADER_RECORD, need.handle);
         if (counted != 0) return counted;
-        if (free_records < need.records) return ut_msg_show(LOCATION_SPACE, MSG_NO_ROOM, ut_dict_file_name(need.handle));
+        if (free_records < need.records) return ut_msg_show(LOC_CHARGE_SPACE, MSG_NO_ROOM, ut_dict_file_name(need.handle));
     }
     return 0;
 }
@@ -305,7 +304,7 @@ int16_t ar_post_invoice_line(PostingContext& context) {
     round_to(context.document_taxable_total, context.line.amount_decimals);
     round_to(context.taxable_subtotal, context.line.amount_decimals);
     if (context.credit_limit > 0 && context.balance > context.credit_limit)
-        ut_msg_show(LOCATION_CREDIT, MSG_ABOVE_CREDIT_LIMIT);
+        ut_msg_show(LOC_CHARGE_CREDIT, MSG_ABOVE_CREDIT_LIMIT);
     ++context.line_number;
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "receivables/receivables.h"
+#include "sys/messages.h"
 
 // The modes of program 17: the kind of every document it creates, except the service-charge
 // document.
@@ -21,10 +22,6 @@ constexpr char YEAR_THIS = 'T';
 constexpr char YEAR_LAST = 'L';
 
 constexpr int TAX_SLOT_COUNT = 256;  // indexed by tax code
-
-// Messages of the posting.
-constexpr int16_t MSG_ABOVE_CREDIT_LIMIT = 132;
-constexpr int16_t MSG_NO_ROOM = 139;
 
 // The handles of the files a line is posted to.
 struct PostingFiles {

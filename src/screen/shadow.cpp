@@ -4,10 +4,9 @@
 
 #include "screen/screen_state.h"
 #include "sys/memory.h"
+#include "sys/messages.h"
 
 namespace {
-
-constexpr int16_t SHADOW_LOCATION = 0;  // location code of the out-of-memory stop
 
 // A level that has recorded nothing yet gets a buffer for the whole screen.
 void make_full_screen(int16_t level) {
@@ -25,7 +24,7 @@ void make_full_screen(int16_t level) {
 
 void shadow_allocate(ScreenWindow& window, uint16_t size) {
     void* buffer = ut_mem_alloc(size);
-    if (buffer == nullptr) ut_mem_fail(SHADOW_LOCATION, static_cast<int16_t>(size));
+    if (buffer == nullptr) ut_mem_fail(LOC_NONE, static_cast<int16_t>(size));
     window.shadow = static_cast<uint8_t*>(buffer);
     window.shadow_size = size;
     std::memset(window.shadow, 0, size);

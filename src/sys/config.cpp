@@ -10,15 +10,13 @@
 #include "sys/date.h"
 #include "sys/file_header.h"
 #include "sys/message_sink.h"
+#include "sys/messages.h"
 #include "sys/program_context.h"
 #include "sys/service.h"
 #include "sys/station_record.h"
 
 namespace {
 
-constexpr int16_t LOCATION_PATH_TABLE = 87;
-constexpr int16_t LOCATION_APPLICATION_TABLE = 91;
-constexpr int16_t MESSAGE_NO_COMPANY = 25;
 constexpr char APPLICATION_TABLE[] = "UTAPPLTB.DAT";
 constexpr char PATH_TABLE[] = "UTPATHTB.DAT";
 
@@ -77,10 +75,10 @@ int16_t ut_cfg_company(const char* application, char* company) {
         // Only the product menu and the programs report a station without a company; a module
         // menu (program 0) runs without one.
         if (std::strcmp(g_program.application, "MARQ") == 0 || g_program.program != 0)
-            ut_msg_show(LOCATION_APPLICATION_TABLE, MESSAGE_NO_COMPANY, "");
-        result = MESSAGE_NO_COMPANY;
+            ut_msg_show(LOC_APPLICATION_TABLE, MSG_NO_COMPANY, "");
+        result = MSG_NO_COMPANY;
     } else if (result != SR_OK) {
-        ut_msg_show(LOCATION_APPLICATION_TABLE, result, APPLICATION_TABLE);
+        ut_msg_show(LOC_APPLICATION_TABLE, result, APPLICATION_TABLE);
     }
     close_if_open(handle);
     return result;
@@ -114,14 +112,12 @@ int16_t ut_cfg_path(uint8_t index, char* directory) {
             return SR_OK;
         }
     }
-    ut_msg_show(LOCATION_PATH_TABLE, result, PATH_TABLE);
+    ut_msg_show(LOC_PATH_TABLE, result, PATH_TABLE);
     close_if_open(handle);
     return result;
 }
 
 namespace {
-
-constexpr int16_t LOCATION_CONFIGURATION_DATE = 136;
 
 }  // namespace
 
@@ -134,7 +130,7 @@ int16_t ut_cfg_set_working_date() {
     ut_cfg_file_path(path, "AUSER", STATION_CONFIGURATION);
     int16_t handle = -1;
     int16_t result = ut_service(SVC_OPEN, {.name = path, .mode = 1, .handle_out = &handle});
-    if (result != SR_OK) return ut_msg_show(LOCATION_CONFIGURATION_DATE, result, STATION_CONFIGURATION);
+    if (result != SR_OK) return ut_msg_show(LOC_CONFIGURATION_DATE, result, STATION_CONFIGURATION);
 
     // The record is read afresh and only its two dates are changed, so that nothing the
     // station set-up program wrote meanwhile is lost; a record that cannot be read whole is
@@ -149,7 +145,7 @@ int16_t ut_cfg_set_working_date() {
         }
         result = ut_service(SVC_WRITE, {.buffer = record, .record = record_number, .length = STATION_RECORD_SIZE, .handle = handle});
     }
-    if (result != SR_OK) ut_msg_show(LOCATION_CONFIGURATION_DATE, result, STATION_CONFIGURATION);
+    if (result != SR_OK) ut_msg_show(LOC_CONFIGURATION_DATE, result, STATION_CONFIGURATION);
     ut_service(SVC_CLOSE, {.handle = handle});
     return result;
 }

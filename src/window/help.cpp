@@ -13,6 +13,7 @@
 #include "sys/config.h"
 #include "sys/memory.h"
 #include "sys/message_sink.h"
+#include "sys/messages.h"
 #include "sys/program_context.h"
 #include "sys/service.h"
 
@@ -23,8 +24,6 @@ constexpr int HR_KEY_SIZE = 7;
 constexpr int HR_LINE_COUNT = 7;
 constexpr int HR_TEXT = 8;
 constexpr int HR_TEXT_SIZE = 60;
-constexpr int16_t LOCATION_HELP = 149;
-constexpr int16_t MESSAGE_NO_MEMORY = 26;
 constexpr char LIBRARY_HELP_FILE[] = "UTILHELP.DAT";
 
 // With AHELP set, the key that would be looked up is shown instead of the text, so that texts
@@ -56,7 +55,7 @@ void show_text(int32_t first, uint8_t* record, int16_t handle, bool standard_key
     int count = record[HR_LINE_COUNT] == 0 ? 1 : record[HR_LINE_COUNT];
     auto* lines = static_cast<char(*)[TEXT_BOX_LINE_SIZE]>(ut_mem_alloc(static_cast<uint16_t>(count * TEXT_BOX_LINE_SIZE)));
     if (lines == nullptr) {
-        ut_msg_show(LOCATION_HELP, MESSAGE_NO_MEMORY);
+        ut_msg_show(LOC_HELP, MSG_NO_MEMORY);
         return;
     }
     text_line(lines[0], record);

@@ -23,6 +23,7 @@
 #include "screen/window.h"
 #include "sys/memory.h"
 #include "sys/message_sink.h"
+#include "sys/messages.h"
 #include "sys/program_context.h"
 #include "sys/service.h"
 #include "sys/station_record.h"
@@ -32,7 +33,6 @@ int32_t g_look_selected_record = 0;
 
 namespace {
 
-constexpr int16_t LOC_LOOK = 152;
 constexpr int16_t LOOK_BACK = 45;
 constexpr int LINES = 7;
 constexpr int16_t WINDOW_TOP = 5;
@@ -97,7 +97,7 @@ int16_t set_up(const uint8_t* field, int16_t mode, LookFile& f) {
     const bool report = mode == LOOK_RUN;
     f.lookup = lookup_record_of(field);
     if (f.lookup == nullptr) {
-        if (report) ut_msg_show(LOC_LOOK, ERR_SECTION_WITHOUT_FIELDS, "");
+        if (report) ut_msg_show(LOC_LOOK, MSG_SECTION_WITHOUT_FIELDS, "");
         return LOOK_BACK;
     }
     std::string application = trimmed_code(f.lookup + SCR_LOOKUP_APPLICATION);
@@ -114,7 +114,7 @@ int16_t set_up(const uint8_t* field, int16_t mode, LookFile& f) {
             char name[32];
             std::snprintf(name, sizeof name, "%s%s%02d.DAT", application.c_str(), g_program.company,
                           f.data < 0 ? file_number : index_number);
-            ut_msg_show(LOC_LOOK, ERR_INDEX_NOT_OPEN, name);
+            ut_msg_show(LOC_LOOK, MSG_INDEX_NOT_OPEN, name);
         }
         return LOOK_BACK;
     }
@@ -122,7 +122,7 @@ int16_t set_up(const uint8_t* field, int16_t mode, LookFile& f) {
     const FieldDescriptor* description = ut_dict_find(SECTION_DATA, f.description, f.data);
     const bool key_known = key_field == 0 || ut_dict_find(SECTION_DATA, static_cast<uint16_t>(key_field), f.data) != nullptr;
     if (description == nullptr || !key_known) {
-        if (report) ut_msg_show(LOC_LOOK, ERR_FIELD_NOT_IN_DICTIONARY, description == nullptr ? f.description : key_field);
+        if (report) ut_msg_show(LOC_LOOK, MSG_FIELD_NOT_IN_DICTIONARY, description == nullptr ? f.description : key_field);
         return LOOK_BACK;
     }
     f.width = field[SCR_LENGTH];

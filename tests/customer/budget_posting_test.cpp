@@ -8,6 +8,7 @@
 
 #include "customer/budget_support.h"
 #include "sys/date.h"
+#include "sys/messages.h"
 
 namespace {
 
@@ -295,9 +296,9 @@ TEST(BudgetRoom, WithoutRoomForEveryItemNothingIsPostedAndTheFileIsNamed) {
     }
     BudgetRun r = budget_test::run_on(s, "01.15.27");
     int32_t due = 0;
-    EXPECT_EQ(ar_budget_precount(r, &due), MSG_BUDGET_NO_ROOM);
+    EXPECT_EQ(ar_budget_precount(r, &due), MSG_NO_ROOM_FOR_BUDGETS);
     EXPECT_EQ(due, 3);
-    EXPECT_EQ(s.messages, std::vector<int16_t>{MSG_BUDGET_NO_ROOM});
+    EXPECT_EQ(s.messages, std::vector<int16_t>{MSG_NO_ROOM_FOR_BUDGETS});
     EXPECT_EQ(s.message_texts, std::vector<std::string>{"TMAR0106.DAT"});
     EXPECT_EQ(s.records(OPEN_ITEM_FILE), std::vector<int32_t>{});
 }
@@ -312,7 +313,7 @@ TEST(BudgetRoom, AFullJournalIsNamedAfterTheItemAndTransactionFilesHaveRoom) {
     }
     BudgetRun r = budget_test::run_on(s, "01.15.27");
     int32_t due = 0;
-    EXPECT_EQ(ar_budget_precount(r, &due), MSG_BUDGET_NO_ROOM);
+    EXPECT_EQ(ar_budget_precount(r, &due), MSG_NO_ROOM_FOR_BUDGETS);
     EXPECT_EQ(s.message_texts, std::vector<std::string>{"TMAR0116.DAT"});
 }
 

@@ -14,6 +14,7 @@
 #include "data/record.h"
 #include "data_fixture.h"
 #include "platform/bytes.h"
+#include "sys/messages.h"
 #include "sys/service.h"
 
 namespace data_test {
@@ -113,23 +114,23 @@ TEST_F(RecordTest, RecordNumbersBelowOneNeedSectionOne) {
     for (const char letter : {REC_READ_WAIT, REC_READ, REC_WRITE, REC_WRITE_KEYS, REC_DELETE}) {
         SCOPED_TRACE(letter);
         clear_messages();
-        EXPECT_EQ(access(0, letter), ERR_BAD_RECORD_NUMBER);
-        EXPECT_EQ(access(-3, letter), ERR_BAD_RECORD_NUMBER);
+        EXPECT_EQ(access(0, letter), MSG_BAD_RECORD_NUMBER);
+        EXPECT_EQ(access(-3, letter), MSG_BAD_RECORD_NUMBER);
         ASSERT_FALSE(messages_.empty());
         EXPECT_EQ(messages_[0].location, 58);
-        EXPECT_EQ(messages_[0].number, ERR_BAD_RECORD_NUMBER);
+        EXPECT_EQ(messages_[0].number, MSG_BAD_RECORD_NUMBER);
         EXPECT_EQ(messages_[0].text, "TMAR0101.DAT");
     }
     EXPECT_EQ(access(1, 'Z'), 0);  // an unknown letter does nothing
 }
 
 TEST_F(RecordTest, ASectionWithoutFieldsTransfersNothing) {
-    EXPECT_EQ(access(1, REC_READ_WAIT, 5), ERR_SECTION_WITHOUT_FIELDS);
+    EXPECT_EQ(access(1, REC_READ_WAIT, 5), MSG_SECTION_WITHOUT_FIELDS);
     clear_messages();
-    EXPECT_EQ(access(1, REC_WRITE, 5), ERR_SECTION_WITHOUT_FIELDS);
+    EXPECT_EQ(access(1, REC_WRITE, 5), MSG_SECTION_WITHOUT_FIELDS);
     clear_messages();
     int32_t record = 0;
-    EXPECT_EQ(ut_rec_access(5, &record, customer_, REC_ADD), ERR_FIELD_NOT_IN_DICTIONARY);
+    EXPECT_EQ(ut_rec_access(5, &record, customer_, REC_ADD), MSG_FIELD_NOT_IN_DICTIONARY);
     EXPECT_EQ(header().in_use, 0);
     EXPECT_TRUE(check_file().ok());
 }
@@ -139,10 +140,10 @@ TEST_F(RecordTest, AFullFileRefusesAnAddAndStaysAsItWas) {
     const std::string before = file_bytes("TMAR0101.DAT");
     fill("C7", "NAME");
     int32_t record = 0;
-    EXPECT_EQ(ut_rec_access(SECTION_DATA, &record, customer_, REC_ADD), ERR_FILE_FULL);
+    EXPECT_EQ(ut_rec_access(SECTION_DATA, &record, customer_, REC_ADD), MSG_FILE_FULL);
     EXPECT_EQ(file_bytes("TMAR0101.DAT"), before);
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0].number, ERR_FILE_FULL);
+    EXPECT_EQ(messages_[0].number, MSG_FILE_FULL);
     EXPECT_EQ(messages_[0].location, 58);
 }
 
@@ -201,7 +202,7 @@ TEST_F(RecordTest, TheFreeRecordScanWrapsOnceToRecordOne) {
             ut_rec_unlock(found, customer_);
         } else {
             ASSERT_EQ(messages_.size(), 1u);
-            EXPECT_EQ(messages_[0].number, ERR_FILE_FULL);
+            EXPECT_EQ(messages_[0].number, MSG_FILE_FULL);
         }
     }
 }
@@ -215,7 +216,7 @@ TEST_F(RecordTest, AHeaderWhoseCapacityPointsPastTheFileStopsAtTheEnd) {
     ASSERT_TRUE(data_files::write_records(path("TMAR0101.DAT"), records, CUSTOMER_RECORD_LENGTH));
     fill("C3", "C");
     int32_t record = 0;
-    EXPECT_EQ(ut_rec_access(SECTION_DATA, &record, customer_, REC_ADD), ERR_FILE_FULL);
+    EXPECT_EQ(ut_rec_access(SECTION_DATA, &record, customer_, REC_ADD), MSG_FILE_FULL);
     EXPECT_FALSE(check_file().ok());
 }
 
@@ -292,10 +293,10 @@ TEST_F(RecordTest, AnIndexFileThatIsNotOpenIsError12) {
     ASSERT_EQ(ut_dict_open_files("TMAR", "01", requests_), 0);
     fill("C1", "ALPHA");
     int32_t record = 0;
-    EXPECT_EQ(ut_rec_access(SECTION_DATA, &record, customer_, REC_ADD), ERR_INDEX_NOT_OPEN);
+    EXPECT_EQ(ut_rec_access(SECTION_DATA, &record, customer_, REC_ADD), MSG_INDEX_NOT_OPEN);
     ASSERT_FALSE(messages_.empty());
     EXPECT_EQ(messages_[0].location, 58);
-    EXPECT_EQ(messages_[0].number, ERR_INDEX_NOT_OPEN);
+    EXPECT_EQ(messages_[0].number, MSG_INDEX_NOT_OPEN);
     EXPECT_EQ(header().in_use, 0);
     EXPECT_TRUE(check_file().ok());
 }

@@ -13,6 +13,7 @@
 #include "data/key_index_format.h"
 #include "keyindex/index_support.h"
 #include "platform/bytes.h"
+#include "sys/messages.h"
 #include "sys/service.h"
 
 namespace {
@@ -53,7 +54,6 @@ struct BadCase {
     bool marked_damaged;
 };
 void PrintTo(const BadCase& c, std::ostream* out) { *out << c.name; }
-
 
 const BadCase kBadCases[] = {
     {"count above M: find", [](const TempIndex& i) { set_count(i, RIGHT_LEAF, 5); }, 'f', 70, KEY_FIND_DAMAGED, 0, false},
@@ -118,7 +118,7 @@ TEST_P(BadInput, AnswersShowsAndMarks) {
         EXPECT_TRUE(log.entries.empty());
     } else {
         ASSERT_EQ(log.entries.size(), 1u);
-        EXPECT_EQ(log.entries[0].location, c.operation == 'a' ? KEY_ADD_LOCATION : KEY_REMOVE_LOCATION);
+        EXPECT_EQ(log.entries[0].location, c.operation == 'a' ? LOC_KEY_ADD : LOC_KEY_REMOVE);
         EXPECT_EQ(log.entries[0].number, c.message);
     }
     std::vector<uint8_t> header = index.header();
@@ -151,7 +151,7 @@ TEST(BadHeader, AHeaderShorterThanItsFieldsIsAShortRead) {
     // An add shows the failed header read; there is no header to mark.
     EXPECT_EQ(ut_key_add(key.data(), index.handle()), SR_SHORT);
     ASSERT_EQ(log.entries.size(), 1u);
-    EXPECT_EQ(log.entries[0].location, KEY_ADD_LOCATION);
+    EXPECT_EQ(log.entries[0].location, LOC_KEY_ADD);
     EXPECT_EQ(log.entries[0].number, SR_SHORT);
 }
 
@@ -176,7 +176,7 @@ TEST(FullIndex, NoFreeNodeIsShownAndMarksTheIndex) {
     MessageLog log;
     EXPECT_EQ(index.add(95), KEY_NO_FREE_NODE);
     ASSERT_EQ(log.entries.size(), 1u);
-    EXPECT_EQ(log.entries[0].location, KEY_ADD_LOCATION);
+    EXPECT_EQ(log.entries[0].location, LOC_KEY_ADD);
     EXPECT_EQ(log.entries[0].number, KEY_NO_FREE_NODE);
     EXPECT_EQ(index.header()[tmar::KI_DAMAGED], tmar::KI_DAMAGED_MARK);
 }

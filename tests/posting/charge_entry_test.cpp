@@ -16,6 +16,7 @@
 #include "screen/screen.h"
 #include "support/scratch.h"
 #include "sys/date.h"
+#include "sys/messages.h"
 #include "sys/service.h"
 #include "sys/station_record.h"
 
@@ -400,7 +401,7 @@ TEST_F(ChargeEntryTest, AKeyIndexNotOpenEndsTheLookUpWithoutACustomer) {
     index_missing_ = 1;  // the names
     EXPECT_NE(run(station, {{key_switch(GROUP_KEY_FIRST)}}), 0);
     EXPECT_EQ(std::count(g_asked.begin(), g_asked.end(), GROUP_REFERENCE), 0);
-    EXPECT_EQ(station.messages, std::vector<int16_t>{ERR_FIELD_NOT_IN_DICTIONARY});
+    EXPECT_EQ(station.messages, std::vector<int16_t>{MSG_FIELD_NOT_IN_DICTIONARY});
 }
 
 TEST_F(ChargeEntryTest, NoReferenceOfALeftDocumentStaysOnTheScreen) {

@@ -9,6 +9,7 @@
 #include "data/field.h"
 #include "posting/posting_support.h"
 #include "sys/date.h"
+#include "sys/messages.h"
 
 namespace {
 

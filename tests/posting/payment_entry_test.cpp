@@ -14,6 +14,7 @@
 #include "screen/editor.h"
 #include "screen/screen.h"
 #include "sys/date.h"
+#include "sys/messages.h"
 #include "sys/station_record.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "posting/receipt_posting.h"
 #include "posting/receipt_support.h"
 #include "sys/date.h"
+#include "sys/messages.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "posting/service_charge_support.h"
 #include "screen/editor.h"
 #include "sys/date.h"
+#include "sys/messages.h"
 
 namespace service_charge_test {
 namespace {
@@ -314,7 +315,7 @@ TEST(ServiceChargeRun, AFullFileEndsTheRunBeforeTheCustomerItCannotTake) {
     Station station(company.folder());
     ASSERT_EQ(station.start(), 0);
     expect_lines(station, {{"000100", 1000, 15, ""}, {"000300", 300, 0, "0%"}, {"000400", 499, 4.99, ""}});
-    ASSERT_EQ(station.messages, std::vector<int16_t>{MSG_SC_FILE_FULL});
+    ASSERT_EQ(station.messages, std::vector<int16_t>{MSG_FILE_FULL});
     EXPECT_EQ(station.message_texts[0], "TMAR0116.DAT");
     ASSERT_NE(station.totals(), nullptr);
     EXPECT_DOUBLE_EQ(station.totals()->totals[TOTAL_POSTED], 19.99);
