@@ -107,12 +107,11 @@ void KeyDecoder::feed(uint8_t byte, std::string& keys) {
     case State::ESCAPE:
         if (byte == '[') {
             state_ = State::CSI;
-            held_ += static_cast<char>(byte);
+            csi_bytes_ = 0;
             params_.clear();
             foreign_ = false;
         } else if (byte == 'O') {
             state_ = State::SS3;
-            held_ += static_cast<char>(byte);
             params_.clear();
         } else if (byte >= '0' && byte <= '9') {
             state_ = State::GROUND;
@@ -135,7 +134,6 @@ void KeyDecoder::feed(uint8_t byte, std::string& keys) {
         return;
     case State::SS3:
         if ((byte >= '0' && byte <= '9') || byte == ';') {
-            held_ += static_cast<char>(byte);
             if (params_.size() < LONGEST_PARAMETERS) params_ += static_cast<char>(byte);
         } else if (byte < 0x20 || byte == 0x7F) {
             // A control byte cannot end a key: the sequence was cut short, the byte is a key.
@@ -174,11 +172,10 @@ void KeyDecoder::feed(uint8_t byte, std::string& keys) {
 // ECMA-48's form of a control sequence: parameter bytes 30h-3Fh, intermediate bytes 20h-2Fh,
 // one final byte 40h-7Eh. The whole sequence is taken, whatever it means.
 void KeyDecoder::csi(uint8_t byte, std::string& keys) {
-    if (params_.empty() && held_.size() == 2 && byte == '[') {
+    // The Linux console's F1-F5 are "ESC [ [ A" to "ESC [ [ E".
+    if (csi_bytes_++ == 0 && byte == '[') {
         state_ = State::LINUX_FUNCTION;
-        held_ += static_cast<char>(byte);
     } else if ((byte >= '0' && byte <= '9') || byte == ';') {
-        held_ += static_cast<char>(byte);
         if (params_.size() < LONGEST_PARAMETERS) {
             params_ += static_cast<char>(byte);
         } else {
@@ -188,7 +185,6 @@ void KeyDecoder::csi(uint8_t byte, std::string& keys) {
         state_ = State::GROUND;  // rxvt's Shift form of "ESC [ n ~"
         finish_csi(byte, keys);
     } else if (byte >= 0x20 && byte <= 0x3F) {
-        held_ += static_cast<char>(byte);
         foreign_ = true;  // a private marker (?, <, =, >), ':' or an intermediate byte
     } else if (byte >= 0x40 && byte <= 0x7E) {
         state_ = State::GROUND;
@@ -208,7 +204,6 @@ void KeyDecoder::csi(uint8_t byte, std::string& keys) {
 void KeyDecoder::ground(uint8_t byte, std::string& keys) {
     if (byte == ESC) {
         state_ = State::ESCAPE;
-        held_.assign(1, static_cast<char>(ESC));
     } else if (byte == 0x7F) {
         keys += '\x08';
     } else if (byte == 0x00) {

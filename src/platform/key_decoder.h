@@ -53,7 +53,7 @@ private:
 
     bool utf8_;
     State state_ = State::GROUND;
-    std::string held_;      // the bytes of the sequence so far, from the Escape on
+    size_t csi_bytes_ = 0;  // bytes of a CSI sequence after its "ESC ["
     std::string params_;    // parameter bytes of a CSI or SS3 sequence
     bool foreign_ = false;  // the CSI sequence has a private marker, an intermediate or too
                             // many parameters: a report or a key no PC has

@@ -16,13 +16,15 @@ namespace {
 
 const std::string PRODUCT = TMAR_PRODUCT_DIR;
 
-// Stations 11 (PC CONSOLE) and 19 (ANSI TERMINAL) are used by no other test.
+// A station's start-up writes a test file named by its number into the APROGS directory,
+// which every test shares, so each test that may run at once has a station of its own:
+// 4, 7, 8, 11 (PC CONSOLE) and 17, 18, 19, 28 (ANSI TERMINAL) are used by no other test.
 struct Kind {
     const char* name;
-    int station;
+    int stations[4];
 };
-const Kind PC_CONSOLE{"PcConsole", 11};
-const Kind ANSI_TERMINAL{"AnsiTerminal", 19};
+const Kind PC_CONSOLE{"PcConsole", {4, 7, 8, 11}};
+const Kind ANSI_TERMINAL{"AnsiTerminal", {17, 18, 19, 28}};
 
 class StationKeys : public ::testing::TestWithParam<Kind> {
 protected:
@@ -33,8 +35,10 @@ protected:
         ASSERT_EQ(std::system(build.c_str()), 0) << tmar_test::read_file(scratch_.file("build.log"));
     }
 
-    pty::PtyOptions station(std::vector<std::string> extra = {}) const {
-        std::vector<std::string> environment = {"APROGS=" + PRODUCT + "/", "TERMNO=" + std::to_string(GetParam().station),
+    // The station of the test `which` (0-3) of this kind.
+    pty::PtyOptions station(int which, std::vector<std::string> extra = {}) const {
+        std::vector<std::string> environment = {"APROGS=" + PRODUCT + "/",
+                                                "TERMNO=" + std::to_string(GetParam().stations[which]),
                                                 "TMAR_TODAY=01/15/2027"};
         environment.insert(environment.end(), extra.begin(), extra.end());
         return {.arguments = {PRODUCT + "/TMAR0202"}, .environment = environment, .directory = installation_};
@@ -75,7 +79,7 @@ protected:
 };
 
 TEST_P(StationKeys, KeysWithoutAMeaningAreRefusedInTheFieldAndInTheList) {
-    pty::PtySession session(station());
+    pty::PtySession session(station(0));
     to_customer_field(session);
     const std::string field_row = session.row_text(3);
     int bells = session.screen().bells();
@@ -113,7 +117,7 @@ TEST_P(StationKeys, KeysWithoutAMeaningAreRefusedInTheFieldAndInTheList) {
 }
 
 TEST_P(StationKeys, AResizeAndCtrlLDrawTheScreenAgainAndATooSmallTerminalWaits) {
-    pty::PtySession session(station());
+    pty::PtySession session(station(1));
     to_customer_field(session);
     session.press("F6");
     ASSERT_TRUE(session.wait_for_text("Crandall Auto Parts"));
@@ -140,7 +144,7 @@ TEST_P(StationKeys, AResizeAndCtrlLDrawTheScreenAgainAndATooSmallTerminalWaits) 
 }
 
 TEST_P(StationKeys, NoColorKeepsTheSelectedLineOfTheListApart) {
-    pty::PtySession session(station({"NO_COLOR=1"}));
+    pty::PtySession session(station(2, {"NO_COLOR=1"}));
     to_customer_field(session);
     session.press("F6");
     ASSERT_TRUE(session.wait_for_text("Crandall Auto Parts"));
@@ -164,7 +168,7 @@ TEST_P(StationKeys, NoColorKeepsTheSelectedLineOfTheListApart) {
 }
 
 TEST_P(StationKeys, WithoutUtf8LinesFillsAndFramesAreAscii) {
-    pty::PtySession session(station({"LANG=C"}));
+    pty::PtySession session(station(3, {"LANG=C"}));
     to_customer_field(session);
     session.press("F6");
     ASSERT_TRUE(session.wait_for_text("Crandall Auto Parts"));
