@@ -92,6 +92,7 @@ int16_t station_setup_start() {
         else
             say("\r\nThis installation has no terminal types (" + std::string(TERMINAL_TYPES) + "): station " +
                 std::to_string(station) + " cannot be set up.\r\n");
+        ut_sys_hold_for_operator();
         ut_sys_end(STATUS_REFUSED);
     }
     for (;;) {

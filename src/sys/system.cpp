@@ -88,6 +88,7 @@ void sign_on(int16_t station) {
     const char* const lines[] = {first, second, "\nExiting to Operating System.\n", nullptr};
     print_lines(lines);
     log_lines(lines);
+    ut_sys_hold_for_operator();
     ut_sys_end(STATUS_REFUSED);
 }
 

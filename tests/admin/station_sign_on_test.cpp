@@ -55,6 +55,8 @@ TEST_F(StationSignOn, ASecondProcessOnASignedOnNumberIsRefusedUntilTheFirstDies)
     ASSERT_TRUE(first.wait_for_text("Post Service Charges"));  // the module menu, after the hand-over
 
     pty::PtySession second(station(STATION, "TMAR0302"));
+    ASSERT_TRUE(second.wait_for_text("Touch any key"));  // the refusal stays until it is read
+    second.type(" ");
     ASSERT_TRUE(second.wait_exit());
     EXPECT_EQ(second.exit_status(), 1);
     EXPECT_NE(second.output().find("Station 17 is already signed on at this installation"), std::string::npos) << second.output();
@@ -99,6 +101,8 @@ TEST_F(StationSignOn, FatalEndsAndRefusalsAreWrittenToTheErrorLog) {
     pty::PtySession first(station(STATION));
     ASSERT_TRUE(first.wait_for_text("Post Service Charges"));
     pty::PtySession refused(station(STATION));
+    ASSERT_TRUE(refused.wait_for_text("Touch any key"));
+    refused.type(" ");
     ASSERT_TRUE(refused.wait_exit());
     first.send_signal(SIGTERM);
     ASSERT_TRUE(first.wait_exit());
@@ -136,6 +140,8 @@ TEST(Executables, StartedOutsideAnInstallationSayWhereToStartAndFail) {
     pty::PtySession station({.arguments = {PRODUCT + "/TMAR0202"},
                              .environment = {"APROGS=" + PRODUCT + "/", "TERMNO=" + std::to_string(STATION_OUTSIDE)},
                              .directory = empty.path()});
+    ASSERT_TRUE(station.wait_for_text("Touch any key"));
+    station.type(" ");
     ASSERT_TRUE(station.wait_exit());
     EXPECT_EQ(station.exit_status(), 1);
     EXPECT_NE(station.output().find("This directory is not an installation"), std::string::npos) << station.output();
