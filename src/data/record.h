@@ -37,6 +37,32 @@ int16_t ut_rec_lock_wait(int32_t record, int16_t handle);
 void ut_rec_wait_while_held(int32_t record, int16_t handle);
 // 0 (the unlock's own result is not passed on).
 int16_t ut_rec_unlock(int32_t record, int16_t handle);
+
+// A record lock held for a scope: taken when the guard is made (waiting for as long as another
+// station holds the record) and given back when the scope is left, by whichever return, so
+// that no error path leaves the record held against the other stations. release() gives it
+// back earlier, before a message that waits for the operator.
+class RecordLock {
+public:
+    RecordLock(int32_t record, int16_t handle)
+        : record_(record), handle_(handle), result_(ut_rec_lock_wait(record, handle)) {}
+    ~RecordLock() { release(); }
+    RecordLock(const RecordLock&) = delete;
+    RecordLock& operator=(const RecordLock&) = delete;
+
+    // 0 while the lock is held; else the lock's result, not yet reported.
+    int16_t result() const { return result_; }
+    void release() {
+        if (result_ == 0 && !released_) ut_rec_unlock(record_, handle_);
+        released_ = true;
+    }
+
+private:
+    int32_t record_;
+    int16_t handle_;
+    int16_t result_;
+    bool released_ = false;
+};
 // Writes the header to the start of record 0, then unlocks record 0 (also after a failure).
 int16_t ut_rec_write_header(const FileHeader* header, int16_t handle);
 // The same, record 0 staying held.

@@ -26,19 +26,14 @@ bool is_discount(const PostingContext& context) { return context.line_type == LI
 // The section argument of ar_add_amount: negative when the line's amount is taken off.
 int16_t signed_data_section(bool subtract) { return subtract ? -SECTION_DATA : SECTION_DATA; }
 
-int16_t lock_and_read(int32_t record, int16_t section, int16_t handle) {
-    const int16_t locked = ut_rec_lock_wait(record, handle);
-    if (locked != 0) return ut_rec_error(locked, handle);
-    const int16_t read = ut_rec_access(section, &record, handle, REC_READ_WAIT);
-    if (read != 0) ut_rec_unlock(record, handle);
-    return read;
+// Reads the record under its lock: the read's result, or the lock's, reported.
+int16_t read_locked(const RecordLock& lock, int32_t record, int16_t section, int16_t handle) {
+    if (lock.result() != 0) return ut_rec_error(lock.result(), handle);
+    return ut_rec_access(section, &record, handle, REC_READ_WAIT);
 }
 
-// Writes the record read by lock_and_read and releases it; the write's result.
-int16_t write_and_unlock(int32_t record, int16_t section, int16_t handle) {
-    const int16_t written = ut_rec_access(section, &record, handle, REC_WRITE);
-    ut_rec_unlock(record, handle);
-    return written;
+int16_t write_record(int32_t record, int16_t section, int16_t handle) {
+    return ut_rec_access(section, &record, handle, REC_WRITE);
 }
 
 int32_t get_long(uint16_t field, int16_t handle) {
@@ -74,11 +69,11 @@ int16_t ar_check_space(const PostingContext& context) {
         if (need.records == 0) continue;
         // Record 0 is held while the count is read: a station adding a record holds it too,
         // and a read of a held record would fail rather than wait.
-        const int16_t locked = ut_rec_lock_wait(HEADER_RECORD, need.handle);
-        if (locked != 0) return ut_rec_error(locked, need.handle);
+        RecordLock header(HEADER_RECORD, need.handle);
+        if (header.result() != 0) return ut_rec_error(header.result(), need.handle);
         int32_t free_records = 0;
         const int16_t counted = ut_rec_free_count(&free_records, need.handle);
-        ut_rec_unlock(HEADER_RECORD, need.handle);
+        header.release();
         if (counted != 0) return counted;
         if (free_records < need.records) return ut_msg_show(LOC_CHARGE_SPACE, MSG_NO_ROOM, ut_dict_file_name(need.handle));
     }
@@ -93,7 +88,8 @@ namespace {
 // is left holding another record.
 int16_t link_by_date(PostingContext& context, int32_t item, int32_t date, bool move) {
     const int16_t customers = context.files.customer;
-    int16_t result = lock_and_read(context.customer, SECTION_DATA, customers);
+    RecordLock lock(context.customer, customers);
+    int16_t result = read_locked(lock, context.customer, SECTION_DATA, customers);
     if (result != 0) return result;
     ChainList list;
     list.head = get_long(CU_FIRST_ITEM, customers);
@@ -105,13 +101,10 @@ int16_t link_by_date(PostingContext& context, int32_t item, int32_t date, bool m
         list.position = ar_chain_position_by_date(list, OI_DATE, date);
         result = list.position < 0 ? static_cast<int16_t>(-list.position) : ar_chain_insert(list, ChainVariant::LOCK_MEMBERS);
     }
-    if (result != 0) {
-        ut_rec_unlock(context.customer, customers);
-        return result;
-    }
+    if (result != 0) return result;
     ut_fld_put(SECTION_DATA, CU_FIRST_ITEM, &list.head, customers);
     ut_fld_put(SECTION_DATA, CU_LAST_ITEM, &list.tail, customers);
-    return write_and_unlock(context.customer, SECTION_DATA, customers);
+    return write_record(context.customer, SECTION_DATA, customers);
 }
 
 }  // namespace
@@ -167,7 +160,8 @@ int16_t ar_add_item_transaction(PostingContext& context) {
     if (result != 0) return result;
 
     // The item's chain and amounts change together under the item's lock.
-    result = lock_and_read(context.open_item, SECTION_DATA, items);
+    RecordLock lock(context.open_item, items);
+    result = read_locked(lock, context.open_item, SECTION_DATA, items);
     if (result != 0) return result;
     ChainList list;
     list.head = get_long(OI_FIRST_TRANSACTION, items);
@@ -176,23 +170,21 @@ int16_t ar_add_item_transaction(PostingContext& context) {
     list.member = transaction;
     list.handle = transactions;
     result = ar_chain_insert(list);
-    if (result != 0) {
-        ut_rec_unlock(context.open_item, items);
-        return result;
-    }
+    if (result != 0) return result;
     ut_fld_put(SECTION_DATA, OI_FIRST_TRANSACTION, &list.head, items);
     ut_fld_put(SECTION_DATA, OI_LAST_TRANSACTION, &list.tail, items);
     const int16_t section = signed_data_section(is_discount(context));
     ar_add_amount(section, OI_AMOUNT, items, ADD_AMOUNT, context.line);
     ar_add_amount(section, OI_BALANCE, items, ADD_AMOUNT, context.line);
-    return write_and_unlock(context.open_item, SECTION_DATA, items);
+    return write_record(context.open_item, SECTION_DATA, items);
 }
 
 int16_t ar_update_customer_totals(PostingContext& context) {
     const int16_t customers = context.files.customer;
     int32_t date = 0;
     ut_fld_get(SECTION_DATA, OI_DATE, &date, context.files.open_item);
-    const int16_t result = lock_and_read(context.customer, SECTION_DATA, customers);
+    RecordLock lock(context.customer, customers);
+    const int16_t result = read_locked(lock, context.customer, SECTION_DATA, customers);
     if (result != 0) return result;
     const uint8_t type = context.line_type;
     auto add_pair = [&](uint16_t field, bool subtract) {
@@ -220,19 +212,19 @@ int16_t ar_update_customer_totals(PostingContext& context) {
     }
     ar_add_amount(signed_data_section(is_discount(context)), CU_BALANCE, customers, ADD_AMOUNT, context.line);
     context.balance = get_double(CU_BALANCE, customers);
-    return write_and_unlock(context.customer, SECTION_DATA, customers);
+    return write_record(context.customer, SECTION_DATA, customers);
 }
 
 int16_t ar_update_open_item_total(PostingContext& context) {
     const int16_t items = context.files.open_item;
-    int16_t result = lock_and_read(HEADER_RECORD, SECTION_CONTROL, items);
-    if (result != 0) return result;
-    const int16_t section = is_discount(context) ? -SECTION_CONTROL : SECTION_CONTROL;
-    result = ar_add_amount(section, OH_OPEN_ITEM_TOTAL, items, ADD_AMOUNT, context.line);
-    if (result == 0) {
-        result = write_and_unlock(HEADER_RECORD, SECTION_CONTROL, items);
-    } else {
-        ut_rec_unlock(HEADER_RECORD, items);
+    int16_t result = 0;
+    {
+        RecordLock lock(HEADER_RECORD, items);
+        result = read_locked(lock, HEADER_RECORD, SECTION_CONTROL, items);
+        if (result != 0) return result;
+        const int16_t section = is_discount(context) ? -SECTION_CONTROL : SECTION_CONTROL;
+        result = ar_add_amount(section, OH_OPEN_ITEM_TOTAL, items, ADD_AMOUNT, context.line);
+        if (result == 0) result = write_record(HEADER_RECORD, SECTION_CONTROL, items);
     }
     // Record 0 was read into the same buffer: the document's item goes back into it.
     int32_t item = context.open_item;

@@ -403,5 +403,38 @@ TEST_F(RecordTest, ARecordDeletedByAnotherStationWhileThisOneWaitedIsCountedOnce
     EXPECT_TRUE(check_file().ok());
 }
 
+// Whether another station (a child process with its own handle) could lock the record now.
+bool another_station_can_lock(const std::string& file, int32_t record, int16_t record_length) {
+    const pid_t child = fork();
+    if (child == 0) {
+        std::string name = file;
+        int16_t handle = -1;
+        if (ut_service(SVC_OPEN, {.name = name.data(), .mode = 0, .handle_out = &handle}) != SR_OK) _exit(2);
+        const int16_t locked = ut_service(SVC_LOCK, {.record = record, .length = record_length, .handle = handle});
+        _exit(locked == SR_OK ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(RecordTest, ARecordLockHoldsItsRecordForItsScopeAndGivesItBackOnEveryWayOut) {
+    const int32_t record = add("C1", "ALPHA");
+    const std::string file = path("TMAR0101.DAT");
+    auto leave_early = [&]() -> int16_t {
+        RecordLock lock(record, customer_);
+        EXPECT_EQ(lock.result(), SR_OK);
+        EXPECT_FALSE(another_station_can_lock(file, record, CUSTOMER_RECORD_LENGTH));
+        return MSG_FILE_FULL;  // an error path with no unlock of its own
+    };
+    EXPECT_EQ(leave_early(), MSG_FILE_FULL);
+    EXPECT_TRUE(another_station_can_lock(file, record, CUSTOMER_RECORD_LENGTH));
+
+    RecordLock lock(record, customer_);
+    lock.release();  // before a message that waits for the operator
+    EXPECT_TRUE(another_station_can_lock(file, record, CUSTOMER_RECORD_LENGTH));
+    EXPECT_TRUE(messages_.empty());
+}
+
 }  // namespace
 }  // namespace data_test
