@@ -51,7 +51,7 @@ void write_to_file(const char* bytes, int16_t length) {
 
 void write_to_printer(const char* bytes, int16_t length) {
     const int16_t result = ut_service(SVC_PRINTER_WRITE, {.buffer = const_cast<char*>(bytes), .length = length});
-    if (result != SR_OK) ut_msg_show(LOC_PRINT_LINE, result < 0 ? int16_t{SR_BAD_DEVICE} : result, "");
+    if (result != SR_OK) ut_msg_show(LOC_PRINT_LINE, result < 0 ? int16_t{SR_BAD_DEVICE} : result, ut_svc_printer_failure());
 }
 
 void write_to_screen(const char* text) {
@@ -200,7 +200,7 @@ int16_t ut_rpt_close() {
         if (destination == REPORT_PRINT_MODE) ut_rpt_printer_codes(REPORT_SEND_END, g_report.print_mode);
         // Handing the report to the printer is where a printer command's failure shows.
         const int16_t result = ut_service(SVC_PRINTER_CLOSE, {});
-        if (result != SR_OK) ut_msg_show(LOC_REPORT_START, result, "");
+        if (result != SR_OK) ut_msg_show(LOC_REPORT_START, result, ut_svc_printer_failure());
     } else if (destination == REPORT_FILE && file_open()) {
         // A report that ends without its finish still leaves its file closed.
         ut_service(SVC_CLOSE, {.handle = g_report.file_handle});

@@ -1,9 +1,7 @@
 #include "platform/dos_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,7 +21,7 @@ struct HandleSlot {
     int descriptor = -1;    // -1: a device with no host counterpart (auxiliary, printer)
     bool seekable = false;  // regular files: transfers use pread/pwrite at `position`
     int64_t position = 0;   // the DOS file pointer; the host's own offset is never used
-    int child = 0;          // printer command reading a pipe, waited for at close
+    bool printer = false;   // a printer's spool, handed to its destination at close
 };
 
 HandleSlot g_handles[HANDLE_COUNT];
@@ -32,11 +30,11 @@ HeldRangeObserver g_held_range_observer = nullptr;
 
 void set_standard_devices() {
     for (auto& slot : g_handles) slot = HandleSlot{};
-    for (int16_t h = STDIN_HANDLE; h <= STDERR_HANDLE; ++h) g_handles[h] = {true, h, false, 0, 0};
+    for (int16_t h = STDIN_HANDLE; h <= STDERR_HANDLE; ++h) g_handles[h] = {true, h, false, 0, false};
     // The PC's auxiliary and printer ports have no host device: the slots are taken, as under
     // DOS, and transfers on them fail. Start-up closes the auxiliary one for data files.
-    g_handles[AUX_HANDLE] = {true, -1, false, 0, 0};
-    g_handles[PRINTER_HANDLE] = {true, -1, false, 0, 0};
+    g_handles[AUX_HANDLE] = {true, -1, false, 0, false};
+    g_handles[PRINTER_HANDLE] = {true, -1, false, 0, false};
     g_handles_ready = true;
 }
 
@@ -111,26 +109,6 @@ int open_host(const std::string& path, int flags) {
     return descriptor;
 }
 
-// A write to a printer command that has ended would raise the broken-pipe signal, which the
-// station routes to termination. It is held back for the write and, when raised, taken away
-// again, so the write only fails (EPIPE) and the report goes on.
-ssize_t write_to_pipe(int descriptor, const uint8_t* bytes, size_t length) {
-    sigset_t broken_pipe, previous;
-    sigemptyset(&broken_pipe);
-    sigaddset(&broken_pipe, SIGPIPE);
-    ::pthread_sigmask(SIG_BLOCK, &broken_pipe, &previous);
-    const ssize_t count = ::write(descriptor, bytes, length);
-    const int saved = errno;
-    if (count < 0 && saved == EPIPE) {
-        const struct timespec no_wait = {0, 0};
-        while (::sigtimedwait(&broken_pipe, nullptr, &no_wait) == SIGPIPE) {
-        }
-    }
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    errno = saved;
-    return count;
-}
-
 void close_host(int descriptor) {
     // Linux releases the descriptor even when close reports EINTR: never retry.
     ::close(descriptor);
@@ -140,10 +118,10 @@ void close_host(int descriptor) {
 
 void read_past_region_locks(HeldRangeObserver seen) { g_held_range_observer = seen; }
 
-int16_t install_handle(int descriptor, bool seekable, int child) {
+int16_t install_handle(int descriptor, bool seekable, bool printer) {
     const int16_t handle = lowest_free_handle();
     if (handle < 0) return -1;
-    g_handles[handle] = {true, descriptor, seekable, 0, child};
+    g_handles[handle] = {true, descriptor, seekable, 0, printer};
     return handle;
 }
 
@@ -160,7 +138,7 @@ int16_t open_file(const char* dos_name, Share share) {
         close_host(descriptor);
         return -1;
     }
-    return install_handle(descriptor, true, 0);
+    return install_handle(descriptor, true, false);
 }
 
 int16_t create_file(const char* dos_name) {
@@ -179,7 +157,7 @@ int16_t create_file(const char* dos_name) {
         close_host(descriptor);
         return -1;
     }
-    return install_handle(descriptor, true, 0);
+    return install_handle(descriptor, true, false);
 }
 
 int delete_file(const char* dos_name) {
@@ -206,16 +184,11 @@ int close_handle(int16_t handle) {
     *slot = HandleSlot{};
     forget_regions(handle);
     if (closing.descriptor < 0) return 0;
-    int result = 0;
-    if (::close(closing.descriptor) != 0 && errno != EINTR) {
+    // A printer's report goes to its destination before its spool is closed.
+    int result = closing.printer ? deliver_printer(handle, closing.descriptor) : 0;
+    if (::close(closing.descriptor) != 0 && errno != EINTR && result == 0) {
         set_error_from_host(errno);
         result = -1;
-    }
-    if (closing.child > 0) {
-        // The printer command ends when it reads the end of its input.
-        int status;
-        while (::waitpid(closing.child, &status, 0) < 0 && errno == EINTR) {
-        }
     }
     return result;
 }
@@ -262,8 +235,6 @@ int32_t write_at(int16_t handle, const void* buffer, uint16_t length, int64_t po
         ssize_t count;
         if (slot->seekable) {
             count = ::pwrite(slot->descriptor, bytes + done, length - done, position + done);
-        } else if (slot->child > 0) {
-            count = write_to_pipe(slot->descriptor, bytes + done, length - done);
         } else {
             count = ::write(slot->descriptor, bytes + done, length - done);
         }
@@ -317,6 +288,7 @@ void reset_handles() {
     if (g_handles_ready) {
         for (int16_t h = 0; h < HANDLE_COUNT; ++h) {
             if (g_handles[h].in_use && g_handles[h].descriptor > STDERR_HANDLE) close_host(g_handles[h].descriptor);
+            if (g_handles[h].printer) discard_printer(h);
             forget_regions(h);
         }
     }

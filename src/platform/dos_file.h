@@ -61,10 +61,10 @@ int64_t seek(int16_t handle, int64_t offset, Whence whence);
 bool is_open(int16_t handle);
 
 // For the rest of this layer: the host descriptor behind a handle (-1 when it has none), and
-// the slot for a descriptor this layer opened itself (a printer destination). `child` is the
-// process that reads a printer pipe, waited for at close; 0 when none.
+// the slot for a descriptor this layer opened itself (a printer's spool, which `printer` marks
+// to be handed to its destination at close).
 int host_descriptor(int16_t handle);
-int16_t install_handle(int descriptor, bool seekable, int child);
+int16_t install_handle(int descriptor, bool seekable, bool printer);
 
 // A reader that needs no record lock: the administrator's tool reads a live installation
 // while stations hold records, and a held record is read as it stands on disk rather than

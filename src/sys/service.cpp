@@ -68,7 +68,9 @@ int16_t svc_close(const SvcArgs& a) {
     if (a.handle == -1 || a.handle == dos::STDIN_HANDLE || a.handle == dos::STDOUT_HANDLE ||
         a.handle == dos::STDERR_HANDLE || a.handle == dos::PRINTER_HANDLE)
         return SR_OK;
-    svc_printer_handle_closed(a.handle);
+    // The printer's handle (a program's end closes every handle) releases the printer, which
+    // hands its report on; a file that gets the handle next is no longer the printer's.
+    if (svc_printer_handle(a.handle)) return svc_printer_close();
     svc_locks_handle_closed(a.handle);
     if (dos::close_handle(a.handle) != 0) return translate_last(SVC_CLOSE);
     return SR_OK;

@@ -81,5 +81,10 @@ bool ut_svc_lock_held(int32_t record, int16_t length, int16_t handle);
 // Unlocks every region in the LockTable and empties it (program end, termination).
 void ut_svc_release_locks();
 
+// What went wrong when the printer last took a report badly (SVC_PRINTER_CLOSE, or a
+// SVC_PRINTER_WRITE without an attached printer): its destination and what happened, e.g.
+// "|lp -d office: ended with status 1"; empty when it went well.
+const char* ut_svc_printer_failure();
+
 // Number of locks the LockTable holds now.
 int ut_svc_lock_count();

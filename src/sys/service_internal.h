@@ -11,10 +11,8 @@ int64_t svc_record_position(int32_t record, int16_t length);
 int16_t svc_printer_open(int16_t number);
 int16_t svc_printer_close();
 int16_t svc_printer_write(const void* buffer, int16_t length);
-// SVC_CLOSE closed `handle` (a program's end closes every handle): when it was the printer's,
-// the printer is no longer attached, so that neither report lines nor the printer's release
-// reach a file that gets the handle next.
-void svc_printer_handle_closed(int16_t handle);
+// Whether `handle` is the attached printer's.
+bool svc_printer_handle(int16_t handle);
 
 // The LockTable's side of SVC_CLOSE: the region locks taken through `handle` end with its
 // close, so their entries go too. Otherwise a lock taken again after the file is reopened on

@@ -1,9 +1,16 @@
 // The report printer of the executable. Printers are reached the plain DOS way on every
 // system kind: printer n is the device "LPTn" for 1-3 and "COM(n-3)" above, opened
-// exclusively; the platform maps each device to its host destination.
+// exclusively; the platform maps each device to its host destination and hands it the report
+// when the printer is released.
+//
+// A printer never fails silently: a write that does not reach the spool, and a release whose
+// hand-over fails (a full disk, a command that ends with a failure), give their SvcResult,
+// and ut_svc_printer_failure() tells what happened.
 #include <cstdio>
 
+#include "platform/dos_error.h"
 #include "platform/dos_file.h"
+#include "platform/dos_printer.h"
 #include "sys/service.h"
 #include "sys/service_internal.h"
 #include "sys/system.h"
@@ -22,6 +29,16 @@ struct PrinterState {
 };
 
 PrinterState g_printer;
+
+// A full disk is told as such; anything else the printer did not take is a bad device.
+int16_t printer_result() {
+    return dos::g_errno == dos::E_NOSPC || dos::g_errno == dos::E_FBIG ? int16_t{SR_DISK_FULL} : int16_t{SR_BAD_DEVICE};
+}
+
+int16_t write_all(const void* buffer, uint16_t count) {
+    if (dos::write_at(g_printer.handle, buffer, count, dos::AT_CURRENT_POSITION) == count) return SR_OK;
+    return printer_result();
+}
 
 }  // namespace
 
@@ -44,24 +61,21 @@ int16_t svc_printer_open(int16_t number) {
 }
 
 int16_t svc_printer_close() {
-    if (g_printer.handle != NO_PRINTER) dos::close_handle(g_printer.handle);
+    if (g_printer.handle == NO_PRINTER) return 0;
+    const int16_t handle = g_printer.handle;
     g_printer.handle = NO_PRINTER;
-    return 0;
+    return dos::close_handle(handle) == 0 ? int16_t{SR_OK} : printer_result();
 }
 
-void svc_printer_handle_closed(int16_t handle) {
-    if (handle == g_printer.handle) g_printer.handle = NO_PRINTER;
-}
+bool svc_printer_handle(int16_t handle) { return handle != NO_PRINTER && handle == g_printer.handle; }
 
 int16_t svc_printer_write(const void* buffer, int16_t length) {
     const uint16_t count = length < 0 ? 0 : static_cast<uint16_t>(length);
-    if (g_printer.handle == NO_PRINTER) {
-        if (svc_printer_open(0) != SR_OK) return WRITE_WITHOUT_PRINTER;
-        dos::write_at(g_printer.handle, buffer, count, dos::AT_CURRENT_POSITION);
-        svc_printer_close();
-        return 0;
-    }
-    // Write errors are not reported: a report goes on whatever the printer does.
-    dos::write_at(g_printer.handle, buffer, count, dos::AT_CURRENT_POSITION);
-    return 0;
+    if (g_printer.handle != NO_PRINTER) return write_all(buffer, count);
+    if (svc_printer_open(0) != SR_OK) return WRITE_WITHOUT_PRINTER;
+    const int16_t written = write_all(buffer, count);
+    const int16_t released = svc_printer_close();
+    return written != SR_OK ? written : released;
 }
+
+const char* ut_svc_printer_failure() { return dos::printer_failure().c_str(); }

@@ -85,6 +85,46 @@ layout 90 1 "Short Page" page 4 width 5
     EXPECT_EQ(finish_file_report(), "line \r\n     \r\n     \r\n     \r\nline \r\n     \r\n     \r\n     \r\n");
 }
 
+// A printer that does not take the report says so when the report closes, never success.
+TEST_F(ReportLineTest, APrinterThatDoesNotTakeTheReportIsShownWhenItCloses) {
+    struct Case {
+        const char* setting;
+        Shown shown;
+    };
+    const Case cases[] = {
+        {"|false", {78, SR_BAD_DEVICE, "|false: ended with status 1"}},
+        {"/dev/full", {78, SR_DISK_FULL, "/dev/full: No space left on device"}},
+    };
+    g_layout_page.line_width = 4;
+    for (const Case& c : cases) {
+        shown_.clear();
+        setenv("TMAR_LPT1", c.setting, 1);
+        g_report.destination = REPORT_PRINTER;
+        g_report.printer = REPORT_DEFAULT_PRINTER;
+        ASSERT_EQ(ut_rpt_start(), 0);
+        send("line");
+        ut_rpt_finish();
+        ut_rpt_close();
+        EXPECT_EQ(shown_, std::vector<Shown>{c.shown}) << c.setting;
+    }
+}
+
+TEST_F(ReportLineTest, AFailedWriteToTheFileIsShownAndPrintingGoesOn) {
+    g_layout_page.line_width = 4;
+    g_report.destination = REPORT_FILE;
+    std::snprintf(g_report.file_name, sizeof g_report.file_name, "/dev/full");
+    g_report.file_handle = REPORT_FILE_CLOSED;
+    ASSERT_EQ(ut_rpt_start(), 0);
+    g_report.polling = 0;
+    send("one");
+    send("two");
+    EXPECT_EQ(g_report.lines_on_page, 2);
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_EQ(shown_[0], (Shown{66, SR_DISK_FULL, "/DEV/FULL"}));
+    ut_rpt_finish();
+    ut_rpt_close();
+}
+
 TEST_F(ReportLineTest, AFileThatCannotBeOpenedAtTheStartIsShownAndReturned) {
     g_report.destination = REPORT_FILE;
     std::snprintf(g_report.file_name, sizeof g_report.file_name, "%s", path("GONE/REPORT.TXT").c_str());

@@ -156,21 +156,65 @@ TEST_F(DosPrinterOutput, ACommandGetsTheOutputWithoutAShell) {
     const int16_t h = dos::open_file("lpt2", dos::Share::EXCLUSIVE);
     ASSERT_GE(h, 0);
     EXPECT_EQ(dos::write_at(h, "page 1\f", 7, dos::AT_CURRENT_POSITION), 7);
-    EXPECT_EQ(dos::close_handle(h), 0);  // waits for the command
+    // tee cannot create the file ">...", and says so by its status.
+    EXPECT_EQ(dos::close_handle(h), -1);
+    EXPECT_EQ(dos::printer_failure(), setting + ": ended with status 1");
     EXPECT_EQ(read_file(out), "page 1\f");
     EXPECT_FALSE(tmar_test::file_exists(directory.file("shell")));
 }
 
-TEST_F(DosPrinterOutput, AnEndedCommandMakesWritesFailWithoutEndingTheStation) {
-    ::setenv("TMAR_LPT2", "|true", 1);
+// The report is spooled: a command that does not read (or reads slowly) never holds up the
+// station's writes, and it gets the whole report when the printer is closed.
+TEST_F(DosPrinterOutput, ACommandThatDoesNotReadNeverHoldsUpTheWrites) {
+    ::setenv("TMAR_LPT2", "|sleep 1", 1);
     const int16_t h = dos::open_file("LPT2", dos::Share::EXCLUSIVE);
     ASSERT_GE(h, 0);
-    ::usleep(200 * 1000);  // true has ended
-    std::string page(4096, 'p');
-    int32_t result = 0;
-    for (int i = 0; i < 64 && result >= 0; ++i) result = dos::write_at(h, page.data(), 4096, dos::AT_CURRENT_POSITION);
-    EXPECT_EQ(result, -1);
+    const std::string page(4096, 'p');
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(dos::write_at(h, page.data(), 4096, dos::AT_CURRENT_POSITION), 4096);
     EXPECT_EQ(dos::close_handle(h), 0);
+    EXPECT_EQ(dos::printer_failure(), "");
+}
+
+TEST_F(DosPrinterOutput, ACommandThatFailsFailsTheClose) {
+    ::setenv("TMAR_LPT2", "|false", 1);
+    const int16_t h = dos::open_file("LPT2", dos::Share::EXCLUSIVE);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(dos::write_at(h, "lost", 4, dos::AT_CURRENT_POSITION), 4);
+    EXPECT_EQ(dos::close_handle(h), -1);
+    EXPECT_EQ(dos::printer_failure(), "|false: ended with status 1");
+}
+
+TEST_F(DosPrinterOutput, APathOnAFullDiskFailsTheClose) {
+    ::setenv("TMAR_LPT2", "/dev/full", 1);
+    const int16_t h = dos::open_file("LPT2", dos::Share::EXCLUSIVE);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(dos::write_at(h, "page", 4, dos::AT_CURRENT_POSITION), 4);
+    EXPECT_EQ(dos::close_handle(h), -1);
+    EXPECT_EQ(dos::g_errno, dos::E_NOSPC);
+}
+
+// Two stations print to one path at the same time, their writes interleaved: each report is
+// appended whole when its printer is closed.
+TEST_F(DosPrinterOutput, TheReportsOfTwoStationsAreAppendedWhole) {
+    ::setenv("TMAR_LPT2", directory.file("shared.txt").c_str(), 1);
+    const int16_t h = dos::open_file("LPT2", dos::Share::EXCLUSIVE);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(dos::write_at(h, "A1 ", 3, dos::AT_CURRENT_POSITION), 3);
+    ChildProcess other([](ChildProcess& self) {
+        dos::reset_handles();
+        const int16_t mine = dos::open_file("LPT2", dos::Share::EXCLUSIVE);
+        if (mine < 0 || dos::write_at(mine, "B1 ", 3, dos::AT_CURRENT_POSITION) != 3) return 1;
+        self.tell_parent();
+        self.wait_for_parent();
+        if (dos::write_at(mine, "B2 ", 3, dos::AT_CURRENT_POSITION) != 3) return 1;
+        return dos::close_handle(mine) == 0 ? 0 : 1;
+    });
+    ASSERT_TRUE(other.wait_for_child());
+    EXPECT_EQ(dos::write_at(h, "A2 ", 3, dos::AT_CURRENT_POSITION), 3);
+    EXPECT_EQ(dos::close_handle(h), 0);
+    other.tell_child();
+    EXPECT_EQ(other.wait_for_exit(), 0);
+    EXPECT_EQ(read_file(directory.file("shared.txt")), "A1 A2 B1 B2 ");
 }
 
 TEST_F(DosPrinterOutput, UnsetAndUnknownDestinationsCannotBeOpened) {
