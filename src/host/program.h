@@ -86,9 +86,6 @@ void ut_prog_key(const char* name, char* key);
 // digits replaced by `executable_number` and ".OVR" by ".EXE"; "TMARQ.OVR" gives "TMARQ.EXE".
 void ut_prog_file_name(const char* name, const char* executable_number, char* file_name);
 
-// A program entry that is not written yet: says so in one line and goes to the module menu.
-[[noreturn]] void ut_prog_not_available(uint8_t program, const char* title);
-
 // The next-program buffer: the program being run, or the one to run when this one ends.
 const char* ut_prog_next();
 void ut_prog_set_next(const char* name);
