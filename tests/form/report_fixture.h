@@ -19,7 +19,7 @@ struct Shown {
     bool operator==(const Shown&) const = default;
 };
 
-// The test layouts of program 90 (tests/form/layouts/TMAR90.txt).
+// The test layouts of program 90 (tests/form/layouts/TMAR0090.txt).
 std::string test_layout_source();
 
 class ReportTest : public ::testing::Test {

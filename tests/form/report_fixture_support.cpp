@@ -13,7 +13,7 @@
 
 namespace report_test {
 
-std::string test_layout_source() { return tmar_test::read_file(std::string(TMAR_SOURCE_DIR) + "/tests/form/layouts/TMAR90.txt"); }
+std::string test_layout_source() { return tmar_test::read_file(std::string(TMAR_SOURCE_DIR) + "/tests/form/layouts/TMAR0090.txt"); }
 
 void ReportTest::SetUp() {
     setenv("AFILES", scratch_.path().c_str(), 1);
