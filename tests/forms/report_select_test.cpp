@@ -90,6 +90,17 @@ TEST_F(ReportSelectTest, WrongAnswersAreRefusedAndAskedAgain) {
     EXPECT_EQ(row(22).substr(0, 19), "Printer 1 Selected.");
 }
 
+// LPT2 has no destination: after a few attempts the failure is shown and the operator is
+// asked whether to wait; "N" goes back to the printer number.
+TEST_F(ReportSelectTest, APrinterThatCannotBeAttachedAsksWhetherToWait) {
+    g_highest_printer = 5;
+    unsetenv("TMAR_LPT2");
+    type("P{Enter}2{Enter}N{Enter}{Up}{Up}");
+    EXPECT_EQ(ut_rpt_select(), 45);
+    EXPECT_EQ(shown_, (std::vector<Shown>{{69, SR_BAD_DEVICE, ""}}));
+    EXPECT_EQ(unread(), 0u);
+}
+
 TEST_F(ReportSelectTest, TwoExclamationMarksInARowStopTheKeyboardChecks) {
     g_report.polling = 1;
     type("!A!");
