@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "config/fixture.h"
 #include "data/auth.h"
 #include "menu/pc_screen.h"
+#include "support/config_fixture.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "config/fixture.h"
 #include "menu/heading.h"
 #include "menu/menu.h"
 #include "menu/pc_screen.h"
 #include "screen/window.h"
+#include "support/config_fixture.h"
 #include "sys/memory.h"
 
 namespace {

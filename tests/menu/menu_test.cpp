@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "config/fixture.h"
 #include "menu/heading.h"
 #include "menu/pc_screen.h"
+#include "support/config_fixture.h"
 
 namespace {
 

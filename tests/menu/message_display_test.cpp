@@ -1,11 +1,11 @@
 // Messages on a station whose screen is set up: the message line on row 23.
 #include <gtest/gtest.h>
 
-#include "config/fixture.h"
 #include "menu/heading.h"
 #include "menu/message.h"
 #include "menu/pc_screen.h"
 #include "screen/window.h"
+#include "support/config_fixture.h"
 #include "sys/memory.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // heading, the company line and the menu; a protected program that asks for its code.
 #include <gtest/gtest.h>
 
-#include "config/fixture.h"
+#include "support/config_fixture.h"
 #include "support/pty_harness.h"
 
 namespace {

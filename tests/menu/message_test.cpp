@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/fixture.h"
+#include "support/config_fixture.h"
 #include "sys/station_record.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "config/fixture.h"
 #include "data/auth.h"
 #include "platform/console.h"
+#include "support/config_fixture.h"
 #include "support/terminal_records.h"
 #include "sys/station_record.h"
 #include "sys/system.h"

@@ -2,9 +2,9 @@
 // found copied back into the caller's buffer, and the answers of an empty or damaged index.
 #include <gtest/gtest.h>
 
+#include "data/index_support.h"
 #include "data/key_index.h"
 #include "data/key_index_format.h"
-#include "keyindex/index_support.h"
 #include "platform/bytes.h"
 #include "sys/service.h"
 

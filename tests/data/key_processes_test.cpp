@@ -11,8 +11,8 @@
 #include <set>
 #include <thread>
 
+#include "data/index_support.h"
 #include "data/key_index.h"
-#include "keyindex/index_support.h"
 #include "platform/bytes.h"
 #include "support/scratch.h"
 #include "sys/service.h"

@@ -7,8 +7,8 @@
 #include <random>
 #include <set>
 
+#include "data/index_support.h"
 #include "data/key_index.h"
-#include "keyindex/index_support.h"
 #include "platform/bytes.h"
 
 namespace {

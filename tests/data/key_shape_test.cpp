@@ -3,9 +3,9 @@
 // shrinking of the root.
 #include <gtest/gtest.h>
 
+#include "data/index_support.h"
 #include "data/key_index.h"
 #include "data/key_index_format.h"
-#include "keyindex/index_support.h"
 #include "platform/bytes.h"
 
 namespace {

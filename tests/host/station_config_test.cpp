@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 
-#include "config/fixture.h"
 #include "platform/console.h"
+#include "support/config_fixture.h"
 #include "support/terminal_records.h"
 #include "sys/config.h"
 #include "sys/service.h"

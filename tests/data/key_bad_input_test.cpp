@@ -9,9 +9,9 @@
 #include <functional>
 
 #include "data/field.h"
+#include "data/index_support.h"
 #include "data/key_index.h"
 #include "data/key_index_format.h"
-#include "keyindex/index_support.h"
 #include "platform/bytes.h"
 #include "sys/messages.h"
 #include "sys/service.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <functional>
 
+#include "data/index_support.h"
 #include "data/key_index_format.h"
-#include "keyindex/index_support.h"
 #include "platform/bytes.h"
 
 namespace {

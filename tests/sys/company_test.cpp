@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "config/fixture.h"
 #include "data/auth.h"
+#include "support/config_fixture.h"
 #include "sys/service.h"
 
 namespace {

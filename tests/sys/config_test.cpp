@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "config/fixture.h"
 #include "platform/bytes.h"
+#include "support/config_fixture.h"
 #include "sys/file_header.h"
 #include "sys/service.h"
 #include "sys/station_record.h"

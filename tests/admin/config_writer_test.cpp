@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "config/fixture.h"
 #include "data/auth.h"
 #include "menu/message.h"
 #include "platform/bytes.h"
+#include "support/config_fixture.h"
 #include "support/terminal_records.h"
 #include "sys/config.h"
 #include "sys/file_header.h"

@@ -1,4 +1,4 @@
-#include "keyindex/index_support.h"
+#include "data/index_support.h"
 
 #include <filesystem>
 #include <stdexcept>

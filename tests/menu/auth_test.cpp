@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "config/fixture.h"
 #include "platform/console.h"
+#include "support/config_fixture.h"
 #include "support/terminal_records.h"
 #include "sys/service.h"
 #include "sys/station_record.h"

@@ -8,9 +8,9 @@
 #include "layout/layout.h"
 #include "screen/screen.h"
 #include "forms_fixture.h"
-#include "sys/system.h"
 #include "sys/service.h"
 #include "sys/station_record.h"
+#include "sys/system.h"
 #include "window/printer_record.h"
 
 namespace forms_test {
