@@ -47,6 +47,15 @@ void key_invoice(pty::PtySession& session, const std::string& reference) {
     session.type("Q\r");
 }
 
+// Out of the next document's reference and the customer, back to the module menu.
+void leave_post_invoices(pty::PtySession& session) {
+    session.press("Up");
+    session.press("Up");
+    ASSERT_TRUE(session.wait_for_text("Post Invoices"));
+    session.type("Q\r");
+    ASSERT_TRUE(session.wait_for_text("17  Post Charges"));
+}
+
 TEST(ClusterTerminal, ACustomerInvoicedOnOneMachineWaitsForItOnTheOther) {
     if (machine(1).empty()) GTEST_SKIP() << "no cluster: run the tests under scripts/cluster";
     const std::string name = "terminal-" + std::to_string(::getpid());
@@ -68,15 +77,12 @@ TEST(ClusterTerminal, ACustomerInvoicedOnOneMachineWaitsForItOnTheOther) {
     second.type("001050\r");
     EXPECT_TRUE(second.wait_for_text("Record is in use at another station"));
 
+    // The first machine ends its document and leaves the customer: only then is it free.
     key_invoice(first, "MACHINE1");
+    leave_post_invoices(first);
     second.type("001050\r");
     key_invoice(second, "MACHINE2");
-    for (pty::PtySession* session : {&first, &second}) {
-        session->press("Up");
-        ASSERT_TRUE(session->wait_for_text("Post Invoices"));
-        session->type("Q\r");
-        ASSERT_TRUE(session->wait_for_text("17  Post Charges"));
-    }
+    leave_post_invoices(second);
 
     {
         posting_test::Station files(machine(2) + name + "/");
