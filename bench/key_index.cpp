@@ -1,16 +1,19 @@
 // Key index against SQLite on the same keys and the same disk: microseconds per add, exact
 // find, next find and remove for 10^4, 10^5 and 10^6 keys of 10 bytes, the ratio, and the
-// system calls each of our operations makes; then 1 to 16 stations adding to one index at once.
+// system calls each operation makes; then 1 to 16 stations adding to one index at once.
 //
 // Every operation of either engine is on its own and on disk (in the page cache) when it
-// returns: our index writes through at once; SQLite runs each statement outside any
-// transaction with synchronous=OFF, once with journal_mode=OFF and once with WAL. The finds
-// and removes are timed over a random sample of at most 10^5 keys of the full index.
+// returns: our index writes through at once; SQLite keeps the keys in a WITHOUT ROWID table
+// with its best settings and runs each statement outside any transaction, once with
+// journal_mode=OFF and once with WAL. The finds and removes are timed over a random sample of
+// at most 10^5 keys of the full index. The engines run interleaved, each on a fresh file per
+// repetition, and the medians are printed.
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -23,6 +26,7 @@
 #include "support/sqlite_keys.h"
 #include "support/stations.h"
 #include "support/syscall_count.h"
+#include "support/table.h"
 #include "sys/service.h"
 
 namespace {
@@ -56,6 +60,7 @@ double microseconds_per(size_t count, const std::function<void(size_t)>& operati
 }
 
 int16_t create_index(const std::string& path, int32_t keys) {
+    std::filesystem::remove(path);  // each repetition on a fresh file
     std::string name = path;
     int16_t handle = -1;
     if (ut_service(SVC_CREATE, {.name = name.data(), .mode = 0, .handle_out = &handle}) != SR_OK) fail("create", 0);
@@ -112,7 +117,7 @@ double calls_per(const std::function<void()>& work) {
     return calls < 0 ? -1 : static_cast<double>(calls) / COUNTED_OPERATIONS;
 }
 
-Figures run_ours(const Workload& w, const std::string& directory) {
+Figures run_ours(const Workload& w, const std::string& directory, bool count_calls) {
     int16_t handle = create_index(directory + "INDEX.DAT", static_cast<int32_t>(w.keys.size() + w.extra.size()));
     Figures f;
     f.add = microseconds_per(w.keys.size(), [&](size_t i) {
@@ -129,6 +134,7 @@ Figures run_ours(const Workload& w, const std::string& directory) {
         if ((found < 0 ? 0 : found) != w.following[i]) fail("find next", long(i));
     });
     size_t counted = std::min<size_t>(COUNTED_OPERATIONS, w.sample.size());
+    if (count_calls) {
     f.exact_calls = calls_per([&] {
         for (size_t i = 0; i < COUNTED_OPERATIONS; ++i) {
             Key key = w.sample[i % counted];
@@ -148,6 +154,7 @@ Figures run_ours(const Workload& w, const std::string& directory) {
     f.remove_calls = calls_per([&] {
         for (const Key& key : w.extra) ut_key_remove(key.data(), handle);
     });
+    }
     f.remove = microseconds_per(w.sample.size(), [&](size_t i) {
         int16_t result = ut_key_remove(w.sample[i].data(), handle);
         if (result != 0) fail("remove", result);
@@ -156,7 +163,7 @@ Figures run_ours(const Workload& w, const std::string& directory) {
     return f;
 }
 
-Figures run_sqlite(const Workload& w, const std::string& directory, const char* journal_mode) {
+Figures run_sqlite(const Workload& w, const std::string& directory, const char* journal_mode, bool count_calls) {
     bench::SqliteKeys db(directory + "keys-" + journal_mode + ".sqlite", journal_mode);
     Figures f;
     f.add = microseconds_per(w.keys.size(), [&](size_t i) { db.add(w.keys[i].data(), KEY_LENGTH, record_of(w.keys[i])); });
@@ -167,6 +174,7 @@ Figures run_sqlite(const Workload& w, const std::string& directory, const char* 
         if (db.find_next(w.sample[i].data(), KEY_LENGTH) != w.following[i]) fail("sqlite find next", long(i));
     });
     size_t counted = std::min<size_t>(COUNTED_OPERATIONS, w.sample.size());
+    if (count_calls) {
     f.exact_calls = calls_per([&] {
         for (size_t i = 0; i < COUNTED_OPERATIONS; ++i) db.find_exact(w.sample[i % counted].data(), KEY_LENGTH);
     });
@@ -179,29 +187,52 @@ Figures run_sqlite(const Workload& w, const std::string& directory, const char* 
     f.remove_calls = calls_per([&] {
         for (const Key& key : w.extra) db.remove(key.data(), KEY_LENGTH);
     });
+    }
     f.remove = microseconds_per(w.sample.size(), [&](size_t i) { db.remove(w.sample[i].data(), KEY_LENGTH); });
     return f;
 }
 
-void print_row(const char* operation, double ours, double ours_calls, double off_value, double off_calls,
-               double wal_value, double wal_calls) {
-    std::printf("  %-11s %8.2f %7.1f   | %8.2f %7.1f %6.2fx | %8.2f %7.1f %6.2fx\n", operation, ours, ours_calls, off_value,
-                off_calls, off_value / ours, wal_value, wal_calls, wal_value / ours);
+// The medians of each figure over the repetitions; the call counts of the first.
+Figures medians(const std::vector<Figures>& runs) {
+    auto of = [&](double Figures::*member) {
+        std::vector<double> values;
+        for (const Figures& f : runs) values.push_back(f.*member);
+        return bench::median(values);
+    };
+    Figures m = runs.front();
+    m.add = of(&Figures::add);
+    m.exact = of(&Figures::exact);
+    m.next = of(&Figures::next);
+    m.remove = of(&Figures::remove);
+    return m;
+}
+
+std::string size_name(size_t count) {
+    int power = 0;
+    for (size_t n = count; n >= 10; n /= 10) ++power;
+    return "10^" + std::to_string(power);
 }
 
 void compare(size_t count, std::mt19937_64& random) {
     Workload w = make_workload(count, random);
     std::string directory = bench::scratch_directory();
-    Figures ours = run_ours(w, directory);
-    Figures off = run_sqlite(w, directory, "OFF");
-    Figures wal = run_sqlite(w, directory, "WAL");
-    std::printf("\n%zu keys of %d bytes (finds and removes over %zu of them)\n", count, KEY_LENGTH, w.sample.size());
-    std::printf("  %-11s %8s %7s   | %8s %7s %7s | %8s %7s %7s\n", "operation", "ours us", "calls", "OFF us", "calls",
-                "ratio", "WAL us", "calls", "ratio");
-    print_row("add", ours.add, ours.add_calls, off.add, off.add_calls, wal.add, wal.add_calls);
-    print_row("find exact", ours.exact, ours.exact_calls, off.exact, off.exact_calls, wal.exact, wal.exact_calls);
-    print_row("find next", ours.next, ours.next_calls, off.next, off.next_calls, wal.next, wal.next_calls);
-    print_row("remove", ours.remove, ours.remove_calls, off.remove, off.remove_calls, wal.remove, wal.remove_calls);
+    const char* const forms[] = {"", "OFF", "WAL"};
+    std::vector<Figures> runs[3];
+    bench::interleave(3, [&](size_t engine, int repetition) {
+        const bool count_calls = repetition == 0;
+        runs[engine].push_back(engine == 0 ? run_ours(w, directory, count_calls)
+                                           : run_sqlite(w, directory, forms[engine], count_calls));
+    });
+    const Figures ours = medians(runs[0]);
+    const std::string size = " " + size_name(count);
+    for (size_t engine = 1; engine < 3; ++engine) {
+        const Figures theirs = medians(runs[engine]);
+        const std::string form = std::string("WITHOUT ROWID, ") + forms[engine];
+        bench::print_row("key add" + size, ours.add, form, theirs.add, ours.add_calls, theirs.add_calls);
+        bench::print_row("key find exact" + size, ours.exact, form, theirs.exact, ours.exact_calls, theirs.exact_calls);
+        bench::print_row("key find next" + size, ours.next, form, theirs.next, ours.next_calls, theirs.next_calls);
+        bench::print_row("key remove" + size, ours.remove, form, theirs.remove, ours.remove_calls, theirs.remove_calls);
+    }
 }
 
 void stations(int count, int keys_each) {
@@ -231,18 +262,19 @@ void stations(int count, int keys_each) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // "quick" runs the smaller sizes only, "stations" only the stations.
+    // "quick" runs the smaller sizes only, "stations" only the stations. In table mode the
+    // stations are left out: they have no SQLite to compare with.
     bool quick = argc > 1 && std::strcmp(argv[1], "quick") == 0;
     bool stations_only = argc > 1 && std::strcmp(argv[1], "stations") == 0;
     std::mt19937_64 random(20261222);
-    std::printf("Key index (node %d bytes, M = %d) against SQLite: microseconds and system calls per operation;\n"
-                "ratio = SQLite time / our time.\n",
-                NODE_SIZE, ut_key_max_keys(NODE_SIZE, KEY_LENGTH));
+    if (!bench::table_only())
+        std::printf("Key index (node %d bytes, M = %d) against SQLite.\n", NODE_SIZE, ut_key_max_keys(NODE_SIZE, KEY_LENGTH));
+    if (!stations_only) bench::print_table_heading();
     for (size_t count : {size_t{10000}, size_t{100000}, size_t{1000000}}) {
         if (stations_only || (quick && count > 100000)) break;
         compare(count, random);
-        std::fflush(stdout);
     }
+    if (bench::table_only()) return 0;
     std::printf("\nStations adding to one index at once, 20000 keys each:\n");
     for (int count : {1, 2, 4, 8, 16}) {
         stations(count, 20000);

@@ -1,9 +1,11 @@
 // Record access against SQLite on the same machine and the same keys: adding records (with
 // one key index kept in step), reading a record by number, writing it back unchanged in its
-// key, and deleting a record and adding it again. SQLite gets a table with an index on the
-// key, prepared statements, synchronous=OFF and one statement per operation outside any
-// transaction, in journal modes OFF and WAL: as with our files, every operation is on disk
-// (in the operating system's cache) when it returns.
+// key (under the record's lock, as programs write), and deleting a record and adding it again.
+// SQLite gets a table with an index on the key (records are reached by number and by key, as
+// ours), prepared statements, the best settings of sqlite_settings.h and one statement per
+// operation outside any transaction, in journal modes OFF and WAL: as with our files, every
+// operation is on disk (in the operating system's cache) when it returns. The engines run
+// interleaved, each on fresh files per repetition, and the medians are printed.
 //
 // Usage: bench_record_access [largest N]   (N = 10^4, 10^5, 10^6 up to the largest; default 10^6)
 #include <sqlite3.h>
@@ -25,7 +27,9 @@
 #include "data/field.h"
 #include "data/record.h"
 #include "host/program.h"
+#include "support/sqlite_settings.h"
 #include "support/syscall_count.h"
+#include "support/table.h"
 #include "sys/memory.h"
 
 namespace {
@@ -111,10 +115,14 @@ public:
         if (ut_rec_access(SECTION_DATA, &record, data_, REC_READ_WAIT) != 0) fail("read");
     }
     // The buffer is filled with the record's own fields (as a program would have read them),
-    // so the write changes no key and touches no index.
+    // so the write changes no key and touches no index. The record is locked around the
+    // write, as every program that changes a record holds it.
     void write(int32_t record, const std::string& key, int32_t value) {
         fill(key, value);
-        if (ut_rec_access(SECTION_DATA, &record, data_, REC_WRITE) != 0) fail("write");
+        if (ut_rec_lock_wait(record, data_) != 0) fail("lock");
+        const int16_t written = ut_rec_access(SECTION_DATA, &record, data_, REC_WRITE);
+        ut_rec_unlock(record, data_);
+        if (written != 0) fail("write");
     }
     int32_t delete_and_add(int32_t record, const std::string& key) {
         if (ut_rec_access(SECTION_DATA, &record, data_, REC_DELETE) != 0) fail("delete");
@@ -138,8 +146,7 @@ class SqliteRecords {
 public:
     SqliteRecords(const fs::path& file, const char* journal_mode) {
         if (sqlite3_open(file.string().c_str(), &db_) != SQLITE_OK) fail("sqlite open");
-        exec((std::string("PRAGMA journal_mode=") + journal_mode).c_str());
-        exec("PRAGMA synchronous=OFF");
+        bench::sqlite_best_settings(db_, journal_mode);
         exec("CREATE TABLE records (id INTEGER PRIMARY KEY, key BLOB NOT NULL, payload BLOB, value INTEGER)");
         exec("CREATE INDEX records_key ON records (key)");
         insert_ = prepare("INSERT INTO records (key, payload, value) VALUES (?, ?, ?)");
@@ -202,20 +209,24 @@ struct Figures {
 };
 
 // Runs the four kinds of work on `engine`: N adds in random key order, then reads, writes and
-// delete/re-adds of records chosen at random.
-// Runs the four kinds of work on `engine`: N adds in random key order, then reads, writes and
 // delete/re-adds of records chosen at random. Each kind's system calls are counted right after
 // its timing, in a traced run of the same work (its changes to the files stay).
 template <class Engine>
-Figures measure(Engine& engine, size_t n, const std::vector<uint32_t>& keys) {
+Figures measure(Engine& engine, size_t n, const std::vector<uint32_t>& keys, bool count_calls) {
     Figures f;
     std::vector<int32_t> records(n);
     auto per_operation = [](int64_t calls) { return calls < 0 ? -1.0 : static_cast<double>(calls) / COUNTED; };
+    // Uncounted repetitions still make the counted runs' changes, so every run does the same.
+    auto count_system_calls = [&](const std::function<void()>& work) -> int64_t {
+        if (count_calls) return bench::count_system_calls(work);
+        work();
+        return -1;
+    };
     f.add = seconds_of([&] {
                 for (size_t i = 0; i < n; ++i) records[i] = engine.add(key_text(keys[i]), static_cast<int32_t>(i));
             }) * 1e6 / static_cast<double>(n);
     const auto fresh = static_cast<uint32_t>(n) * 2;
-    f.add_calls = per_operation(bench::count_system_calls([&] {
+    f.add_calls = per_operation(count_system_calls([&] {
         for (int i = 0; i < COUNTED; ++i) engine.add(key_text(fresh + static_cast<uint32_t>(i)), i);
     }));
 
@@ -226,13 +237,13 @@ Figures measure(Engine& engine, size_t n, const std::vector<uint32_t>& keys) {
     f.read = seconds_of([&] {
                  for (size_t p : picks) engine.read(records[p]);
              }) * 1e6 / static_cast<double>(picks.size());
-    f.read_calls = per_operation(bench::count_system_calls([&] {
+    f.read_calls = per_operation(count_system_calls([&] {
         for (int i = 0; i < COUNTED; ++i) engine.read(records[pick(i)]);
     }));
     f.write = seconds_of([&] {
                   for (size_t p : picks) engine.write(records[p], key_text(keys[p]), static_cast<int32_t>(p));
               }) * 1e6 / static_cast<double>(picks.size());
-    f.write_calls = per_operation(bench::count_system_calls([&] {
+    f.write_calls = per_operation(count_system_calls([&] {
         for (int i = 0; i < COUNTED; ++i) engine.write(records[pick(i)], key_text(keys[pick(i)]), i);
     }));
     const size_t pairs = std::min(picks.size(), DELETE_SAMPLE);
@@ -240,26 +251,34 @@ Figures measure(Engine& engine, size_t n, const std::vector<uint32_t>& keys) {
                            for (size_t i = 0; i < pairs; ++i)
                                records[picks[i]] = engine.delete_and_add(records[picks[i]], key_text(keys[picks[i]]));
                        }) * 1e6 / static_cast<double>(pairs);
-    f.delete_and_add_calls = per_operation(bench::count_system_calls([&] {
+    f.delete_and_add_calls = per_operation(count_system_calls([&] {
         for (int i = 0; i < COUNTED; ++i) records[pick(i)] = engine.delete_and_add(records[pick(i)], key_text(keys[pick(i)]));
     }));
     return f;
 }
 
-void print(size_t n, const Figures& ours, const Figures& off, const Figures& wal) {
-    std::printf("\nN = %zu records of %d bytes, keys of 10 bytes, one index (nodes of %d bytes)\n", n, RECORD_LENGTH,
-                NODE_SIZE);
-    std::printf("%-16s %10s %12s %8s %12s %8s %12s %12s\n", "operation", "ours us", "sqlite OFF", "ratio",
-                "sqlite WAL", "ratio", "our calls", "sqlite calls");
-    auto row = [](const char* name, double our, double s_off, double s_wal, double calls, double s_calls) {
-        std::printf("%-16s %10.2f %12.2f %8.2f %12.2f %8.2f %12.1f %12.1f\n", name, our, s_off, s_off / our, s_wal,
-                    s_wal / our, calls, s_calls);
+Figures medians(const std::vector<Figures>& runs) {
+    auto of = [&](double Figures::*member) {
+        std::vector<double> values;
+        for (const Figures& f : runs) values.push_back(f.*member);
+        return bench::median(values);
     };
-    row("add", ours.add, off.add, wal.add, ours.add_calls, off.add_calls);
-    row("read", ours.read, off.read, wal.read, ours.read_calls, off.read_calls);
-    row("write", ours.write, off.write, wal.write, ours.write_calls, off.write_calls);
-    row("delete+re-add", ours.delete_and_add, off.delete_and_add, wal.delete_and_add, ours.delete_and_add_calls,
-        off.delete_and_add_calls);
+    Figures m = runs.front();  // the call counts of the first, counted repetition
+    m.add = of(&Figures::add);
+    m.read = of(&Figures::read);
+    m.write = of(&Figures::write);
+    m.delete_and_add = of(&Figures::delete_and_add);
+    return m;
+}
+
+void print(size_t n, const Figures& ours, const Figures& theirs, const char* journal_mode) {
+    const std::string size = " " + std::string(n == 10000 ? "10^4" : n == 100000 ? "10^5" : n == 1000000 ? "10^6" : std::to_string(n));
+    const std::string form = std::string("rowid + index, ") + journal_mode;
+    bench::print_row("record add" + size, ours.add, form, theirs.add, ours.add_calls, theirs.add_calls);
+    bench::print_row("record read" + size, ours.read, form, theirs.read, ours.read_calls, theirs.read_calls);
+    bench::print_row("record write (locked)" + size, ours.write, form, theirs.write, ours.write_calls, theirs.write_calls);
+    bench::print_row("record delete+re-add" + size, ours.delete_and_add, form, theirs.delete_and_add,
+                     ours.delete_and_add_calls, theirs.delete_and_add_calls);
 }
 
 }  // namespace
@@ -268,36 +287,39 @@ int main(int argc, char** argv) {
     const size_t largest = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
     std::snprintf(g_program.application, sizeof g_program.application, "TMAR");
     std::snprintf(g_program.company, sizeof g_program.company, "01");
-    std::printf("Record access: microseconds per operation (ratio = SQLite / ours, above 1 we are faster);\n"
-                "system calls per operation counted in separate traced runs (sqlite calls: journal OFF).\n");
+    if (!bench::table_only())
+        std::printf("Record access against SQLite (records of %d bytes, keys of 10 bytes, one index of %d-byte nodes).\n",
+                    RECORD_LENGTH, NODE_SIZE);
+    bench::print_table_heading();
     std::random_device seed;
-    const fs::path directory = fs::temp_directory_path() / ("tmar-record-bench-" + std::to_string(seed()));
+    const fs::path base = fs::temp_directory_path() / ("tmar-record-bench-" + std::to_string(seed()));
+    const fs::path previous = fs::current_path();
+    const char* const modes[] = {"", "OFF", "WAL"};
     for (size_t n = 10000; n <= largest; n *= 10) {
-        fs::remove_all(directory);
-        fs::create_directories(directory);
-        const fs::path previous = fs::current_path();
-        fs::current_path(directory);  // AUSER unset: the dictionary is looked for here
         std::vector<uint32_t> keys(n);
         std::iota(keys.begin(), keys.end(), 0u);
         std::shuffle(keys.begin(), keys.end(), std::mt19937(7));
         const auto capacity = static_cast<int32_t>(n + n / 10 + 2 * COUNTED);
-        Figures ours, off, wal;
-        {
-            OurRecords engine(directory, capacity);
-            ours = measure(engine, n, keys);
-        }
-        {
-            SqliteRecords engine(directory / "off.db", "OFF");
-            off = measure(engine, n, keys);
-        }
-        {
-            SqliteRecords engine(directory / "wal.db", "WAL");
-            wal = measure(engine, n, keys);
-        }
-        print(n, ours, off, wal);
-        std::fflush(stdout);
-        fs::current_path(previous);
+        std::vector<Figures> runs[3];
+        bench::interleave(3, [&](size_t engine, int repetition) {
+            const fs::path directory = base / std::to_string(engine);
+            fs::remove_all(directory);
+            fs::create_directories(directory);
+            fs::current_path(directory);  // AUSER unset: the dictionary is looked for here
+            if (engine == 0) {
+                OurRecords records(directory, capacity);
+                runs[0].push_back(measure(records, n, keys, repetition == 0));
+            } else {
+                SqliteRecords records(directory / "records.db", modes[engine]);
+                runs[engine].push_back(measure(records, n, keys, repetition == 0));
+            }
+            fs::current_path(previous);
+            fs::remove_all(directory);
+        });
+        const Figures ours = medians(runs[0]);
+        print(n, ours, medians(runs[1]), "OFF");
+        print(n, ours, medians(runs[2]), "WAL");
     }
-    fs::remove_all(directory);
+    fs::remove_all(base);
     return 0;
 }

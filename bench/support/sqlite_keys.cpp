@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/sqlite_settings.h"
+
 namespace bench {
 namespace {
 
@@ -33,10 +35,10 @@ int32_t run(sqlite3* db, sqlite3_stmt* statement, const char* what) {
 SqliteKeys::SqliteKeys(const std::string& path, const char* journal_mode) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + suffix);
     check(sqlite3_open(path.c_str(), &db_), db_, "open");
-    std::string pragmas = std::string("PRAGMA journal_mode=") + journal_mode + "; PRAGMA synchronous=OFF;";
-    check(sqlite3_exec(db_, pragmas.c_str(), nullptr, nullptr, nullptr), db_, "pragmas");
-    check(sqlite3_exec(db_, "CREATE TABLE keys(record INTEGER PRIMARY KEY, key BLOB NOT NULL);"
-                            "CREATE INDEX keys_by_key ON keys(key);",
+    sqlite_best_settings(db_, journal_mode);
+    // The key is the table's own B-tree (keys are unique: they end in the record number), as
+    // our index holds the key and its record in one tree.
+    check(sqlite3_exec(db_, "CREATE TABLE keys(key BLOB PRIMARY KEY, record INTEGER NOT NULL) WITHOUT ROWID;",
                        nullptr, nullptr, nullptr),
           db_, "schema");
     insert_ = prepare(db_, "INSERT INTO keys(record, key) VALUES(?1, ?2)");

@@ -1,6 +1,7 @@
-// The same key work in SQLite, for comparison: one table of (record number, key) with an
-// index on the key, prepared statements, synchronous=OFF, every statement on its own outside
-// any transaction (so each is on disk, in the journal mode chosen, when it returns).
+// The same key work in SQLite, for comparison: one WITHOUT ROWID table of (key, record
+// number), prepared statements, the best settings of sqlite_settings.h, every statement on
+// its own outside any transaction (so each is on disk, in the journal mode chosen, when it
+// returns).
 #pragma once
 
 #include <sqlite3.h>

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <type_traits>
 
+#include "support/sqlite_settings.h"
+
 namespace bench {
 namespace {
 
@@ -27,6 +29,8 @@ enum Statement {
     CUSTOMER_TOTALS,
     OPEN_ITEM_TOTAL,
     INSERT_JOURNAL,
+    BEGIN,
+    COMMIT,
 };
 
 const char* const SQL[] = {
@@ -48,6 +52,10 @@ const char* const SQL[] = {
     "UPDATE totals SET open_items = open_items + ?1 WHERE id = 0",
     "INSERT INTO journal(customer, reference, date, discount_date, due_date, kind, code, amount, class, salesperson, "
     "detail, secondary, type, description) VALUES(?1, 'BENCH', ?2, ?2, ?2, 0, 0, ?3, 1, 1, 0, ?4, ?5, '')",
+    // The write lock is taken at the start, so that a station never finds its read lock
+    // turned away at the first change and the transaction to be done again.
+    "BEGIN IMMEDIATE",
+    "COMMIT",
 };
 
 const char* const SCHEMA =
@@ -73,14 +81,16 @@ const char* const SCHEMA =
 
 }  // namespace
 
-SqlitePosting::SqlitePosting(const std::string& path, const char* journal_mode, bool create, int customers) {
+SqlitePosting::SqlitePosting(const std::string& path, const char* journal_mode, bool create, int customers,
+                             Transactions transactions)
+    : transactions_(transactions) {
     if (create)
         for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + suffix);
     check(sqlite3_open(path.c_str(), &db_), db_, "open");
     sqlite3_busy_timeout(db_, 60000);
-    std::string pragmas = std::string("PRAGMA journal_mode=") + journal_mode + "; PRAGMA synchronous=OFF;";
-    check(sqlite3_exec(db_, pragmas.c_str(), nullptr, nullptr, nullptr), db_, "pragmas");
+    sqlite_best_settings(db_, journal_mode);
     if (create) {
+        check(sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr), db_, "begin");
         check(sqlite3_exec(db_, SCHEMA, nullptr, nullptr, nullptr), db_, "schema");
         for (int c = 1; c <= customers; ++c) {
             char insert[256];
@@ -89,6 +99,7 @@ SqlitePosting::SqlitePosting(const std::string& path, const char* journal_mode, 
                           c, c * 10, c, c);
             check(sqlite3_exec(db_, insert, nullptr, nullptr, nullptr), db_, "customer");
         }
+        check(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr), db_, "commit");
     }
     for (size_t s = 0; s < sizeof SQL / sizeof SQL[0]; ++s)
         check(sqlite3_prepare_v2(db_, SQL[s], -1, &statements_[s], nullptr), db_, SQL[s]);
@@ -105,7 +116,7 @@ namespace {
 template <typename... Values>
 int64_t run(sqlite3* db, sqlite3_stmt* statement, Values... values) {
     int index = 0;
-    auto bind = [&](auto value) {
+    [[maybe_unused]] auto bind = [&](auto value) {
         ++index;
         if constexpr (std::is_floating_point_v<decltype(value)>) sqlite3_bind_double(statement, index, value);
         else sqlite3_bind_int64(statement, index, static_cast<sqlite3_int64>(value));
@@ -120,7 +131,12 @@ int64_t run(sqlite3* db, sqlite3_stmt* statement, Values... values) {
 
 }  // namespace
 
+void SqlitePosting::begin() { run(db_, statements_[BEGIN]); }
+
+void SqlitePosting::commit() { run(db_, statements_[COMMIT]); }
+
 void SqlitePosting::start_document(int64_t customer, int32_t date) {
+    if (transactions_ == Transactions::PER_DOCUMENT) begin();
     customer_ = customer;
     date_ = date;
     item_ = 0;
@@ -130,6 +146,7 @@ void SqlitePosting::start_document(int64_t customer, int32_t date) {
 }
 
 void SqlitePosting::post_line(int type, double amount, double secondary) {
+    if (transactions_ == Transactions::PER_LINE) begin();
     sqlite3_stmt* const* s = statements_;
     if (item_ == 0) {
         run(db_, s[INSERT_ITEM], customer_, date_);
@@ -162,11 +179,13 @@ void SqlitePosting::post_line(int type, double amount, double secondary) {
     } else {
         run(db_, s[INSERT_JOURNAL], customer_, date_, signed_amount, discount ? -secondary : secondary, type);
     }
+    if (transactions_ == Transactions::PER_LINE) commit();
 }
 
 void SqlitePosting::end_document() {
     if (has_tax_) run(db_, statements_[INSERT_JOURNAL], customer_, date_, tax_, 0.0, 7);
     has_tax_ = false;
+    if (transactions_ == Transactions::PER_DOCUMENT) commit();
 }
 
 }  // namespace bench
