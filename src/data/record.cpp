@@ -164,7 +164,7 @@ int16_t add_record(int16_t section, int32_t* record, int16_t handle) {
     FileHeader counted = header;
     counted.highest_used = std::max(header.highest_used, found);
     counted.in_use += 1;
-    counted.next_free = found + 1;
+    counted.next_free = ut_rec_next_free_after(counted, found, handle);
     result = ut_rec_write_header_held(&counted, handle);
     if (result == SR_OK) {
         result = transfer(SVC_WRITE, buffer, found, handle, true);
@@ -215,6 +215,7 @@ int16_t delete_record(int16_t section, int32_t record, int16_t handle) {
         return ut_rec_error(result, handle);
     }
     ut_rec_unlock(record, handle);
+    ut_rec_note_freed(record, handle);
     if (record == header.highest_used) {
         while (header.highest_used > 0 && ut_rec_is_deleted(header.highest_used, handle) == SR_OK)
             --header.highest_used;

@@ -69,6 +69,11 @@ int16_t ut_rec_write_header(const FileHeader* header, int16_t handle);
 int16_t ut_rec_write_header_held(const FileHeader* header, int16_t handle);
 // A free record number, locked for the caller, or minus an error number.
 int32_t ut_rec_find_free(const FileHeader* header, int16_t handle);
+// The header's next free record once the record ut_rec_find_free just returned is counted in
+// `header` (its in_use and highest_used already raised).
+int32_t ut_rec_next_free_after(const FileHeader& header, int32_t added, int16_t handle);
+// This station freed the record (under the lock of record 0): a later add may take it.
+void ut_rec_note_freed(int32_t record, int16_t handle);
 // Adds or removes the record's keys in its key index files: link k only, or ALL_LINKS (those
 // whose mode letter is P or S). 0 or an error number.
 int16_t ut_rec_update_indexes(int32_t record, int16_t handle, int16_t link, int16_t direction);
@@ -78,5 +83,8 @@ int16_t ut_rec_read_header_held(FileHeader* header, int16_t handle);
 bool ut_rec_has_deleted_marker_unchecked(int32_t record, int16_t handle);
 // Reports the error at location 58 with the file's name; returns it.
 int16_t ut_rec_error(int16_t error, int16_t handle);
-// capacity - in_use into *count; 0 or the result of ut_rec_read_header.
-int16_t ut_rec_free_count(int32_t* count, int16_t handle);
+// capacity - in_use into *count; 0 or the result of the header read. The header is read
+// without taking record 0 (the add counts again under its lock), and read once more under
+// that lock when it shows fewer than `wanted` free, so that a header read while another
+// station writes it refuses nothing.
+int16_t ut_rec_free_count(int32_t* count, int16_t handle, int32_t wanted = 0);

@@ -1,6 +1,8 @@
 // Record locks, the header write and the free-record scan: the parts of record access that
 // coordinate stations.
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 #include "data/record.h"
 #include "sys/message_sink.h"
@@ -13,6 +15,22 @@ constexpr int32_t SCAN_BLOCK_BYTES = 32767;  // the most one transfer moves
 
 // The first bytes of the records the free-record scan looks at.
 uint8_t g_scan[SCAN_BLOCK_BYTES];
+
+// The records this station freed, per handle, the latest last. After deletes scattered over
+// a file the header's next free record lies at the lowest of them, and each add after the
+// first would scan forward over records in use to the next; these are tried first. They are
+// the station's own knowledge only: another station may have added into one since, so each
+// is taken only when its deleted marker, read under the lock of record 0, says it is free.
+constexpr size_t FREED_KEPT = 64;
+std::unordered_map<int16_t, std::vector<int32_t>> g_freed;
+
+// What the last ut_rec_find_free answered: whether its record came from the freed list, so
+// that the records between the header's next free and it are not known to be in use.
+struct LastFound {
+    int16_t handle = -1;
+    int32_t record = 0;
+    bool from_freed = false;
+} g_last_found;
 
 uint16_t record_length_of(int16_t handle) {
     const FileHandleRow* row = ut_dict_row(handle);
@@ -32,6 +50,38 @@ int16_t read_markers(int32_t record, int32_t count, int16_t handle) {
                                  .length = static_cast<int16_t>(bytes),
                                  .handle = handle,
                                  .unchecked = true});
+}
+
+// Where the scan starts: the header's next free record, unless every record up to the
+// highest in use is in use, when any scan from there would pass them all to the one after.
+int32_t scan_start(const FileHeader& header) {
+    const int32_t next_free = header.next_free < 1 ? 1 : header.next_free;
+    if (header.in_use == header.highest_used && next_free <= header.highest_used) return header.highest_used + 1;
+    return next_free;
+}
+
+bool marker_free(int32_t record, int16_t handle) {
+    return read_markers(record, 1, handle) == SR_OK && ut_rec_has_deleted_marker(g_scan, DELETED_MARKER_LENGTH);
+}
+
+// A record this station freed that is free still, locked for the caller; 0 when none is, or
+// when the scan's first record is free itself (the scan takes that at once).
+int32_t take_freed(const FileHeader& header, int32_t start, int16_t handle) {
+    auto found = g_freed.find(handle);
+    if (found == g_freed.end() || found->second.empty()) return 0;
+    if (start <= header.capacity && marker_free(start, handle)) return 0;
+    std::vector<int32_t>& freed = found->second;
+    for (size_t i = freed.size(); i-- > 0;) {
+        const int32_t record = freed[i];
+        if (record < 1 || record > header.capacity || !marker_free(record, handle)) {
+            freed.erase(freed.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (ut_rec_lock(record, handle) != SR_OK) continue;  // held by another station: passed by
+        freed.erase(freed.begin() + static_cast<std::ptrdiff_t>(i));
+        return record;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -95,7 +145,11 @@ int16_t ut_rec_write_header(const FileHeader* header, int16_t handle) {
 int32_t ut_rec_find_free(const FileHeader* header, int16_t handle) {
     const uint16_t length = record_length_of(handle);
     const int32_t per_block = length == 0 ? 1 : std::max<int32_t>(1, SCAN_BLOCK_BYTES / length);
-    int32_t record = header->next_free < 1 ? 1 : header->next_free;
+    int32_t record = scan_start(*header);
+    if (const int32_t freed = take_freed(*header, record, handle); freed > 0) {
+        g_last_found = {handle, freed, true};
+        return freed;
+    }
     int32_t run = 1;
     bool wrapped = false;
     auto wrap = [&] {
@@ -125,7 +179,10 @@ int32_t ut_rec_find_free(const FileHeader* header, int16_t handle) {
                 const uint8_t* marker = count == 1 ? g_scan : g_scan + static_cast<size_t>(i) * length;
                 if (!ut_rec_has_deleted_marker(marker, DELETED_MARKER_LENGTH)) continue;
                 const int16_t locked = ut_rec_lock(record + i, handle);
-                if (locked == SR_OK) return record + i;
+                if (locked == SR_OK) {
+                    g_last_found = {handle, record + i, false};
+                    return record + i;
+                }
                 if (locked != SR_LOCKED) return -locked;
             }
         }
@@ -136,14 +193,35 @@ int32_t ut_rec_find_free(const FileHeader* header, int16_t handle) {
     return -MSG_FILE_FULL;
 }
 
+int32_t ut_rec_next_free_after(const FileHeader& header, int32_t added, int16_t handle) {
+    if (header.in_use == header.highest_used) return header.highest_used + 1;
+    const bool from_freed = g_last_found.handle == handle && g_last_found.record == added && g_last_found.from_freed;
+    // The scan took the first free record from the start: none lies between. A record taken
+    // from the freed list says nothing of those below it, so the next free stays where it was.
+    return from_freed ? header.next_free : added + 1;
+}
+
+void ut_rec_note_freed(int32_t record, int16_t handle) {
+    std::vector<int32_t>& freed = g_freed[handle];
+    if (std::find(freed.begin(), freed.end(), record) != freed.end()) return;
+    if (freed.size() == FREED_KEPT) freed.erase(freed.begin());
+    freed.push_back(record);
+}
+
 int16_t ut_rec_error(int16_t error, int16_t handle) {
     ut_msg_show(LOC_RECORD, error, ut_dict_file_name(handle));
     return error;
 }
 
-int16_t ut_rec_free_count(int32_t* count, int16_t handle) {
+int16_t ut_rec_free_count(int32_t* count, int16_t handle, int32_t wanted) {
     FileHeader header{};
-    const int16_t result = ut_rec_read_header(&header, handle);
+    int16_t result = ut_rec_read_header_held(&header, handle);
+    if (result == SR_OK && header.capacity - header.in_use < wanted) {
+        result = ut_rec_lock_wait(0, handle);
+        if (result != SR_OK) return ut_rec_error(result, handle);
+        result = ut_rec_read_header_held(&header, handle);
+        ut_rec_unlock(0, handle);
+    }
     if (result != SR_OK) return result;
     *count = header.capacity - header.in_use;
     return SR_OK;
