@@ -85,7 +85,9 @@ bool take_share_lock(int descriptor, Share share) {
 // Whether another handle holds a region lock over [position, position + length). Asking
 // whether a read lock could be placed finds every write lock of another open file
 // description there, and region locks are write locks; this handle's own locks never count.
-bool region_free(int descriptor, int64_t position, uint16_t length) {
+// A range this handle holds whole cannot be held by any other, so the kernel is not asked.
+bool region_free(int16_t handle, int descriptor, int64_t position, uint16_t length) {
+    if (holds_region(handle, position, length)) return true;
     struct flock probe = {};
     probe.l_type = F_RDLCK;
     probe.l_whence = SEEK_SET;
@@ -205,7 +207,7 @@ int32_t read_at(int16_t handle, void* buffer, uint16_t length, int64_t position,
         return static_cast<int32_t>(count);
     }
     if (position == AT_CURRENT_POSITION) position = slot->position;
-    if (check == LockCheck::CHECKED && length > 0 && !region_free(slot->descriptor, position, length)) {
+    if (check == LockCheck::CHECKED && length > 0 && !region_free(handle, slot->descriptor, position, length)) {
         if (g_held_range_observer == nullptr || g_doserrno != DE_LOCK_VIOLATION) return -1;
         g_held_range_observer(handle, position, length);
     }
@@ -226,7 +228,7 @@ int32_t write_at(int16_t handle, const void* buffer, uint16_t length, int64_t po
     if (slot == nullptr) return -1;
     if (slot->seekable) {
         if (position == AT_CURRENT_POSITION) position = slot->position;
-        if (check == LockCheck::CHECKED && length > 0 && !region_free(slot->descriptor, position, length)) return -1;
+        if (check == LockCheck::CHECKED && length > 0 && !region_free(handle, slot->descriptor, position, length)) return -1;
         before_file_write();
     }
     const auto* bytes = static_cast<const uint8_t*>(buffer);

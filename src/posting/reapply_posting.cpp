@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int32_t HEADER_RECORD = 0;
-
 void round_to(double& value, int16_t decimals) { ut_num_round(&value, decimals, NUM_ROUND_NEAREST); }
 
 int16_t read_record(int32_t record, int16_t handle) { return ut_rec_access(SECTION_DATA, &record, handle, REC_READ_WAIT); }
@@ -207,11 +205,9 @@ int16_t ar_check_space_reapply(ReapplyContext& context) {
     };
     for (const Need& need : needs) {
         if (need.records == 0) continue;
-        const int16_t locked = ut_rec_lock_wait(HEADER_RECORD, need.handle);
-        if (locked != 0) return ut_rec_error(locked, need.handle);
+        // A count only: the add counts again under the lock of record 0.
         int32_t free_records = 0;
-        const int16_t counted = ut_rec_free_count(&free_records, need.handle);
-        ut_rec_unlock(HEADER_RECORD, need.handle);
+        const int16_t counted = ut_rec_free_count(&free_records, need.handle, need.records);
         if (counted != 0) return counted;
         if (free_records < need.records) return ut_msg_show(LOC_REAPPLY_SPACE, MSG_NO_ROOM, ut_dict_file_name(need.handle));
     }

@@ -234,12 +234,9 @@ int16_t ar_check_space_receipt(ReceiptContext& context) {
         {context.files.journal, 1 + discount + extra},
     };
     for (const Need& need : needs) {
-        // Record 0 is held while the count is read: a station adding a record holds it too.
-        const int16_t locked = ut_rec_lock_wait(HEADER_RECORD, need.handle);
-        if (locked != 0) return ut_rec_error(locked, need.handle);
+        // A count only: the add counts again under the lock of record 0.
         int32_t free_records = 0;
-        const int16_t counted = ut_rec_free_count(&free_records, need.handle);
-        ut_rec_unlock(HEADER_RECORD, need.handle);
+        const int16_t counted = ut_rec_free_count(&free_records, need.handle, need.records);
         if (counted != 0) return counted;
         if (free_records < need.records) return ut_msg_show(LOC_RECEIPT_SPACE, MSG_NO_ROOM, ut_dict_file_name(need.handle));
     }

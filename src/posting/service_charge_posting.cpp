@@ -155,13 +155,9 @@ int16_t add_to_customer(ServiceChargeRun& run, int32_t customer, double charge) 
 
 int16_t ar_service_charge_space(const ServiceChargeRun& run) {
     for (int16_t handle : {run.files.open_item, run.files.transaction, run.files.journal}) {
-        // Record 0 is held while the count is read: a station adding a record holds it too,
-        // and a read of a held record would fail rather than wait.
-        const int16_t locked = ut_rec_lock_wait(HEADER_RECORD, handle);
-        if (locked != 0) return ut_rec_error(locked, handle);
+        // A count only: the add counts again under the lock of record 0.
         int32_t free_records = 0;
-        const int16_t counted = ut_rec_free_count(&free_records, handle);
-        ut_rec_unlock(HEADER_RECORD, handle);
+        const int16_t counted = ut_rec_free_count(&free_records, handle, 1);
         if (counted != 0) return counted;
         if (free_records < 1) return ut_msg_show(LOC_SERVICE_CHARGE_SPACE, MSG_FILE_FULL, ut_dict_file_name(handle));
     }

@@ -67,13 +67,9 @@ int16_t ar_check_space(const PostingContext& context) {
     };
     for (const Need& need : needs) {
         if (need.records == 0) continue;
-        // Record 0 is held while the count is read: a station adding a record holds it too,
-        // and a read of a held record would fail rather than wait.
-        RecordLock header(HEADER_RECORD, need.handle);
-        if (header.result() != 0) return ut_rec_error(header.result(), need.handle);
+        // A count only: the add counts again under the lock of record 0.
         int32_t free_records = 0;
-        const int16_t counted = ut_rec_free_count(&free_records, need.handle);
-        header.release();
+        const int16_t counted = ut_rec_free_count(&free_records, need.handle, need.records);
         if (counted != 0) return counted;
         if (free_records < need.records) return ut_msg_show(LOC_CHARGE_SPACE, MSG_NO_ROOM, ut_dict_file_name(need.handle));
     }
