@@ -93,6 +93,7 @@ void ut_prog_dispatch(const char* name, int16_t* status) {
         // Each program leaves its own end routine: one left by a program that came back
         // without ending belongs to files that program had open.
         ut_prog_at_end(nullptr);
+        ut_sys_signals_to_key_loop();
         try {
             ut_prog_return(entry());
         } catch (const ProgramEnd&) {

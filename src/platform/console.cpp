@@ -28,6 +28,7 @@ constexpr int DEFAULT_ESCAPE_DELAY_MS = 25;
 constexpr size_t OUTPUT_FLUSH_BYTES = 4096;
 constexpr char WAKE_RESIZE = 'W';
 constexpr char WAKE_CONTINUE = 'C';
+constexpr char WAKE_END = 'E';
 constexpr uint8_t CTRL_L = 0x0C;  // the operator asks for the screen to be drawn again
 
 // The smallest terminal the screens fit: 24 rows of 80 columns.
@@ -129,6 +130,16 @@ void on_wake_signal(int signal_number) {
     if (g_wake_pipe[1] >= 0) (void)!write(g_wake_pipe[1], &wake, 1);
     errno = saved_errno;
 }
+
+}  // namespace
+
+void console_wake_from_signal() {
+    const int saved_errno = errno;
+    if (g_wake_pipe[1] >= 0) (void)!write(g_wake_pipe[1], &WAKE_END, 1);
+    errno = saved_errno;
+}
+
+namespace {
 
 // A stop sent from outside (Ctrl-Z itself is a key): the terminal goes back to the shell as
 // it was found, then the process stops; SIGCONT sets it up again.
@@ -331,6 +342,7 @@ bool handle_wake() {
     while ((count = read(g_wake_pipe[0], wakes, sizeof wakes)) > 0) {
         woken = true;
         for (ssize_t i = 0; i < count; ++i) {
+            if (wakes[i] == WAKE_END) s.end_of_input = true;
             if (wakes[i] == WAKE_CONTINUE && s.terminal) {
                 // Back from a stop: whoever had the terminal meanwhile set their own modes.
                 const termios raw = raw_modes(s.saved);

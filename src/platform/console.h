@@ -82,6 +82,10 @@ void console_restore_before_exec();
 // tcsetattr() and tcflush(). Buffered output is dropped.
 void console_restore_from_signal();
 
+// From a signal handler: the key wait returns, and no key comes any more (dos_read_key()
+// gives CONSOLE_END_OF_INPUT): the program is to end.
+void console_wake_from_signal();
+
 // The size of the host terminal (25 x 80 when it cannot be known).
 void console_size(int* rows, int* columns);
 

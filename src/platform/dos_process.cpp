@@ -109,6 +109,12 @@ int host_signal(int dos_signal) {
     return HOST_SIGNALS[dos_signal];
 }
 
+bool signal_is_fault(int dos_signal) {
+    const int host = host_signal(dos_signal);
+    return host == SIGILL || host == SIGTRAP || host == SIGABRT || host == SIGFPE || host == SIGBUS || host == SIGSEGV ||
+           host == SIGSYS;
+}
+
 void catch_signal(int dos_signal, SignalHandler handler) {
     const int host = host_signal(dos_signal);
     if (host == 0) return;

@@ -48,5 +48,8 @@ void ignore_signal(int dos_signal);
 void default_signal(int dos_signal);
 // The host signal a DOS number stands for, 0 when none.
 int host_signal(int dos_signal);
+// Whether the signal comes from a fault of the program itself (4, 5, 6, 8, 10, 11, 12): the
+// instruction that caused it cannot go on, so it cannot wait for the program to end in order.
+bool signal_is_fault(int dos_signal);
 
 }  // namespace dos

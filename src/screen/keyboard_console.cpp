@@ -10,13 +10,23 @@ namespace {
 // Signal number of a hang-up: the terminal is gone, the run ends as if it had been told so.
 constexpr int16_t SIGNAL_HANG_UP = 1;
 
+// A signal from outside that came while the program worked ends it here, in order.
+void end_if_signalled() {
+    if (const int16_t signal_number = ut_sys_signal_pending()) ut_sys_terminate(signal_number);
+}
+
 }  // namespace
 
-bool kbd_console_key_waiting() { return tmar::dos_key_waiting(); }
+bool kbd_console_key_waiting() {
+    end_if_signalled();
+    return tmar::dos_key_waiting();
+}
 
 int16_t kbd_console_read_key() {
     for (;;) {
+        end_if_signalled();
         const int16_t byte = tmar::dos_read_key();
+        end_if_signalled();
         if (byte == tmar::CONSOLE_END_OF_INPUT) ut_sys_terminate(SIGNAL_HANG_UP);
         if (byte != tmar::CONSOLE_REDRAW) return byte;
         ut_scr_repaint();

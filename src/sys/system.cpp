@@ -1,5 +1,6 @@
 #include "sys/system.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,7 +93,21 @@ void sign_on(int16_t station) {
     ut_sys_end(STATUS_REFUSED);
 }
 
-void on_signal(int dos_signal) { ut_sys_terminate(static_cast<int16_t>(dos_signal)); }
+[[noreturn]] void terminate_from_signal(int16_t signal_number);
+
+// A signal from outside (a hang-up, a termination) while a program runs is written down and
+// the key wait woken: the program ends at its next key read, through its own end routine, so
+// that what it keeps back (a document's tax lines) is written. A fault of the program itself,
+// a second signal, or one before any program runs ends the run at once.
+volatile sig_atomic_t s_pending_signal = 0;
+bool s_signals_to_key_loop = false;
+
+void on_signal(int dos_signal) {
+    if (!s_signals_to_key_loop || s_pending_signal != 0 || dos::signal_is_fault(dos_signal))
+        terminate_from_signal(static_cast<int16_t>(dos_signal));
+    s_pending_signal = dos_signal;
+    tmar::console_wake_from_signal();
+}
 
 void install_signal_handling() {
     for (int n = dos::SIGNAL_FIRST; n <= dos::SIGNAL_LAST; ++n) {
@@ -110,9 +125,11 @@ void install_signal_handling() {
 // message is assembled without the C library, and the kernel itself releases the region and
 // share locks and closes every file when the process ends, which is what the orderly steps
 // would do; a printer command sees the end of its input and finishes on its own.
-[[noreturn]] void terminate_from_signal(int16_t signal_number) {
-    char text[40] = "\r\n  SIGNAL ";
-    size_t length = std::strlen(text);
+// "\r\n  SIGNAL n CAUGHT!\r\n", assembled without the C library (a signal handler uses it).
+size_t signal_text(int16_t signal_number, char (&text)[40]) {
+    const char head[] = "\r\n  SIGNAL ";
+    std::memcpy(text, head, sizeof head - 1);
+    size_t length = sizeof head - 1;
     char digits[8];
     int count = 0;
     unsigned value = static_cast<unsigned>(signal_number < 0 ? -signal_number : signal_number);
@@ -124,7 +141,16 @@ void install_signal_handling() {
     while (count > 0) text[length++] = digits[--count];
     const char tail[] = " CAUGHT!\r\n";
     std::memcpy(text + length, tail, sizeof tail - 1);
-    length += sizeof tail - 1;
+    return length + sizeof tail - 1;
+}
+
+// The way out after a caught signal, from inside the handler: only what is safe there. The
+// kernel itself releases the region and share locks and closes every file when the process
+// ends, which is what the orderly steps would do; a printer command sees the end of its input
+// and finishes on its own.
+[[noreturn]] void terminate_from_signal(int16_t signal_number) {
+    char text[40];
+    const size_t length = signal_text(signal_number, text);
     dos::log_signal_from_handler(signal_number);
     // The terminal first, so that the message lands on the screen the operator gets back
     // (a PC-screen station's own screen is left when the terminal is restored).
@@ -226,22 +252,43 @@ void ut_sys_release() {
     if (g_station_loaded && g_station_record[ST_VIDEO_MODE] != 0) g_station_loaded = false;
 }
 
-void ut_sys_terminate(int16_t signal_number) {
-    if (signal_number != 0) terminate_from_signal(signal_number);
-    ut_sys_end(0);
-}
+namespace {
 
-void ut_sys_end(int status) {
-    for (int i = 0; i < s_end_hook_count; ++i) s_end_hooks[i]();
+[[noreturn]] void end_run(int status, int16_t signal_number) {
+    // The end routines run once: one that waits for a key after the terminal hung up comes
+    // back here.
+    static bool s_ending = false;
+    if (!s_ending) {
+        s_ending = true;
+        for (int i = 0; i < s_end_hook_count; ++i) s_end_hooks[i]();
+    }
     ut_service(SVC_PRINTER_CLOSE, {});
     ut_svc_release_locks();
     if (g_station_screen.flush != nullptr) g_station_screen.flush();
+    if (signal_number != 0) {
+        // On the screen the operator gets back, as from the signal handler.
+        char text[40];
+        const size_t length = signal_text(signal_number, text);
+        dos::log_signal_from_handler(signal_number);
+        tmar::console_restore();
+        dos::write_at(dos::STDOUT_HANDLE, text, static_cast<uint16_t>(length), dos::AT_CURRENT_POSITION);
+    }
     for (int16_t handle = 0; handle < dos::HANDLE_COUNT; ++handle) ut_service(SVC_CLOSE, {.handle = handle});
     ut_sys_release();
     for (int n = dos::SIGNAL_FIRST; n <= dos::SIGNAL_LAST; ++n) dos::default_signal(n);
     tmar::console_restore();
     std::exit(status);
 }
+
+}  // namespace
+
+void ut_sys_terminate(int16_t signal_number) { end_run(signal_number != 0 ? -1 & 0xFF : 0, signal_number); }
+
+void ut_sys_end(int status) { end_run(status, 0); }
+
+void ut_sys_signals_to_key_loop() { s_signals_to_key_loop = true; }
+
+int16_t ut_sys_signal_pending() { return static_cast<int16_t>(s_pending_signal); }
 
 void ut_sys_at_terminate(void (*hook)()) {
     for (int i = 0; i < s_end_hook_count; ++i) {

@@ -44,6 +44,12 @@ void ut_sys_release();
 // refused for a reason the operator must mend (a station number already signed on).
 constexpr int STATUS_REFUSED = 1;
 [[noreturn]] void ut_sys_end(int status);
+// From now on a signal from outside (hang-up, quit, termination, ...) does not end the run
+// inside its handler: ut_sys_signal_pending() gives its number (0: none) and the key wait
+// returns, so that the key loop ends the run with ut_sys_terminate and the program's end
+// routine runs. The host calls it before it runs a program.
+void ut_sys_signals_to_key_loop();
+int16_t ut_sys_signal_pending();
 // Adds a routine that the orderly end (ut_sys_terminate, ut_sys_end) runs first, before the
 // printer, the locks and the files are given back (a layer above keeps work to write at the
 // end); each routine once, in the order added. Installed by the layers above when the executable starts.

@@ -4,6 +4,7 @@
 // company passes the administrator's check and its files hold what was keyed.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -200,6 +201,40 @@ TEST_F(PostChargesTerminal, LeavingThroughTheAbortPromptJournalsTheDocumentsTaxL
     int journalled = 0;
     for (int32_t r : station.records(POSTING_JOURNAL_FILE)) {
         if (station.text(POSTING_JOURNAL_FILE, r, JR_REFERENCE) != "AB1") continue;
+        ++journalled;
+        if (station.number(POSTING_JOURNAL_FILE, r, JR_LINE_TYPE) == double{LINE_TAX}) tax += station.number(POSTING_JOURNAL_FILE, r, JR_AMOUNT);
+    }
+    EXPECT_EQ(journalled, 2);
+    EXPECT_EQ(tax, 6);
+}
+
+// The terminal closed in the middle of a document (the kernel sends a hang-up): the program
+// ends through its own end routine, which journals the tax line that waits for the document's
+// end, and leaves the company sound.
+TEST_F(PostChargesTerminal, AHangUpInTheMiddleOfADocumentJournalsItsTaxLines) {
+    pty::PtySession session(station(28));
+    ASSERT_TRUE(session.wait_for_text("17  Post Charges"));
+    session.type("17\r");
+    ASSERT_TRUE(session.wait_for_text("Post Invoices"));
+    session.type("P\r");
+    ASSERT_TRUE(session.wait_for_text("Customer"));
+    session.pump(100);
+    session.type("001050\r");
+    ASSERT_TRUE(session.wait_for_text("Zimmerman Landscaping"));
+    session.type("HU1\r\r\r\r\r");
+    session.type("1\r\r\r\r0\r100\r\r");  // merchandise
+    session.type("7\r\r\r6\r\r");          // tax: waits for the document's end
+    ASSERT_TRUE(session.wait_for_text("106.00"));
+    session.send_signal(SIGHUP);
+    ASSERT_TRUE(session.wait_exit());
+    EXPECT_EQ(session.exit_status(), 255);  // the end after a caught signal
+
+    EXPECT_EQ(check(), "");
+    posting_test::Station station(installation_ + "/");
+    double tax = 0;
+    int journalled = 0;
+    for (int32_t r : station.records(POSTING_JOURNAL_FILE)) {
+        if (station.text(POSTING_JOURNAL_FILE, r, JR_REFERENCE) != "HU1") continue;
         ++journalled;
         if (station.number(POSTING_JOURNAL_FILE, r, JR_LINE_TYPE) == double{LINE_TAX}) tax += station.number(POSTING_JOURNAL_FILE, r, JR_AMOUNT);
     }
