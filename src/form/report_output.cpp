@@ -126,7 +126,15 @@ int16_t ut_rpt_line(char* line) {
     out[length] = '\0';
     const auto count = static_cast<int16_t>(length);
     switch (destination) {
-    case REPORT_AUX_PORT: ut_scr_printf("%s", static_cast<const char*>(out)); break;
+    case REPORT_AUX_PORT: {
+        // Console output sends each LF as CR LF already: the line goes without its own CR.
+        if (length >= 2) {
+            out[length - 2] = '\n';
+            out[length - 1] = '\0';
+        }
+        ut_scr_printf("%s", static_cast<const char*>(out));
+        break;
+    }
     case REPORT_PRINTER:
     case REPORT_PRINT_MODE: write_to_printer(out, count); break;
     case REPORT_FILE: if (file_open()) write_to_file(out, count); break;

@@ -8,6 +8,7 @@
 #include "layout/layout.h"
 #include "screen/screen.h"
 #include "forms_fixture.h"
+#include "support/scratch.h"
 #include "sys/service.h"
 #include "sys/station_record.h"
 #include "sys/system.h"
@@ -88,6 +89,45 @@ TEST_F(ReportSelectTest, WrongAnswersAreRefusedAndAskedAgain) {
     EXPECT_EQ(shown_, (std::vector<Shown>{{69, 62, ""}, {69, 62, ""}}));
     EXPECT_EQ(g_report.printer, 1);
     EXPECT_EQ(row(22).substr(0, 19), "Printer 1 Selected.");
+}
+
+// A print mode is started and ended on the printer with the strings of its definition.
+TEST_F(ReportSelectTest, APrintModeReportIsBetweenItsStartAndEndStrings) {
+    g_highest_printer = 0;
+    setenv("TMAR_LPT1", (directory_ + "MODE.TXT").c_str(), 1);
+    tmar_test::write_file(directory_ + "MODE.TXT", "");
+    type("1{Enter}");
+    ASSERT_EQ(ut_rpt_select(), 0);
+    g_layout_page.line_width = 4;
+    ASSERT_EQ(ut_rpt_start(), 0);
+    g_report.polling = 0;
+    char line[8] = "text";
+    ut_rpt_line(line);
+    ut_rpt_finish();
+    ut_rpt_close();
+    EXPECT_EQ(tmar_test::read_file(directory_ + "MODE.TXT"), "\x1b(s12Htext\r\n\f\r\n\x1b(s10H");
+}
+
+// The auxiliary port is the terminal's printer: its lines go between the media-copy strings.
+TEST_F(ReportSelectTest, AnAuxiliaryPortReportIsBetweenTheTerminalsOnAndOffStrings) {
+    g_report.destination = REPORT_AUX_PORT;
+    g_layout_page.line_width = 4;
+    script_.output.clear();
+    ASSERT_EQ(ut_rpt_start(), 0);
+    g_report.polling = 0;
+    char line[8] = "text";
+    ut_rpt_line(line);
+    ut_rpt_finish();
+    ut_scr_flush();
+    const size_t on = script_.output.find("\x1b[5i");
+    const size_t text = script_.output.find("text\r\n");
+    const size_t off = script_.output.find("\x1b[4i");
+    ASSERT_NE(on, std::string::npos);
+    ASSERT_NE(text, std::string::npos);
+    ASSERT_NE(off, std::string::npos);
+    EXPECT_LT(on, text);
+    EXPECT_LT(text, off);
+    ut_rpt_close();
 }
 
 // LPT2 has no destination: after a few attempts the failure is shown and the operator is
