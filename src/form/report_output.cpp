@@ -101,8 +101,11 @@ int16_t ut_rpt_start() {
         if (ut_scr_video_path()) {
             ut_scr_clear();
         } else {
+            // A control sequence: it must not land in the shadow buffer as text.
+            ut_scr_recording_lower();
             ut_scr_goto(0, 0);
             ut_scr_printf("%s", station_text(SCREEN_REPORT_CLEAR));
+            ut_scr_recording_raise();
         }
         ut_scr_goto(SCREEN_MESSAGE_ROW, 0);
         ut_scr_recording_lower();

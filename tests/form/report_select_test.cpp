@@ -179,6 +179,13 @@ TEST_F(ReportSelectTest, ScreenLinesEndWithLfAndTheTwentyFirstWaits) {
     EXPECT_GT(script_.output.find("line 21"), wait);
     EXPECT_EQ(unread(), 0u);
 
+    // A blank line on the screen keeps its blanks.
+    script_.output.clear();
+    std::snprintf(line, sizeof line, "   ");
+    ut_rpt_line(line);
+    ut_scr_flush();
+    EXPECT_NE(script_.output.find("   \r\n"), std::string::npos);
+
     const std::string full(80, 'x');
     for (const uint8_t video_mode : {uint8_t{0}, uint8_t{2}}) {
         g_station_record[ST_VIDEO_MODE] = video_mode;
