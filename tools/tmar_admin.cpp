@@ -15,6 +15,7 @@
 #include "admin/installation_builder.h"
 #include "admin/mark_done.h"
 #include "admin/rebuild.h"
+#include "admin/repair.h"
 #include "admin/session.h"
 #include "admin/stations.h"
 
@@ -25,6 +26,7 @@ const char* const USAGE =
     "       tmar-admin dump FILE\n"
     "       tmar-admin check INSTALLATION\n"
     "       tmar-admin rebuild INSTALLATION [FILE]\n"
+    "       tmar-admin repair INSTALLATION\n"
     "       tmar-admin export FILE [--format csv|tsv|json]\n"
     "       tmar-admin mark-done INSTALLATION --company NN --through MM/DD/YYYY\n"
     "       tmar-admin backup INSTALLATION TARGET\n"
@@ -38,6 +40,9 @@ const char* const HELP =
     "  check    headers, free records, key indexes, chains and balances of every company;\n"
     "           exit 0 clean, 1 problems found, 3 parts that could not be checked\n"
     "  rebuild  the key index files again from the records (no station may have them open)\n"
+    "  repair   header counts, item and customer balances and the open-item total from the\n"
+    "           records, each change printed and first written to TMARREPR.LOG; no station may\n"
+    "           be signed on\n"
     "  export   the records of a data file as UTF-8 CSV (default), TSV or JSON\n"
     "  mark-done  the posting journal's records through a date marked done (a period closed)\n"
     "  backup   every file of the installation as text sources in TARGET (a new folder);\n"
@@ -128,6 +133,12 @@ int main(int argc, char** argv) {
             report_held_records();
             std::printf("Backed up %s into %s: %zu sources\n", words[1].c_str(), words[2].c_str(), written.size());
             return 0;
+        }
+        if (command == "repair" && words.size() == 2) {
+            const std::vector<std::string> made = admin::repair_installation(words[1]);
+            for (const std::string& line : made) std::printf("repaired: %s\n", line.c_str());
+            if (made.empty()) std::printf("Nothing to repair.\n");
+            return check(words[1]);
         }
         if (command == "rebuild" && (words.size() == 2 || words.size() == 3)) {
             for (const std::string& line : admin::rebuild_indexes(words[1], words.size() == 3 ? words[2] : ""))

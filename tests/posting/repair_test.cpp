@@ -1,0 +1,106 @@
+// tmar-admin repair on each kind of damage a station killed in the middle of a posting step
+// leaves in the books, made by hand: the repair prints what it changes, writes it to its log
+// first, and the check finds nothing afterwards.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "admin/repair.h"
+#include "admin/source_reader.h"
+#include "data/field.h"
+#include "data/record.h"
+#include "platform/station_sign_on.h"
+#include "posting/posting_support.h"
+#include "support/scratch.h"
+
+namespace {
+
+using posting_test::PostingCompany;
+using posting_test::Station;
+
+void put_double(Station& station, uint8_t file, int32_t record, uint16_t field, double value) {
+    const int16_t handle = station.handle(file);
+    const int16_t section = record == 0 ? SECTION_CONTROL : SECTION_DATA;
+    ASSERT_EQ(ut_rec_access(section, &record, handle, REC_READ_WAIT), 0);
+    ASSERT_EQ(ut_fld_put(section, field, &value, handle), 0);
+    ASSERT_EQ(ut_rec_access(section, &record, handle, REC_WRITE), 0);
+}
+
+struct Damage {
+    const char* name;
+    std::function<void(Station&)> make;
+    std::vector<std::string> repaired;
+};
+
+TEST(Repair, EachKindOfDamageIsMendedAndPrinted) {
+    const std::vector<Damage> damages = {
+        {"an item balance off its transactions",
+         [](Station& s) { put_double(s, OPEN_ITEM_FILE, 1, OI_BALANCE, 90); },
+         {"TMAR0106.DAT record 1: balance 90.00 -> 100.00"}},
+        {"a customer balance off its items",
+         [](Station& s) { put_double(s, CUSTOMER_FILE, 1, CU_BALANCE, 75); },
+         {"TMAR0101.DAT record 1: balance 75.00 -> 100.00"}},
+        {"the open-item total off the balances",
+         [](Station& s) { put_double(s, OPEN_ITEM_FILE, 0, OH_OPEN_ITEM_TOTAL, 1); },
+         {"TMAR0106.DAT record 0: open-item total 1.00 -> 140.00"}},
+        {"a header count one low",
+         [](Station& s) {
+             const int16_t handle = s.handle(ITEM_TRANSACTION_FILE);
+             FileHeader header{};
+             ASSERT_EQ(ut_rec_lock_wait(0, handle), 0);
+             ASSERT_EQ(ut_rec_read_header_held(&header, handle), 0);
+             header.in_use -= 1;
+             ASSERT_EQ(ut_rec_write_header(&header, handle), 0);
+         },
+         {"TMAR0107.DAT record 0: records in use 1 -> 2, highest in use 2 -> 2"}},
+        {"an item balance and its customer's together (a kill between the two writes)",
+         [](Station& s) {
+             put_double(s, OPEN_ITEM_FILE, 2, OI_BALANCE, 0);
+             put_double(s, CUSTOMER_FILE, 2, CU_BALANCE, 0);
+         },
+         {"TMAR0106.DAT record 2: balance 0.00 -> 40.00", "TMAR0101.DAT record 2: balance 0.00 -> 40.00"}},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        PostingCompany company;
+        {
+            Station station(company.folder());
+            station.start_document(1, "R1", "03.10.26");
+            ASSERT_EQ(station.post(InvoiceLine{LINE_MERCHANDISE, 100}), 0);
+            ASSERT_EQ(ar_flush_tax_slots(station.context), 0);
+            station.start_document(2, "R2", "03.11.26");
+            ASSERT_EQ(station.post(InvoiceLine{LINE_MERCHANDISE, 40}), 0);
+            ASSERT_EQ(ar_flush_tax_slots(station.context), 0);
+        }
+        ASSERT_EQ(company.check(), std::vector<std::string>{});
+        {
+            Station station(company.folder());
+            damage.make(station);
+        }
+        EXPECT_FALSE(company.check().empty());
+        const std::vector<std::string> repaired = admin::repair_installation(company.folder());
+        EXPECT_EQ(repaired, damage.repaired);
+        EXPECT_EQ(company.check(), std::vector<std::string>{});
+        // The log holds every change, written before it was made.
+        std::string log = tmar_test::read_file(company.file("TMARREPR.LOG"));
+        for (const std::string& line : damage.repaired) EXPECT_NE(log.find(line + "\n"), std::string::npos) << line;
+        // A second repair finds nothing left.
+        EXPECT_EQ(admin::repair_installation(company.folder()), std::vector<std::string>{});
+    }
+}
+
+TEST(Repair, IsRefusedWhileAStationIsSignedOn) {
+    PostingCompany company;
+    {
+        Station station(company.folder());
+        put_double(station, CUSTOMER_FILE, 1, CU_BALANCE, 75);
+    }
+    dos::StationSignOn holder;
+    ASSERT_EQ(dos::sign_on_station(company.file("UTCONFIG.DAT").c_str(), 3, &holder), dos::SignOn::SIGNED_ON);
+    EXPECT_THROW(admin::repair_installation(company.folder()), admin::SourceError);
+    dos::sign_off_for_test();
+    EXPECT_EQ(admin::repair_installation(company.folder()),
+              std::vector<std::string>{"TMAR0101.DAT record 1: balance 75.00 -> 0.00"});
+}
+
+}  // namespace

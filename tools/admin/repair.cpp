@@ -1,0 +1,174 @@
+#include "admin/repair.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include "admin/check.h"
+#include "admin/company_files.h"
+#include "admin/source_reader.h"
+#include "admin/verify_data.h"
+#include "data/field.h"
+#include "data/record.h"
+#include "platform/station_sign_on.h"
+#include "receivables/receivables.h"
+#include "sys/service.h"
+
+namespace admin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One change: what it says, and how it is made once the log holds it.
+struct Change {
+    std::string line;
+    std::function<void()> make;
+};
+
+std::string amount_text(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+bool same_amount(double a, double b) { return std::fabs(a - b) < 0.005; }
+
+double read_double(int16_t handle, int32_t record, uint16_t field) {
+    const int16_t section = record == 0 ? SECTION_CONTROL : SECTION_DATA;
+    double value = 0;
+    if (ut_rec_access(section, &record, handle, REC_READ_WAIT) == 0) ut_fld_get(section, field, &value, handle);
+    return value;
+}
+
+int32_t read_long(int16_t handle, int32_t record, uint16_t field) {
+    int32_t value = 0;
+    if (ut_rec_access(SECTION_DATA, &record, handle, REC_READ_WAIT) == 0) ut_fld_get(SECTION_DATA, field, &value, handle);
+    return value;
+}
+
+uint8_t read_byte(int16_t handle, int32_t record, uint16_t field) {
+    uint8_t value = 0;
+    if (ut_rec_access(SECTION_DATA, &record, handle, REC_READ_WAIT) == 0) ut_fld_get(SECTION_DATA, field, &value, handle);
+    return value;
+}
+
+Change amount_change(const std::string& file, int16_t handle, int32_t record, uint16_t field, const char* what,
+                     double old_value, double new_value) {
+    const std::string line = file + " record " + std::to_string(record) + ": " + what + " " + amount_text(old_value) +
+                             " -> " + amount_text(new_value);
+    return {line, [=] {
+                const int16_t section = record == 0 ? SECTION_CONTROL : SECTION_DATA;
+                int32_t number = record;
+                if (ut_rec_access(section, &number, handle, REC_READ_WAIT) != 0) return;
+                ut_fld_put(section, field, &new_value, handle);
+                ut_rec_access(section, &number, handle, REC_WRITE);
+            }};
+}
+
+void header_changes(const std::string& file, const std::string& path, int16_t handle, int32_t record_length,
+                    std::vector<Change>& changes) {
+    const data_files::DataFileCheck found = data_files::verify_data_file(path, record_length);
+    FileHeader header{};
+    if (!found.readable || ut_rec_read_header(&header, handle) != 0) return;
+    if (header.in_use == found.records_in_use && header.highest_used == found.highest_in_use) return;
+    const std::string line = file + " record 0: records in use " + std::to_string(header.in_use) + " -> " +
+                             std::to_string(found.records_in_use) + ", highest in use " +
+                             std::to_string(header.highest_used) + " -> " + std::to_string(found.highest_in_use);
+    changes.push_back({line, [=] {
+                           FileHeader counted{};
+                           if (ut_rec_lock_wait(0, handle) != 0) return;
+                           if (ut_rec_read_header_held(&counted, handle) != 0) {
+                               ut_rec_unlock(0, handle);
+                               return;
+                           }
+                           counted.in_use = found.records_in_use;
+                           counted.highest_used = found.highest_in_use;
+                           ut_rec_write_header(&counted, handle);
+                       }});
+}
+
+void book_changes(const std::string& application, const std::string& code, const CompanyFiles& files,
+                  const std::map<uint8_t, std::vector<int32_t>>& in_use, std::vector<Change>& changes) {
+    const int16_t customers = files.handle(CUSTOMER_FILE);
+    const int16_t items = files.handle(OPEN_ITEM_FILE);
+    const int16_t transactions = files.handle(ITEM_TRANSACTION_FILE);
+    if (customers < 0 || items < 0 || transactions < 0) return;
+    const std::string item_file = company_file_name(application, code, OPEN_ITEM_FILE);
+    const std::string customer_file = company_file_name(application, code, CUSTOMER_FILE);
+
+    std::map<int32_t, double> item_sums;
+    for (int32_t t : in_use.at(ITEM_TRANSACTION_FILE))
+        item_sums[read_long(transactions, t, IT_OPEN_ITEM)] += read_double(transactions, t, IT_AMOUNT);
+    std::map<int32_t, double> customer_sums;
+    for (int32_t i : in_use.at(OPEN_ITEM_FILE)) {
+        const double balance = read_double(items, i, OI_BALANCE);
+        if (!same_amount(balance, item_sums[i]))
+            changes.push_back(amount_change(item_file, items, i, OI_BALANCE, "balance", balance, item_sums[i]));
+        const uint8_t kind = read_byte(items, i, OI_KIND);
+        const int32_t customer = read_long(items, i, OI_CUSTOMER);
+        if (is_debit_kind(kind)) customer_sums[customer] += item_sums[i];
+        if (is_payment_kind(kind)) customer_sums[customer] -= item_sums[i];
+    }
+    double total = 0;
+    for (int32_t c : in_use.at(CUSTOMER_FILE)) {
+        const double balance = read_double(customers, c, CU_BALANCE);
+        total += customer_sums[c];
+        if (!same_amount(balance, customer_sums[c]))
+            changes.push_back(amount_change(customer_file, customers, c, CU_BALANCE, "balance", balance, customer_sums[c]));
+    }
+    const double open_item_total = read_double(items, 0, OH_OPEN_ITEM_TOTAL);
+    if (!same_amount(open_item_total, total))
+        changes.push_back(amount_change(item_file, items, 0, OH_OPEN_ITEM_TOTAL, "open-item total", open_item_total, total));
+}
+
+void repair_company(const std::string& folder, const std::string& application, const std::string& code,
+                    std::vector<std::string>& made) {
+    const fs::path root(folder);
+    const DictionarySource dictionary = read_dictionary((root / company_file_name(application, code, "FR")).string());
+    std::vector<uint8_t> numbers;
+    std::map<uint8_t, std::vector<int32_t>> in_use;
+    for (const FileSource& file : dictionary.files) {
+        const std::string name = company_file_name(application, code, file.number);
+        if (!fs::exists(root / name)) continue;
+        numbers.push_back(file.number);
+        if (!file.is_index())
+            in_use[file.number] = data_files::verify_data_file((root / name).string(), file.record_length).in_use;
+    }
+    CompanyFiles files(folder, application, code, numbers, 0);
+    std::vector<Change> changes;
+    for (const FileSource& file : dictionary.files) {
+        if (file.is_index() || !in_use.count(file.number)) continue;
+        const std::string name = company_file_name(application, code, file.number);
+        header_changes(name, (root / name).string(), files.handle(file.number), file.record_length, changes);
+    }
+    if (application == "TMAR" && in_use.count(CUSTOMER_FILE) && in_use.count(OPEN_ITEM_FILE) &&
+        in_use.count(ITEM_TRANSACTION_FILE))
+        book_changes(application, code, files, in_use, changes);
+    if (changes.empty()) return;
+    // What is replaced is on file before anything is changed.
+    std::ofstream log(root / "TMARREPR.LOG", std::ios::app);
+    for (const Change& change : changes) log << change.line << "\n";
+    log.close();
+    if (!log) throw SourceError(folder + ": TMARREPR.LOG cannot be written; nothing was changed");
+    for (const Change& change : changes) {
+        change.make();
+        made.push_back(change.line);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> repair_installation(const std::string& folder) {
+    const fs::path configuration = fs::path(folder) / "UTCONFIG.DAT";
+    if (fs::exists(configuration) && !dos::signed_on_stations(configuration.string().c_str()).empty())
+        throw SourceError(folder + ": stations are signed on (see tmar-admin stations); repair needs them all signed off");
+    std::vector<std::string> made;
+    for (const auto& [application, code] : companies_in(folder)) repair_company(folder, application, code, made);
+    return made;
+}
+
+}  // namespace admin
