@@ -44,8 +44,10 @@ int16_t line_width() {
 void aux_port(int offset) { ut_scr_printf("%s", station_text(offset)); }
 
 void write_to_file(const char* bytes, int16_t length) {
+    // The report file is open exclusively: no other handle can hold a region of it, so the
+    // write skips the look for one.
     const int16_t result = ut_service(SVC_WRITE, {.buffer = const_cast<char*>(bytes), .record = -1, .length = length,
-                                                  .handle = g_report.file_handle});
+                                                  .handle = g_report.file_handle, .unchecked = true});
     if (result != SR_OK) ut_msg_show(LOC_PRINT_LINE, result, g_report.file_name);
 }
 
