@@ -87,7 +87,7 @@ int16_t ut_help_show(int16_t program, int16_t section, char kind, int16_t data_n
     ut_cfg_file_path(path, "AFILES", name);
     int16_t handle = -1;
     int16_t result = ut_service(SVC_OPEN, {.name = path, .mode = 0, .handle_out = &handle});
-    if (result != SR_OK) return ut_msg_show(0, result, path);
+    if (result != SR_OK) return ut_msg_show(LOC_NONE, result, path);
 
     FileHeader header{};
     int16_t shown = 0;
