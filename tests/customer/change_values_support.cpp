@@ -13,6 +13,7 @@
 #include "host/program.h"
 #include "menu/message.h"
 #include "receivables/receivables.h"
+#include "support/record_fields.h"
 #include "sys/file_header.h"
 #include "sys/service.h"
 
@@ -68,41 +69,14 @@ CustomerFiles::CustomerFiles(const std::string& folder, uint8_t mode)
                                   CUSTOMER_RUN_ORDER_INDEX},
              mode) {}
 
-std::vector<int32_t> CustomerFiles::records() {
-    FileHeader header{};
-    std::vector<int32_t> numbers;
-    if (ut_rec_read_header(&header, handle(CUSTOMER_FILE)) != 0) return numbers;
-    for (int32_t r = 1; r <= header.highest_used; ++r)
-        if (ut_rec_is_deleted(r, handle(CUSTOMER_FILE)) == SR_RECORD_IN_USE) numbers.push_back(r);
-    return numbers;
-}
+std::vector<int32_t> CustomerFiles::records() { return tmar_test::records_in_use(handle(CUSTOMER_FILE)); }
 
 double CustomerFiles::number(int32_t record, uint16_t field) {
-    if (ut_rec_access(SECTION_DATA, &record, handle(CUSTOMER_FILE), REC_READ_WAIT) != 0) {
-        ADD_FAILURE() << "customer " << record;
-        return 0;
-    }
-    const FieldDescriptor* d = ut_dict_find(SECTION_DATA, field, handle(CUSTOMER_FILE));
-    uint8_t value[16] = {};
-    ut_fld_get(SECTION_DATA, field, value, handle(CUSTOMER_FILE));
-    switch (d->type) {
-    case TYPE_DOUBLE:
-    case TYPE_FIXED: { double v; std::memcpy(&v, value, sizeof v); return v; }
-    case TYPE_INT16: { int16_t v; std::memcpy(&v, value, sizeof v); return v; }
-    case TYPE_DAY:
-    case TYPE_INT32: { int32_t v; std::memcpy(&v, value, sizeof v); return v; }
-    default: return value[0];
-    }
+    return tmar_test::field_number(handle(CUSTOMER_FILE), record, field);
 }
 
 std::string CustomerFiles::text(int32_t record, uint16_t field) {
-    if (ut_rec_access(SECTION_DATA, &record, handle(CUSTOMER_FILE), REC_READ_WAIT) != 0) {
-        ADD_FAILURE() << "customer " << record;
-        return "";
-    }
-    char value[256] = "";
-    ut_fld_get(SECTION_DATA, field, value, handle(CUSTOMER_FILE));
-    return value;
+    return tmar_test::field_text(handle(CUSTOMER_FILE), record, field);
 }
 
 }  // namespace customer_test

@@ -14,6 +14,7 @@
 #include "menu/message.h"
 #include "receivables/receivables.h"
 #include "screen/screen.h"
+#include "support/record_fields.h"
 #include "sys/service.h"
 
 namespace charge_test {
@@ -144,14 +145,6 @@ int16_t ChargeStation::print(std::vector<ChargeOption> options, int32_t from, in
     return ar_charge_passes(run, output);
 }
 
-std::vector<int32_t> ChargeStation::journal_records() {
-    FileHeader header{};
-    std::vector<int32_t> numbers;
-    const int16_t handle = run.files.journal;
-    if (ut_rec_read_header(&header, handle) != 0) return numbers;
-    for (int32_t r = 1; r <= header.highest_used; ++r)
-        if (ut_rec_is_deleted(r, handle) == SR_RECORD_IN_USE) numbers.push_back(r);
-    return numbers;
-}
+std::vector<int32_t> ChargeStation::journal_records() { return tmar_test::records_in_use(run.files.journal); }
 
 }  // namespace charge_test

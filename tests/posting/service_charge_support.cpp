@@ -13,6 +13,7 @@
 #include "host/program.h"
 #include "menu/message.h"
 #include "screen/screen.h"
+#include "support/record_fields.h"
 #include "sys/date.h"
 #include "sys/service.h"
 
@@ -214,56 +215,17 @@ const Printed* Station::totals() const {
     return nullptr;
 }
 
-namespace {
-
-const FieldDescriptor* read_field(int16_t handle, int32_t record, uint16_t field, int16_t* section) {
-    *section = record == 0 ? SECTION_CONTROL : SECTION_DATA;
-    if (ut_rec_access(*section, &record, handle, REC_READ_WAIT) != 0) return nullptr;
-    return ut_dict_find(*section, field, handle);
-}
-
-}  // namespace
-
 double Station::number(uint8_t file, int32_t record, uint16_t field) {
-    int16_t section = 0;
-    const FieldDescriptor* d = read_field(handle(file), record, field, &section);
-    if (d == nullptr) {
-        ADD_FAILURE() << "file " << int{file} << " record " << record << " field " << field;
-        return 0;
-    }
-    uint8_t value[16] = {};
-    ut_fld_get(section, field, value, handle(file));
-    switch (d->type) {
-        case TYPE_DOUBLE:
-        case TYPE_FIXED: { double v; std::memcpy(&v, value, sizeof v); return v; }
-        case TYPE_INT16: { int16_t v; std::memcpy(&v, value, sizeof v); return v; }
-        case TYPE_DAY:
-        case TYPE_INT32: { int32_t v; std::memcpy(&v, value, sizeof v); return v; }
-        default: return value[0];
-    }
+    return tmar_test::field_number(handle(file), record, field);
 }
 
 std::string Station::text(uint8_t file, int32_t record, uint16_t field) {
-    int16_t section = 0;
-    if (read_field(handle(file), record, field, &section) == nullptr) {
-        ADD_FAILURE() << "file " << int{file} << " record " << record << " field " << field;
-        return "";
-    }
-    char value[256] = "";
-    ut_fld_get(section, field, value, handle(file));
-    std::string text(value);
+    std::string text = tmar_test::field_text(handle(file), record, field);
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
 }
 
-std::vector<int32_t> Station::records(uint8_t file) {
-    FileHeader header{};
-    std::vector<int32_t> numbers;
-    if (ut_rec_read_header(&header, handle(file)) != 0) return numbers;
-    for (int32_t r = 1; r <= header.highest_used; ++r)
-        if (ut_rec_is_deleted(r, handle(file)) == SR_RECORD_IN_USE) numbers.push_back(r);
-    return numbers;
-}
+std::vector<int32_t> Station::records(uint8_t file) { return tmar_test::records_in_use(handle(file)); }
 
 int32_t Station::customer(const std::string& number) {
     for (int32_t r : records(CUSTOMER_FILE))
