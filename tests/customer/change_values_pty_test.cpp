@@ -5,69 +5,48 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <string>
 
 #include "customer/change_values_support.h"
 #include "receivables/receivables.h"
-#include "support/pty_harness.h"
-#include "support/scratch.h"
+#include "support/demo_installation.h"
 
 namespace {
 
-const std::string PRODUCT = TMAR_PRODUCT_DIR;
-
 class ChangeValuesTerminal : public ::testing::Test {
 protected:
-    void SetUp() override {
-        installation_ = scratch_.file("ar");
-        const std::string build = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin build " + TMAR_SOURCE_DIR + "/install " +
-                                  installation_ + " >" + scratch_.file("build.log") + " 2>&1";
-        ASSERT_EQ(std::system(build.c_str()), 0) << tmar_test::read_file(scratch_.file("build.log"));
-    }
+    void SetUp() override { ASSERT_EQ(demo_.build(), ""); }
     // Station 12 (a PC console) and 25 (an ANSI terminal) are used by no other test (a
     // station's start-up writes a file named by its number into the shared APROGS directory).
-    pty::PtyOptions station(int number) const {
-        return {.arguments = {PRODUCT + "/TMAR0202"},
-                .environment = {"APROGS=" + PRODUCT + "/", "TERMNO=" + std::to_string(number), "TMAR_TODAY=01/15/2027"},
-                .directory = installation_};
-    }
-    std::string check() const {
-        const std::string command = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin check " + installation_ + " >" +
-                                    scratch_.file("check.log") + " 2>&1";
-        return std::system(command.c_str()) == 0 ? "" : tmar_test::read_file(scratch_.file("check.log"));
-    }
+    pty::PtyOptions station(int number) const { return demo_.station(number, "01/15/2027"); }
     struct Customer {
         std::string name;
         std::string category;
         double credit_limit;
     };
     std::map<int32_t, Customer> customers() const {
-        customer_test::CustomerFiles files(installation_ + "/", 0);
+        customer_test::CustomerFiles files(demo_.directory() + "/", 0);
         std::map<int32_t, Customer> all;
         for (int32_t r : files.records())
             all[r] = {files.text(r, CU_NAME), files.text(r, CU_CATEGORY), files.number(r, CU_CREDIT_LIMIT)};
         return all;
     }
 
-    tmar_test::ScratchDirectory scratch_;
-    std::string installation_;
+    tmar_test::DemoInstallation demo_;
 };
 
 TEST_F(ChangeValuesTerminal, CreditLimitsOfANameRangeAreRaisedAndACategoryIsMoved) {
     const std::map<int32_t, Customer> before = customers();
     pty::PtySession session(station(12));
-    ASSERT_TRUE(session.wait_for_text("22  Change Values"));
-    session.type("22\r");
+    ASSERT_NO_FATAL_FAILURE(tmar_test::choose_program(session, "22  Change Values"));
     ASSERT_TRUE(session.wait_for_text("Ln Field Conversion"));
     ASSERT_TRUE(session.wait_for_text("Select-"));
 
     // A second station asking for the program meets the files held by the first.
     {
         pty::PtySession second(station(25));
-        ASSERT_TRUE(second.wait_for_text("22  Change Values"));
-        second.type("22\r");
+        ASSERT_NO_FATAL_FAILURE(tmar_test::choose_program(second, "22  Change Values"));
         ASSERT_TRUE(second.wait_for_text("in use at another station"));
         second.type("\r");
         ASSERT_TRUE(second.wait_for_text("22  Change Values"));
@@ -107,13 +86,10 @@ TEST_F(ChangeValuesTerminal, CreditLimitsOfANameRangeAreRaisedAndACategoryIsMove
     session.pump(200);
     session.type("Q\r");
     ASSERT_TRUE(session.wait_for_text("22  Change Values"));
-    session.type("Q\r");
-    ASSERT_TRUE(session.wait_for_text("Product Menu"));
-    session.type("E\r");
-    ASSERT_TRUE(session.wait_exit());
+    ASSERT_NO_FATAL_FAILURE(tmar_test::leave_module_menu(session));
     EXPECT_TRUE(session.terminal_modes_restored());
 
-    EXPECT_EQ(check(), "");
+    EXPECT_EQ(demo_.check(), "");
     const std::map<int32_t, Customer> after = customers();
     ASSERT_EQ(after.size(), before.size());
     int raised = 0, moved = 0;

@@ -4,7 +4,6 @@
 // company's code and, with it, deleting exactly the done records of the range.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -12,35 +11,21 @@
 #include "data/field.h"
 #include "data/record.h"
 #include "receivables/receivables.h"
-#include "support/pty_harness.h"
-#include "support/scratch.h"
+#include "support/demo_installation.h"
 #include "sys/date.h"
 
 namespace {
 
-const std::string PRODUCT = TMAR_PRODUCT_DIR;
 const char MENU[] = "Select- Quit,Print,Clear:";
 
 class ChargeSummaryTerminal : public ::testing::Test {
 protected:
-    void SetUp() override {
-        installation_ = scratch_.file("ar");
-        ASSERT_EQ(tool("build " + std::string(TMAR_SOURCE_DIR) + "/install " + installation_), "");
-    }
+    void SetUp() override { ASSERT_EQ(demo_.build(), ""); }
 
     // Stations 23 and 16 are used by no other test (a station's start-up writes a test file
     // named by its number into the shared APROGS directory).
     pty::PtyOptions station(int number = 23) const {
-        return {.arguments = {PRODUCT + "/TMAR0302", "TMAR2302.OVR"},
-                .environment = {"APROGS=" + PRODUCT + "/", "TERMNO=" + std::to_string(number), "TMAR_TODAY=12/24/2026"},
-                .directory = installation_};
-    }
-
-    // What the tool printed when it failed, else "".
-    std::string tool(const std::string& arguments) const {
-        const std::string command = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin " + arguments + " >" +
-                                    scratch_.file("tool.log") + " 2>&1";
-        return std::system(command.c_str()) == 0 ? "" : tmar_test::read_file(scratch_.file("tool.log"));
+        return demo_.station(number, "12/24/2026", {"TMAR0302", "TMAR2302.OVR"});
     }
 
     // From the menu through the layout, the options and the whole journal to the destination
@@ -55,8 +40,7 @@ protected:
         session.type("\r\r");
     }
 
-    tmar_test::ScratchDirectory scratch_;
-    std::string installation_;
+    tmar_test::DemoInstallation demo_;
 };
 
 std::string all_rows(const pty::TerminalScreen& screen) {
@@ -85,7 +69,7 @@ TEST_F(ChargeSummaryTerminal, EveryOptionToAFileGivesTheExpectedText) {
     ASSERT_TRUE(session.wait_for_text("File Name"));
     session.type("summary.txt\r");
     ASSERT_TRUE(session.wait_for_text(MENU));
-    const std::string printed = tmar_test::read_file(installation_ + "/SUMMARY.TXT");
+    const std::string printed = tmar_test::read_file(demo_.file("SUMMARY.TXT"));
     const std::string expected_file = std::string(TMAR_SOURCE_DIR) + "/tests/customer/charge_summary_demo.txt";
     if (std::getenv("TMAR_UPDATE_EXPECTED") != nullptr) tmar_test::write_file(expected_file, without_returns(printed));
     EXPECT_EQ(without_returns(printed), tmar_test::read_file(expected_file));
@@ -136,7 +120,7 @@ TEST_F(ChargeSummaryTerminal, ClearNeedsTheCodeAndDeletesOnlyTheDoneRecordsOfThe
     // What the journal holds before: each record's date and done flag.
     std::map<int32_t, std::pair<int32_t, bool>> before;
     {
-        charge_test::ChargeStation station(installation_ + "/");
+        charge_test::ChargeStation station(demo_.directory() + "/");
         for (int32_t record : station.journal_records()) {
             int32_t number = record, date = 0;
             char done[2] = "";
@@ -177,11 +161,11 @@ TEST_F(ChargeSummaryTerminal, ClearNeedsTheCodeAndDeletesOnlyTheDoneRecordsOfThe
     EXPECT_GT(deleted, 0u);
     EXPECT_LT(expected.size(), before.size());
     {
-        charge_test::ChargeStation station(installation_ + "/");
+        charge_test::ChargeStation station(demo_.directory() + "/");
         EXPECT_EQ(station.journal_records(), expected);
     }
     session.type("Q\r");
-    EXPECT_EQ(tool("check " + installation_), "");
+    EXPECT_EQ(demo_.check(), "");
 }
 
 }  // namespace

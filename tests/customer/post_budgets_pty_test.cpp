@@ -6,21 +6,16 @@
 // the budgets posted.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
 
-#include <filesystem>
-
 #include "customer/budget_support.h"
-#include "support/pty_harness.h"
-#include "support/scratch.h"
+#include "support/demo_installation.h"
 #include "sys/date.h"
 
 namespace {
 
-const std::string PRODUCT = TMAR_PRODUCT_DIR;
 constexpr int32_t PEMBERTON = 2;   // budgets in groups "A", "A", "A" (a discount), "B", "*", "*"
 constexpr int32_t BELLAMY = 3;     // the last run of a limited budget
 constexpr int32_t CRANDALL_TILE = 4;  // a budget of kind 1
@@ -38,42 +33,21 @@ int demo_records(const char* file) {
 
 class PostBudgetsTerminal : public ::testing::Test {
 protected:
-    void SetUp() override { build(""); }
-
-    void build(const std::string& options) {
-        installation_ = scratch_.file("ar");
-        std::filesystem::remove_all(installation_);
-        const std::string build = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin build " + TMAR_SOURCE_DIR + "/install " +
-                                  installation_ + " " + options + " >" + scratch_.file("build.log") + " 2>&1";
-        ASSERT_EQ(std::system(build.c_str()), 0) << tmar_test::read_file(scratch_.file("build.log"));
-    }
+    void SetUp() override { ASSERT_EQ(demo_.build(), ""); }
 
     // Stations 6 (a PC console) and 29 (an ANSI terminal) are used by no other test: a
     // station's start-up writes a test file named by its number into the shared APROGS
     // directory.
-    pty::PtyOptions station(int number) const {
-        return {.arguments = {PRODUCT + "/TMAR0202"},
-                .environment = {"APROGS=" + PRODUCT + "/", "TERMNO=" + std::to_string(number), "TMAR_TODAY=12/15/2026"},
-                .directory = installation_};
-    }
-
-    std::string check() const {
-        const std::string command = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin check " + installation_ + " >" +
-                                    scratch_.file("check.log") + " 2>&1";
-        const int status = std::system(command.c_str());
-        return status == 0 ? "" : tmar_test::read_file(scratch_.file("check.log"));
-    }
+    pty::PtyOptions station(int number) const { return demo_.station(number, "12/15/2026"); }
 
     // From the module menu into program 20 (its own code first) and its menu.
     static void start_program_20(pty::PtySession& session) {
-        ASSERT_TRUE(session.wait_for_text("20  Post/Clear Budgets"));
-        session.type("20\r");
+        ASSERT_NO_FATAL_FAILURE(tmar_test::choose_program(session, "20  Post/Clear Budgets"));
         ASSERT_TRUE(session.wait_for_text("Authorization For Program TMAR20"));
         session.type("4321\r");
     }
 
-    tmar_test::ScratchDirectory scratch_;
-    std::string installation_;
+    tmar_test::DemoInstallation demo_;
 };
 
 struct Counts {
@@ -95,7 +69,7 @@ Counts count(const std::string& folder) {
 }
 
 TEST_F(PostBudgetsTerminal, TheDemoBudgetsArePostedAndTheUsedUpOnesClearedWhileOtherStationsAreTurnedAway) {
-    const Counts before = count(installation_ + "/");
+    const Counts before = count(demo_.directory() + "/");
     pty::PtySession session(station(6));
     start_program_20(session);
     ASSERT_TRUE(session.wait_for_text("Select- Quit,Post,Clear:"));
@@ -113,10 +87,7 @@ TEST_F(PostBudgetsTerminal, TheDemoBudgetsArePostedAndTheUsedUpOnesClearedWhileO
         ASSERT_TRUE(second.wait_for_text("Please Enter RTN To Continue"));
         second.type("\r");
         ASSERT_TRUE(second.wait_for_text("17  Post Charges"));
-        second.type("Q\r");
-        ASSERT_TRUE(second.wait_for_text("Product Menu"));
-        second.type("E\r");
-        ASSERT_TRUE(second.wait_exit());
+        ASSERT_NO_FATAL_FAILURE(tmar_test::leave_module_menu(second));
     }
 
     session.type("P\r");
@@ -149,14 +120,11 @@ TEST_F(PostBudgetsTerminal, TheDemoBudgetsArePostedAndTheUsedUpOnesClearedWhileO
     ASSERT_TRUE(session.wait_for_text("Select- Quit,Post,Clear:"));
     session.type("Q\r");
     ASSERT_TRUE(session.wait_for_text("20  Post/Clear Budgets"));
-    session.type("Q\r");
-    ASSERT_TRUE(session.wait_for_text("Product Menu"));
-    session.type("E\r");
-    ASSERT_TRUE(session.wait_exit());
+    ASSERT_NO_FATAL_FAILURE(tmar_test::leave_module_menu(session));
     EXPECT_TRUE(session.terminal_modes_restored());
 
-    EXPECT_EQ(check(), "");
-    const Counts after = count(installation_ + "/");
+    EXPECT_EQ(demo_.check(), "");
+    const Counts after = count(demo_.directory() + "/");
     EXPECT_EQ(after.items, before.items + NEW_ITEMS);
     EXPECT_EQ(after.transactions, before.transactions + DUE_BUDGETS);
     EXPECT_EQ(after.journal, before.journal + DUE_BUDGETS);
@@ -165,7 +133,7 @@ TEST_F(PostBudgetsTerminal, TheDemoBudgetsArePostedAndTheUsedUpOnesClearedWhileO
     EXPECT_NEAR(after.balances.at(PEMBERTON), before.balances.at(PEMBERTON) + 120 + 80 - 10 + 60 + 25 + 15, 0.005);
     EXPECT_NEAR(after.balances.at(BELLAMY), before.balances.at(BELLAMY) + 150, 0.005);
 
-    posting_test::Station s(installation_ + "/", budget_test::budget_files());
+    posting_test::Station s(demo_.directory() + "/", budget_test::budget_files());
     const std::vector<int32_t> items = budget_test::items_of(s, PEMBERTON);
     ASSERT_GE(items.size(), 4u);
     // The customer's new items come last in its chain, in the order of its budgets: group "A"
@@ -196,8 +164,7 @@ namespace {
 
 TEST_F(PostBudgetsTerminal, BudgetsWaitWhileAnotherStationPostsCharges) {
     pty::PtySession charges(station(29));
-    ASSERT_TRUE(charges.wait_for_text("17  Post Charges"));
-    charges.type("17\r");
+    ASSERT_NO_FATAL_FAILURE(tmar_test::choose_program(charges, "17  Post Charges"));
     ASSERT_TRUE(charges.wait_for_text("Post Invoices"));
 
     pty::PtySession budgets(station(6));
@@ -216,7 +183,7 @@ TEST_F(PostBudgetsTerminal, BudgetsWaitWhileAnotherStationPostsCharges) {
     ASSERT_TRUE(budgets.wait_for_text("Select- Quit,Post,Clear:"));
     budgets.type("Q\r");
     ASSERT_TRUE(budgets.wait_for_text("20  Post/Clear Budgets"));
-    EXPECT_EQ(check(), "");
+    EXPECT_EQ(demo_.check(), "");
 }
 
 }  // namespace
@@ -224,8 +191,8 @@ TEST_F(PostBudgetsTerminal, BudgetsWaitWhileAnotherStationPostsCharges) {
 namespace {
 
 TEST_F(PostBudgetsTerminal, AJournalWithoutRoomForEveryBudgetIsNamedAndNothingIsPosted) {
-    build("--capacity 16=" + std::to_string(demo_records("16.txt") + DUE_BUDGETS - 1));
-    const Counts before = count(installation_ + "/");
+    ASSERT_EQ(demo_.build("--capacity 16=" + std::to_string(demo_records("16.txt") + DUE_BUDGETS - 1)), "");
+    const Counts before = count(demo_.directory() + "/");
     pty::PtySession session(station(6));
     start_program_20(session);
     ASSERT_TRUE(session.wait_for_text("Select- Quit,Post,Clear:"));
@@ -240,12 +207,12 @@ TEST_F(PostBudgetsTerminal, AJournalWithoutRoomForEveryBudgetIsNamedAndNothingIs
     session.type("Q\r");
     ASSERT_TRUE(session.wait_for_text("20  Post/Clear Budgets"));
 
-    const Counts after = count(installation_ + "/");
+    const Counts after = count(demo_.directory() + "/");
     EXPECT_EQ(after.items, before.items);
     EXPECT_EQ(after.transactions, before.transactions);
     EXPECT_EQ(after.journal, before.journal);
     EXPECT_EQ(after.total, before.total);
-    EXPECT_EQ(check(), "");
+    EXPECT_EQ(demo_.check(), "");
 }
 
 }  // namespace

@@ -5,57 +5,35 @@
 // passes the administrator's check.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "customer/change_values_support.h"
 #include "receivables/receivables.h"
-#include "support/pty_harness.h"
-#include "support/scratch.h"
+#include "support/demo_installation.h"
 
 namespace {
 
-const std::string PRODUCT = TMAR_PRODUCT_DIR;
 constexpr int32_t ZIMMERMAN = 6;  // "Zimmerman Landscaping", 001050
 constexpr int32_t ASHWORTH = 5;   // "Ashworth Farm Supply", 001040
 constexpr int32_t BELLAMY = 3;    // "Bellamy Heating & Air", 001020
 
 class QuickEditTerminal : public ::testing::Test {
 protected:
-    void SetUp() override {
-        installation_ = scratch_.file("ar");
-        const std::string build = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin build " + TMAR_SOURCE_DIR + "/install " +
-                                  installation_ + " >" + scratch_.file("build.log") + " 2>&1";
-        ASSERT_EQ(std::system(build.c_str()), 0) << tmar_test::read_file(scratch_.file("build.log"));
-    }
+    void SetUp() override { ASSERT_EQ(demo_.build(), ""); }
     // Stations 14 and 15 (PC consoles) and 24 (an ANSI terminal) are used by no other test.
-    pty::PtyOptions station(int number) const {
-        return {.arguments = {PRODUCT + "/TMAR0202"},
-                .environment = {"APROGS=" + PRODUCT + "/", "TERMNO=" + std::to_string(number), "TMAR_TODAY=01/15/2027"},
-                .directory = installation_};
-    }
-    std::string check() const {
-        const std::string command = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin check " + installation_ + " >" +
-                                    scratch_.file("check.log") + " 2>&1";
-        return std::system(command.c_str()) == 0 ? "" : tmar_test::read_file(scratch_.file("check.log"));
-    }
+    pty::PtyOptions station(int number) const { return demo_.station(number, "01/15/2027"); }
     static void start(pty::PtySession& session) {
-        ASSERT_TRUE(session.wait_for_text("21  Quick Edit Values"));
-        session.type("21\r");
+        ASSERT_NO_FATAL_FAILURE(tmar_test::choose_program(session, "21  Quick Edit Values"));
         ASSERT_TRUE(session.wait_for_text("Turn Sure Off"));
     }
     static void leave(pty::PtySession& session) {
         session.type("Q\r");
         ASSERT_TRUE(session.wait_for_text("21  Quick Edit Values"));
-        session.type("Q\r");
-        ASSERT_TRUE(session.wait_for_text("Product Menu"));
-        session.type("E\r");
-        ASSERT_TRUE(session.wait_exit());
+        ASSERT_NO_FATAL_FAILURE(tmar_test::leave_module_menu(session));
         EXPECT_TRUE(session.terminal_modes_restored());
     }
 
-    tmar_test::ScratchDirectory scratch_;
-    std::string installation_;
+    tmar_test::DemoInstallation demo_;
 };
 
 TEST_F(QuickEditTerminal, ALayoutIsSpecifiedAndCustomersAreEditedWhileAnotherStationHoldsOne) {
@@ -122,8 +100,8 @@ TEST_F(QuickEditTerminal, ALayoutIsSpecifiedAndCustomersAreEditedWhileAnotherSta
     ASSERT_TRUE(second.wait_for_text("Turn Sure Off"));
     leave(second);
 
-    EXPECT_EQ(check(), "");
-    customer_test::CustomerFiles files(installation_ + "/", 0);
+    EXPECT_EQ(demo_.check(), "");
+    customer_test::CustomerFiles files(demo_.directory() + "/", 0);
     EXPECT_EQ(files.number(ZIMMERMAN, CU_CREDIT_LIMIT), 8000);
     EXPECT_EQ(files.number(ZIMMERMAN, CU_PAYMENT_DAYS), 30);
     EXPECT_EQ(files.number(ASHWORTH, CU_CREDIT_LIMIT), 1234.5);
@@ -133,7 +111,7 @@ TEST_F(QuickEditTerminal, ALayoutIsSpecifiedAndCustomersAreEditedWhileAnotherSta
 }
 
 TEST_F(QuickEditTerminal, APositionOneLayoutPagesThroughCustomersAndASalespersonMustBeOnFile) {
-    const std::string customer_file = installation_ + "/TMAR0101.DAT";
+    const std::string customer_file = demo_.file("TMAR0101.DAT");
     pty::PtySession session(station(15));
     start(session);
     // Only the key field: a blank key steps through the customers by number, from the first.
@@ -167,8 +145,8 @@ TEST_F(QuickEditTerminal, APositionOneLayoutPagesThroughCustomersAndASalesperson
     ASSERT_TRUE(session.wait_for_text("Turn Sure Off"));
     leave(session);
 
-    EXPECT_EQ(check(), "");
-    customer_test::CustomerFiles files(installation_ + "/", 0);
+    EXPECT_EQ(demo_.check(), "");
+    customer_test::CustomerFiles files(demo_.directory() + "/", 0);
     EXPECT_EQ(files.number(1, CU_SALESPERSON), 0);
 }
 

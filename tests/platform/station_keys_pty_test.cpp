@@ -6,15 +6,12 @@
 // line is ASCII.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
-#include "support/pty_harness.h"
-#include "support/scratch.h"
+#include "support/demo_installation.h"
 
 namespace {
 
-const std::string PRODUCT = TMAR_PRODUCT_DIR;
 
 // A station's start-up writes a test file named by its number into the APROGS directory,
 // which every test shares, so each test that may run at once has a station of its own:
@@ -28,26 +25,18 @@ const Kind ANSI_TERMINAL{"AnsiTerminal", {17, 18, 19, 28}};
 
 class StationKeys : public ::testing::TestWithParam<Kind> {
 protected:
-    void SetUp() override {
-        installation_ = scratch_.file("ar");
-        const std::string build = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin build " + TMAR_SOURCE_DIR +
-                                  "/install " + installation_ + " >" + scratch_.file("build.log") + " 2>&1";
-        ASSERT_EQ(std::system(build.c_str()), 0) << tmar_test::read_file(scratch_.file("build.log"));
-    }
+    void SetUp() override { ASSERT_EQ(demo_.build(), ""); }
 
     // The station of the test `which` (0-3) of this kind.
     pty::PtyOptions station(int which, std::vector<std::string> extra = {}) const {
-        std::vector<std::string> environment = {"APROGS=" + PRODUCT + "/",
-                                                "TERMNO=" + std::to_string(GetParam().stations[which]),
-                                                "TMAR_TODAY=01/15/2027"};
-        environment.insert(environment.end(), extra.begin(), extra.end());
-        return {.arguments = {PRODUCT + "/TMAR0202"}, .environment = environment, .directory = installation_};
+        pty::PtyOptions options = demo_.station(GetParam().stations[which], "01/15/2027");
+        options.environment.insert(options.environment.end(), extra.begin(), extra.end());
+        return options;
     }
 
     // From the module menu to the customer field of Post Invoices.
     static void to_customer_field(pty::PtySession& session) {
-        ASSERT_TRUE(session.wait_for_text("17  Post Charges"));
-        session.type("17\r");
+        ASSERT_NO_FATAL_FAILURE(tmar_test::choose_program(session, "17  Post Charges"));
         ASSERT_TRUE(session.wait_for_text("Post Invoices"));
         session.type("P\r");
         ASSERT_TRUE(session.wait_for_text("Post Invoices Selected"));
@@ -66,16 +55,12 @@ protected:
         ASSERT_TRUE(session.wait_for_text("Post Invoices"));
         session.type("Q\r");
         ASSERT_TRUE(session.wait_for_text("17  Post Charges"));
-        session.type("Q\r");
-        ASSERT_TRUE(session.wait_for_text("Product Menu"));
-        session.type("E\r");
-        ASSERT_TRUE(session.wait_exit());
+        ASSERT_NO_FATAL_FAILURE(tmar_test::leave_module_menu(session));
         EXPECT_TRUE(session.terminal_modes_restored());
         EXPECT_FALSE(session.screen().alternate_screen()) << "the shell's own screen is back";
     }
 
-    tmar_test::ScratchDirectory scratch_;
-    std::string installation_;
+    tmar_test::DemoInstallation demo_;
 };
 
 TEST_P(StationKeys, KeysWithoutAMeaningAreRefusedInTheFieldAndInTheList) {

@@ -5,46 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <string>
 
 #include "posting/posting_support.h"
-#include "support/pty_harness.h"
-#include "support/scratch.h"
+#include "support/demo_installation.h"
 #include "sys/date.h"
 
 namespace {
 
-const std::string PRODUCT = TMAR_PRODUCT_DIR;
 constexpr int32_t ZIMMERMAN = 6;  // "Zimmerman Landscaping" of the demo company
 
 class PostChargesTerminal : public ::testing::Test {
 protected:
-    void SetUp() override {
-        installation_ = scratch_.file("ar");
-        const std::string build = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin build " + TMAR_SOURCE_DIR + "/install " +
-                                  installation_ + " >" + scratch_.file("build.log") + " 2>&1";
-        ASSERT_EQ(std::system(build.c_str()), 0) << tmar_test::read_file(scratch_.file("build.log"));
-    }
+    void SetUp() override { ASSERT_EQ(demo_.build(), ""); }
 
     // Stations 26 and 27 are used by no other test: a station's start-up writes a test file
     // named by its number into the APROGS directory, which every test shares, so tests that
     // may run at once each take a station of their own.
-    pty::PtyOptions station(int number = 27) const {
-        return {.arguments = {PRODUCT + "/TMAR0202"},
-                .environment = {"APROGS=" + PRODUCT + "/", "TERMNO=" + std::to_string(number), "TMAR_TODAY=01/15/2027"},
-                .directory = installation_};
-    }
+    pty::PtyOptions station(int number = 27) const { return demo_.station(number, "01/15/2027"); }
 
-    std::string check() const {
-        const std::string command = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin check " + installation_ + " >" +
-                                    scratch_.file("check.log") + " 2>&1";
-        const int status = std::system(command.c_str());
-        return status == 0 ? "" : tmar_test::read_file(scratch_.file("check.log"));
-    }
-
-    tmar_test::ScratchDirectory scratch_;
-    std::string installation_;
+    tmar_test::DemoInstallation demo_;
 };
 
 // The open item of a reference, 0 when there is none.
@@ -57,14 +37,13 @@ int32_t item_of(posting_test::Station& station, const std::string& reference) {
 TEST_F(PostChargesTerminal, InvoicesAReturnedCheckAndAServiceChargeArePostedFromTheScreens) {
     double balance_before = 0, last_year_before = 0, total_before = 0;
     {
-        posting_test::Station station(installation_ + "/");
+        posting_test::Station station(demo_.directory() + "/");
         balance_before = station.number(CUSTOMER_FILE, ZIMMERMAN, CU_BALANCE);
         last_year_before = station.number(CUSTOMER_FILE, ZIMMERMAN, CU_SERVICE_LAST_YEAR);
         total_before = station.number(OPEN_ITEM_FILE, 0, OH_OPEN_ITEM_TOTAL);
     }
     pty::PtySession session(station());
-    ASSERT_TRUE(session.wait_for_text("17  Post Charges"));
-    session.type("17\r");
+    ASSERT_NO_FATAL_FAILURE(tmar_test::choose_program(session, "17  Post Charges"));
     ASSERT_TRUE(session.wait_for_text("Post Invoices"));
     session.type("P\r");
     ASSERT_TRUE(session.wait_for_text("Customer"));
@@ -124,14 +103,11 @@ TEST_F(PostChargesTerminal, InvoicesAReturnedCheckAndAServiceChargeArePostedFrom
     ASSERT_TRUE(session.wait_for_text("Post Invoices"));
     session.type("Q\r");
     ASSERT_TRUE(session.wait_for_text("17  Post Charges"));
-    session.type("Q\r");
-    ASSERT_TRUE(session.wait_for_text("Product Menu"));
-    session.type("E\r");
-    ASSERT_TRUE(session.wait_exit());
+    ASSERT_NO_FATAL_FAILURE(tmar_test::leave_module_menu(session));
     EXPECT_TRUE(session.terminal_modes_restored());
 
-    EXPECT_EQ(check(), "");
-    posting_test::Station station(installation_ + "/");
+    EXPECT_EQ(demo_.check(), "");
+    posting_test::Station station(demo_.directory() + "/");
     const int32_t invoice = item_of(station, "E2E1");
     const int32_t returned = item_of(station, "RC1");
     const int32_t service = item_of(station, "SC1");
@@ -163,19 +139,16 @@ TEST_F(PostChargesTerminal, InvoicesAReturnedCheckAndAServiceChargeArePostedFrom
 
     // The administrator's dump shows the new documents and their journal records.
     for (const char* file : {"TMAR0106.DAT", "TMAR0116.DAT"}) {
-        const std::string command = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin dump " + installation_ + "/" + file +
-                                    " >" + scratch_.file("dump.txt") + " 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0) << file;
-        const std::string dump = tmar_test::read_file(scratch_.file("dump.txt"));
+        const tmar_test::ToolRun dump = demo_.dump(file);
+        ASSERT_TRUE(dump.succeeded) << file;
         for (const char* reference : {"\"E2E1", "\"RC1", "\"SC1"})
-            EXPECT_NE(dump.find(reference), std::string::npos) << file << " " << reference;
+            EXPECT_NE(dump.printed.find(reference), std::string::npos) << file << " " << reference;
     }
 }
 
 TEST_F(PostChargesTerminal, LeavingThroughTheAbortPromptJournalsTheDocumentsTaxLines) {
     pty::PtySession session(station(26));
-    ASSERT_TRUE(session.wait_for_text("17  Post Charges"));
-    session.type("17\r");
+    ASSERT_NO_FATAL_FAILURE(tmar_test::choose_program(session, "17  Post Charges"));
     ASSERT_TRUE(session.wait_for_text("Post Invoices"));
     session.type("P\r");
     ASSERT_TRUE(session.wait_for_text("Customer"));
@@ -190,13 +163,10 @@ TEST_F(PostChargesTerminal, LeavingThroughTheAbortPromptJournalsTheDocumentsTaxL
     ASSERT_TRUE(session.wait_for_text("Abort exit"));
     session.type("M");
     ASSERT_TRUE(session.wait_for_text("17  Post Charges"));
-    session.type("Q\r");
-    ASSERT_TRUE(session.wait_for_text("Product Menu"));
-    session.type("E\r");
-    ASSERT_TRUE(session.wait_exit());
+    ASSERT_NO_FATAL_FAILURE(tmar_test::leave_module_menu(session));
 
-    EXPECT_EQ(check(), "");
-    posting_test::Station station(installation_ + "/");
+    EXPECT_EQ(demo_.check(), "");
+    posting_test::Station station(demo_.directory() + "/");
     double tax = 0;
     int journalled = 0;
     for (int32_t r : station.records(POSTING_JOURNAL_FILE)) {
@@ -213,8 +183,7 @@ TEST_F(PostChargesTerminal, LeavingThroughTheAbortPromptJournalsTheDocumentsTaxL
 // end, and leaves the company sound.
 TEST_F(PostChargesTerminal, AHangUpInTheMiddleOfADocumentJournalsItsTaxLines) {
     pty::PtySession session(station(28));
-    ASSERT_TRUE(session.wait_for_text("17  Post Charges"));
-    session.type("17\r");
+    tmar_test::choose_program(session, "17  Post Charges");
     ASSERT_TRUE(session.wait_for_text("Post Invoices"));
     session.type("P\r");
     ASSERT_TRUE(session.wait_for_text("Customer"));
@@ -229,8 +198,8 @@ TEST_F(PostChargesTerminal, AHangUpInTheMiddleOfADocumentJournalsItsTaxLines) {
     ASSERT_TRUE(session.wait_exit());
     EXPECT_EQ(session.exit_status(), 255);  // the end after a caught signal
 
-    EXPECT_EQ(check(), "");
-    posting_test::Station station(installation_ + "/");
+    EXPECT_EQ(demo_.check(), "");
+    posting_test::Station station(demo_.directory() + "/");
     double tax = 0;
     int journalled = 0;
     for (int32_t r : station.records(POSTING_JOURNAL_FILE)) {

@@ -5,50 +5,30 @@
 // check and its files hold the credits, transactions, journal records and totals.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "posting/payment_entry.h"
 #include "posting/posting_support.h"
-#include "support/pty_harness.h"
-#include "support/scratch.h"
+#include "support/demo_installation.h"
 #include "sys/date.h"
 
 namespace {
 
-const std::string PRODUCT = TMAR_PRODUCT_DIR;
 constexpr int32_t WEXFORD = 63;      // "Wexford Building Supply": 2 % within 10 days
 constexpr int32_t CARD_COMPANY = 61; // "Harbor Bank Card Services", card type 2
 constexpr int32_t DEMO_PAYMENT = 213;  // Wexford's payment on account of 2000.00
 
 class PostPaymentsTerminal : public ::testing::Test {
 protected:
-    void SetUp() override {
-        installation_ = scratch_.file("ar");
-        ASSERT_EQ(admin("build " + std::string(TMAR_SOURCE_DIR) + "/install " + installation_), "");
-    }
+    void SetUp() override { ASSERT_EQ(demo_.build(), ""); }
 
     // Station 20 is used by no other test (a station's start-up writes a file named by its
     // number into the shared APROGS directory); it is an ANSI terminal of the demo.
-    pty::PtyOptions station() const {
-        return {.arguments = {PRODUCT + "/TMAR0202"},
-                .environment = {"APROGS=" + PRODUCT + "/", "TERMNO=20", "TMAR_TODAY=01/15/2027"},
-                .directory = installation_};
-    }
+    pty::PtyOptions station() const { return demo_.station(20, "01/15/2027"); }
 
-    // Runs tmar-admin; what it printed when it failed, else "".
-    std::string admin(const std::string& arguments) const {
-        const std::string command = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin " + arguments + " >" + scratch_.file("admin.log") + " 2>&1";
-        return std::system(command.c_str()) == 0 ? "" : tmar_test::read_file(scratch_.file("admin.log"));
-    }
+    std::string dump(const char* file) const { return demo_.dump(file).printed; }
 
-    std::string dump(const char* file) const {
-        admin("dump " + installation_ + "/" + file);
-        return tmar_test::read_file(scratch_.file("admin.log"));
-    }
-
-    tmar_test::ScratchDirectory scratch_;
-    std::string installation_;
+    tmar_test::DemoInstallation demo_;
 };
 
 // The items of a customer's chain with that reference and kind, in chain order.
@@ -86,7 +66,7 @@ void apply_as_offered(pty::PtySession& session) {
 TEST_F(PostPaymentsTerminal, AnInvoiceIsPaidWithDiscountCardDepositAndReapplication) {
     double balance_before = 0, total_before = 0;
     {
-        posting_test::Station station(installation_ + "/");
+        posting_test::Station station(demo_.directory() + "/");
         balance_before = station.number(CUSTOMER_FILE, WEXFORD, CU_BALANCE);
         total_before = station.number(OPEN_ITEM_FILE, 0, OH_OPEN_ITEM_TOTAL);
     }
@@ -183,14 +163,11 @@ TEST_F(PostPaymentsTerminal, AnInvoiceIsPaidWithDiscountCardDepositAndReapplicat
     ASSERT_TRUE(session.wait_for_text("Reapply"));
     session.type("Q\r");
     ASSERT_TRUE(session.wait_for_text("18  Post Payments"));
-    session.type("Q\r");
-    ASSERT_TRUE(session.wait_for_text("Product Menu"));
-    session.type("E\r");
-    ASSERT_TRUE(session.wait_exit());
+    ASSERT_NO_FATAL_FAILURE(tmar_test::leave_module_menu(session));
     EXPECT_TRUE(session.terminal_modes_restored());
 
-    EXPECT_EQ(admin("check " + installation_), "");
-    posting_test::Station station(installation_ + "/");
+    EXPECT_EQ(demo_.check(), "");
+    posting_test::Station station(demo_.directory() + "/");
     const auto paid = items_of(station, WEXFORD, "E18A", KIND_PAYMENT_INVOICE);
     ASSERT_EQ(paid.size(), 1u);
     EXPECT_EQ(transaction_amounts(station, paid[0]), (std::vector<double>{294, 6}));

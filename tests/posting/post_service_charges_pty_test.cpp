@@ -5,20 +5,17 @@
 // its files hold the new charges.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "posting/posting_support.h"
 #include "posting/service_charge.h"
-#include "support/pty_harness.h"
-#include "support/scratch.h"
+#include "support/demo_installation.h"
 #include "sys/date.h"
 
 namespace {
 
-const std::string PRODUCT = TMAR_PRODUCT_DIR;
 
 // The register of the example customers on the cutoff 01.15.27: Keel & Anchor's payment
 // nets its invoice to 0; Hollis's second invoice is due on the cutoff; Northgate's payment on
@@ -52,32 +49,15 @@ const Charge CHARGES[] = {{101, 18}, {104, 4.5}, {105, 4}, {106, 6.09}};
 
 class PostServiceChargesTerminal : public ::testing::Test {
 protected:
-    void SetUp() override {
-        installation_ = scratch_.file("ar");
-        const std::string build = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin build " + TMAR_SOURCE_DIR + "/install " +
-                                  installation_ + " >" + scratch_.file("build.log") + " 2>&1";
-        ASSERT_EQ(std::system(build.c_str()), 0) << tmar_test::read_file(scratch_.file("build.log"));
-    }
+    void SetUp() override { ASSERT_EQ(demo_.build(), ""); }
 
     // Stations 5 (a PC console) and 22 (an ANSI terminal) are used by no other test.
-    pty::PtyOptions station(int number) const {
-        return {.arguments = {PRODUCT + "/TMAR0202"},
-                .environment = {"APROGS=" + PRODUCT + "/", "TERMNO=" + std::to_string(number), "TMAR_TODAY=01/15/2027"},
-                .directory = installation_};
-    }
-
-    std::string check() const {
-        const std::string command = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin check " + installation_ + " >" +
-                                    scratch_.file("check.log") + " 2>&1";
-        const int status = std::system(command.c_str());
-        return status == 0 ? "" : tmar_test::read_file(scratch_.file("check.log"));
-    }
+    pty::PtyOptions station(int number) const { return demo_.station(number, "01/15/2027"); }
 
     // From the module menu through the layout choice and the selection of the example
     // customers to the destination question; `trial` is typed into the last field.
     static void select_run(pty::PtySession& session, const char* trial) {
-        ASSERT_TRUE(session.wait_for_text("19  Post Service Charges"));
-        session.type("19\r");
+        ASSERT_NO_FATAL_FAILURE(tmar_test::choose_program(session, "19  Post Service Charges"));
         ASSERT_TRUE(session.wait_for_text("Select- Quit,Service Charge"));
         session.pump(100);
         session.type("S\r");
@@ -98,15 +78,11 @@ protected:
         ASSERT_TRUE(session.wait_for_text("Select- Quit,Service Charge"));
         session.type("Q\r");
         ASSERT_TRUE(session.wait_for_text("19  Post Service Charges"));
-        session.type("Q\r");
-        ASSERT_TRUE(session.wait_for_text("Product Menu"));
-        session.type("E\r");
-        ASSERT_TRUE(session.wait_exit());
+        ASSERT_NO_FATAL_FAILURE(tmar_test::leave_module_menu(session));
         EXPECT_TRUE(session.terminal_modes_restored());
     }
 
-    tmar_test::ScratchDirectory scratch_;
-    std::string installation_;
+    tmar_test::DemoInstallation demo_;
 };
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -121,8 +97,8 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST_F(PostServiceChargesTerminal, ATrialRegisterToAFileThenTheRunToTheScreen) {
-    const std::string files_before = tmar_test::read_file(installation_ + "/TMAR0106.DAT") +
-                                     tmar_test::read_file(installation_ + "/TMAR0101.DAT");
+    const std::string files_before = tmar_test::read_file(demo_.file("TMAR0106.DAT")) +
+                                     tmar_test::read_file(demo_.file("TMAR0101.DAT"));
     {
         pty::PtySession session(station(22));
         select_run(session, "Y");
@@ -131,17 +107,17 @@ TEST_F(PostServiceChargesTerminal, ATrialRegisterToAFileThenTheRunToTheScreen) {
         session.type("TRIAL.TXT\r");
         leave(session);
     }
-    const std::vector<std::string> printed = lines_of(tmar_test::read_file(installation_ + "/TRIAL.TXT"));
+    const std::vector<std::string> printed = lines_of(tmar_test::read_file(demo_.file("TRIAL.TXT")));
     ASSERT_EQ(printed.size(), PAGE_LENGTH);
     for (size_t i = 0; i < printed.size(); ++i)
         EXPECT_EQ(printed[i], i < EXPECTED_REGISTER.size() ? EXPECTED_REGISTER[i] : "") << "line " << i + 1;
-    EXPECT_EQ(tmar_test::read_file(installation_ + "/TMAR0106.DAT") + tmar_test::read_file(installation_ + "/TMAR0101.DAT"),
+    EXPECT_EQ(tmar_test::read_file(demo_.file("TMAR0106.DAT")) + tmar_test::read_file(demo_.file("TMAR0101.DAT")),
               files_before);
 
     double balances[std::size(CHARGES)] = {};
     double total_before = 0;
     {
-        posting_test::Station station(installation_ + "/");
+        posting_test::Station station(demo_.directory() + "/");
         for (size_t i = 0; i < std::size(CHARGES); ++i) balances[i] = station.number(CUSTOMER_FILE, CHARGES[i].customer, CU_BALANCE);
         total_before = station.number(OPEN_ITEM_FILE, 0, OH_OPEN_ITEM_TOTAL);
     }
@@ -156,8 +132,8 @@ TEST_F(PostServiceChargesTerminal, ATrialRegisterToAFileThenTheRunToTheScreen) {
         leave(session);
     }
 
-    EXPECT_EQ(check(), "");
-    posting_test::Station station(installation_ + "/");
+    EXPECT_EQ(demo_.check(), "");
+    posting_test::Station station(demo_.directory() + "/");
     const int32_t posting_date = ut_date_to_days("01.15.27");
     for (size_t i = 0; i < std::size(CHARGES); ++i) {
         const Charge& c = CHARGES[i];
@@ -183,11 +159,10 @@ TEST_F(PostServiceChargesTerminal, ATrialRegisterToAFileThenTheRunToTheScreen) {
 }
 
 TEST_F(PostServiceChargesTerminal, AnEmptyDateAndClassZeroAreRefusedAndBackingOutRetracesTheSteps) {
-    const std::string items_before = tmar_test::read_file(installation_ + "/TMAR0106.DAT");
+    const std::string items_before = tmar_test::read_file(demo_.file("TMAR0106.DAT"));
     {
         pty::PtySession session(station(22));
-        ASSERT_TRUE(session.wait_for_text("19  Post Service Charges"));
-        session.type("19\r");
+        ASSERT_NO_FATAL_FAILURE(tmar_test::choose_program(session, "19  Post Service Charges"));
         ASSERT_TRUE(session.wait_for_text("Select- Quit,Service Charge"));
         session.pump(100);
         session.type("S\r");
@@ -224,7 +199,7 @@ TEST_F(PostServiceChargesTerminal, AnEmptyDateAndClassZeroAreRefusedAndBackingOu
         EXPECT_TRUE(session.wait_for_text("Select- Quit,Service Charge"));
         leave(session);
     }
-    EXPECT_EQ(tmar_test::read_file(installation_ + "/TMAR0106.DAT"), items_before);
+    EXPECT_EQ(tmar_test::read_file(demo_.file("TMAR0106.DAT")), items_before);
 }
 
 }  // namespace

@@ -4,35 +4,22 @@
 // the demo sources, as the demo command builds it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
-#include "support/pty_harness.h"
-#include "support/scratch.h"
+#include "support/demo_installation.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string PRODUCT = TMAR_PRODUCT_DIR;
 
 class Demo : public ::testing::Test {
 protected:
-    void SetUp() override {
-        installation_ = scratch_.file("ar");
-        std::string build = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin build " + TMAR_SOURCE_DIR + "/install " +
-                            installation_ + " >" + scratch_.file("build.log") + " 2>&1";
-        ASSERT_EQ(std::system(build.c_str()), 0) << tmar_test::read_file(scratch_.file("build.log"));
-    }
+    void SetUp() override { ASSERT_EQ(demo_.build(), ""); }
 
-    pty::PtyOptions station(int number) const {
-        return {.arguments = {PRODUCT + "/TMAR0202"},
-                .environment = {"APROGS=" + PRODUCT + "/", "TERMNO=" + std::to_string(number), "TMAR_TODAY=12/22/2026"},
-                .directory = installation_};
-    }
+    pty::PtyOptions station(int number) const { return demo_.station(number, "12/22/2026"); }
 
-    tmar_test::ScratchDirectory scratch_;
-    std::string installation_;
+    tmar_test::DemoInstallation demo_;
 };
 
 TEST_F(Demo, TheModuleMenuListsItsProgramsAndQuitLeavesThroughTheProductMenu) {
@@ -60,13 +47,10 @@ TEST_F(Demo, AnUndefinedStationIsSetUpAndThenGoesOn) {
     ASSERT_TRUE(session.wait_for_text("2  ANSI TERMINAL"));
     session.type("2\r");
     ASSERT_TRUE(session.wait_for_text("17  Post Charges"));
-    session.type("Q\r");
-    ASSERT_TRUE(session.wait_for_text("Product Menu"));
-    session.type("E\r");
-    ASSERT_TRUE(session.wait_exit());
+    ASSERT_NO_FATAL_FAILURE(tmar_test::leave_module_menu(session));
 
     // The station keeps its terminal type and the working date set from the clock.
-    std::string config = tmar_test::read_file(installation_ + "/UTCONFIG.DAT");
+    std::string config = tmar_test::read_file(demo_.file("UTCONFIG.DAT"));
     ASSERT_GE(config.size(), 33u * 810);
     std::string record = config.substr(32 * 810, 810);
     EXPECT_EQ(std::string(record.c_str()), "ANSI TERMINAL");
