@@ -19,8 +19,6 @@ const uint8_t CHARGE_PASS_KINDS[CHARGE_PASSES][2] = {
     {KIND_RETURNED_CHECK, KIND_RETURNED_CHECK},
     {KIND_BUDGET, KIND_BUDGET},
 };
-const char* const CHARGE_KIND_LABELS[8] = {"Inv", "Rck", "Svc", "DOA", "DOI", "ROA", "ROI", "Bud"};
-const char* const CHARGE_LINE_TYPE_LABELS[10] = {"", "TxNR", "NTNR", "TxRs", "NTRs", "TxFr", "NTFr", "T   ", "Disc", "    "};
 
 void ChargeTypeTotals::add(const ChargeTypeTotals& other) {
     for (int t = 0; t < 5; ++t) types[t].add(other.types[t]);
@@ -164,9 +162,9 @@ int16_t visit_record(ChargeRun& run, int32_t journal) {
         const double none = 0;
         ut_fld_put(SECTION_DATA, JR_SECONDARY_AMOUNT, &none, handle);
     } else {
-        std::snprintf(run.values.line_type_label, LABEL_SIZE, "%s", line_type < 10 ? CHARGE_LINE_TYPE_LABELS[line_type] : "");
+        std::snprintf(run.values.line_type_label, LABEL_SIZE, "%s", line_type < 10 ? LINE_TYPE_LABELS[line_type] : "");
     }
-    std::snprintf(run.values.kind_label, LABEL_SIZE, "%s", kind < 8 ? CHARGE_KIND_LABELS[kind] : "");
+    std::snprintf(run.values.kind_label, LABEL_SIZE, "%s", kind < 8 ? OPEN_ITEM_KIND_LABELS[kind] : "");
     ++run.counted;
 
     const int32_t customer = load_journal_customer(run);

@@ -162,9 +162,8 @@ struct ChargeRun {
 
 // The kind codes each pass reads, as pairs (the second is read only when it differs).
 extern const uint8_t CHARGE_PASS_KINDS[CHARGE_PASSES][2];
-// Labels of the kinds 0-7 and of the line types 0-9 (type 7 is rebuilt with its tax code).
-extern const char* const CHARGE_KIND_LABELS[8];
-extern const char* const CHARGE_LINE_TYPE_LABELS[10];
+// The kinds and line types print with the receivables' own labels (a tax line of type 7 is
+// labelled with its tax code instead).
 
 // The program entry (row TMAR23). Never returns.
 int16_t ar_charge_start();

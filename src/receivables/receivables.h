@@ -168,8 +168,8 @@ enum LineType : uint8_t {
     LINE_SERVICE_CHARGE = 9,  // keyed as "S"; stored as 2
 };
 
-// Labels of the line types in the charge summary (types 1-8).
-extern const char* const LINE_TYPE_LABELS[8];
+// Labels of the line types 0-9 in the charge summary (0: none; 9 has no label of its own).
+extern const char* const LINE_TYPE_LABELS[10];
 // The previous-merchandise-type value of a document without a merchandise line yet.
 constexpr uint8_t NO_MERCHANDISE_LINE = 99;
 
