@@ -18,6 +18,7 @@
 #include "admin/repair.h"
 #include "admin/session.h"
 #include "admin/stations.h"
+#include "sys/system.h"
 
 namespace {
 
@@ -111,6 +112,9 @@ int main(int argc, char** argv) {
         std::printf("tmar-admin %s\n", TMAR_RELEASE);
         return 0;
     }
+    // The library ends the tool only on a fatal stop (a damaged dictionary that asks for more
+    // memory than there is): that is a failure, whatever the library's own programs exit with.
+    ut_sys_set_terminate_status(EXIT_FAILED);
     try {
         admin::Session session;
         if (command == "build" && words.size() >= 3) {

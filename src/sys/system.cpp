@@ -282,7 +282,13 @@ namespace {
 
 }  // namespace
 
-void ut_sys_terminate(int16_t signal_number) { end_run(signal_number != 0 ? -1 & 0xFF : 0, signal_number); }
+int s_terminate_status = 0;
+
+void ut_sys_terminate(int16_t signal_number) {
+    end_run(signal_number != 0 ? -1 & 0xFF : s_terminate_status, signal_number);
+}
+
+void ut_sys_set_terminate_status(int status) { s_terminate_status = status; }
 
 void ut_sys_end(int status) { end_run(status, 0); }
 

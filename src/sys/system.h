@@ -40,6 +40,9 @@ void ut_sys_release();
 // Ends the executable in order: printer released, locks released, handles closed, terminal
 // restored; status 0, or -1 after a caught signal (whose number is then printed).
 [[noreturn]] void ut_sys_terminate(int16_t signal_number);
+// The exit status of ut_sys_terminate(0) (0 until set). A tool that ends by returning from
+// main sets a failure status: there every call of ut_sys_terminate is a fatal stop.
+void ut_sys_set_terminate_status(int status);
 // The same orderly end with an exit status of its own: STATUS_REFUSED for a start that is
 // refused for a reason the operator must mend (a station number already signed on).
 constexpr int STATUS_REFUSED = 1;
