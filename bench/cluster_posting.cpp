@@ -49,10 +49,7 @@ bool find_customers(bench::OurStation& station, int finds) {
 
 // A check of 50.00 on account of customer 1: one payment application.
 bool post_payment(bench::OurStation& station) {
-    ReceiptContext receipt;
-    receipt.files = station.context.files;
-    receipt.customer_index = station.files.handle(CUSTOMER_NUMBER_INDEX);
-    receipt.class_file = station.files.handle(CLASS_FILE);
+    ReceiptContext receipt = bench::receipt_context(station);
     receipt.customer = 1;
     receipt.payment_type = PAYMENT_CHECK;
     receipt.payment_date = ut_date_to_days("03.10.26");

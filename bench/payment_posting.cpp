@@ -23,6 +23,7 @@
 #include "data/record.h"
 #include "host/program.h"
 #include "posting/receipt_posting.h"
+#include "support/our_posting.h"
 #include "support/sqlite_receipts.h"
 #include "support/stations.h"
 #include "sys/date.h"
@@ -51,23 +52,14 @@ std::string build_company(const std::string& scratch, const std::string& name, i
     return folder + "/";
 }
 
-// One station's files and context on a company of our engine.
-struct OurStation {
-    explicit OurStation(const std::string& folder)
-        : files(folder, "TMAR", "01",
-                {CUSTOMER_FILE, CUSTOMER_NUMBER_INDEX, CUSTOMER_NAME_INDEX, CUSTOMER_TELEPHONE_INDEX, CUSTOMER_RUN_ORDER_INDEX,
-                 OPEN_ITEM_FILE, ITEM_TRANSACTION_FILE, CLASS_FILE, POSTING_JOURNAL_FILE, JOURNAL_KIND_INDEX},
-                0) {
-        context.files = {files.handle(CUSTOMER_FILE), files.handle(OPEN_ITEM_FILE), files.handle(ITEM_TRANSACTION_FILE),
-                         files.handle(POSTING_JOURNAL_FILE)};
-        context.customer_index = files.handle(CUSTOMER_NUMBER_INDEX);
-        context.class_file = files.handle(CLASS_FILE);
-    }
-    admin::CompanyFiles files;
+// One station of our engine with a payment's context on its files.
+struct PaymentStation {
+    explicit PaymentStation(const std::string& folder) : station(folder), context(bench::receipt_context(station)) {}
+    bench::OurStation station;
     ReceiptContext context;
 };
 
-bool post_ours(OurStation& station, int applications, int number) {
+bool post_ours(PaymentStation& station, int applications, int number) {
     ReceiptContext& c = station.context;
     c.payment_date = ut_date_to_days("03.10.26");
     c.payment_type = PAYMENT_CHECK;
@@ -116,7 +108,7 @@ int main() {
     const std::string single = build_company(scratch, "single", SINGLE_APPLICATIONS);
     double ours = 0;
     {
-        OurStation station(single);
+        PaymentStation station(single);
         ours = seconds_of([&] { post_ours(station, SINGLE_APPLICATIONS, 0); });
     }
     double sqlite_seconds[2] = {};
@@ -128,9 +120,9 @@ int main() {
 
     // Eight stations at once, each its own process with its own files open.
     const std::string shared = build_company(scratch, "shared", STATION_COUNT * STATION_APPLICATIONS);
-    std::unique_ptr<OurStation> station;
+    std::unique_ptr<PaymentStation> station;
     bench::StationTimes our_times = bench::run_stations(
-        STATION_COUNT, [&](int) { station = std::make_unique<OurStation>(shared); },
+        STATION_COUNT, [&](int) { station = std::make_unique<PaymentStation>(shared); },
         [&](int n) { return post_ours(*station, STATION_APPLICATIONS, n); });
     if (our_times.station_seconds.empty()) fail("stations", 0);
     double sqlite_wall[2] = {};

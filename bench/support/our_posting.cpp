@@ -36,6 +36,14 @@ OurStation::OurStation(const std::string& folder)
                      files.handle(POSTING_JOURNAL_FILE)};
 }
 
+ReceiptContext receipt_context(const OurStation& station) {
+    ReceiptContext receipt;
+    receipt.files = station.context.files;
+    receipt.customer_index = station.files.handle(CUSTOMER_NUMBER_INDEX);
+    receipt.class_file = station.files.handle(CLASS_FILE);
+    return receipt;
+}
+
 bool post_ours(OurStation& station, int documents, int number) {
     const int32_t date = ut_date_to_days("03.10.26");
     for (int d = 0; d < documents; ++d) {

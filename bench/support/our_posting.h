@@ -7,6 +7,7 @@
 #include <string>
 
 #include "admin/company_files.h"
+#include "posting/receipt_posting.h"
 #include "receivables/invoice_posting.h"
 
 namespace bench {
@@ -35,6 +36,10 @@ struct OurStation {
     admin::CompanyFiles files;
     PostingContext context;
 };
+
+// A payment's context on the station's files: the card companies found through the
+// customer-number index, the class file kept open.
+ReceiptContext receipt_context(const OurStation& station);
 
 // Posts `documents` documents as station `number`; false when a posting fails (reported).
 bool post_ours(OurStation& station, int documents, int number);

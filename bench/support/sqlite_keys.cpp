@@ -2,29 +2,23 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
+#include "support/sqlite_database.h"
 #include "support/sqlite_settings.h"
 
 namespace bench {
 namespace {
 
-void check(int result, sqlite3* db, const char* what) {
-    if (result == SQLITE_OK || result == SQLITE_DONE || result == SQLITE_ROW) return;
-    std::fprintf(stderr, "sqlite: %s: %s\n", what, sqlite3_errmsg(db));
-    std::exit(2);
-}
-
 sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
     sqlite3_stmt* statement = nullptr;
-    check(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), db, sql);
+    sqlite_check(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), db, sql);
     return statement;
 }
 
 // Runs a statement that returns at most one integer; 0 when it returns no row.
 int32_t run(sqlite3* db, sqlite3_stmt* statement, const char* what) {
     int result = sqlite3_step(statement);
-    check(result, db, what);
+    sqlite_check(result, db, what);
     int32_t value = result == SQLITE_ROW ? sqlite3_column_int(statement, 0) : 0;
     sqlite3_reset(statement);
     return value;
@@ -33,14 +27,13 @@ int32_t run(sqlite3* db, sqlite3_stmt* statement, const char* what) {
 }  // namespace
 
 SqliteKeys::SqliteKeys(const std::string& path, const char* journal_mode) {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + suffix);
-    check(sqlite3_open(path.c_str(), &db_), db_, "open");
+    db_ = sqlite_open(path, true);
     sqlite_best_settings(db_, journal_mode);
     // The key is the table's own B-tree (keys are unique: they end in the record number), as
     // our index holds the key and its record in one tree.
-    check(sqlite3_exec(db_, "CREATE TABLE keys(key BLOB PRIMARY KEY, record INTEGER NOT NULL) WITHOUT ROWID;",
-                       nullptr, nullptr, nullptr),
-          db_, "schema");
+    sqlite_check(sqlite3_exec(db_, "CREATE TABLE keys(key BLOB PRIMARY KEY, record INTEGER NOT NULL) WITHOUT ROWID;",
+                              nullptr, nullptr, nullptr),
+                 db_, "schema");
     insert_ = prepare(db_, "INSERT INTO keys(record, key) VALUES(?1, ?2)");
     exact_ = prepare(db_, "SELECT record FROM keys WHERE key = ?1");
     next_ = prepare(db_, "SELECT record FROM keys WHERE key > ?1 ORDER BY key LIMIT 1");

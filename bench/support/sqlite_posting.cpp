@@ -2,19 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <type_traits>
 
+#include "support/sqlite_database.h"
 #include "support/sqlite_settings.h"
 
 namespace bench {
 namespace {
-
-void check(int result, sqlite3* db, const char* what) {
-    if (result == SQLITE_OK || result == SQLITE_DONE || result == SQLITE_ROW) return;
-    std::fprintf(stderr, "sqlite: %s: %s\n", what, sqlite3_errmsg(db));
-    std::exit(2);
-}
 
 enum Statement {
     INSERT_ITEM,
@@ -84,56 +77,36 @@ const char* const SCHEMA =
 SqlitePosting::SqlitePosting(const std::string& path, const char* journal_mode, bool create, int customers,
                              Transactions transactions)
     : transactions_(transactions) {
-    if (create)
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + suffix);
-    check(sqlite3_open(path.c_str(), &db_), db_, "open");
+    db_ = sqlite_open(path, create);
     sqlite3_busy_timeout(db_, 60000);
     sqlite_best_settings(db_, journal_mode);
     if (create) {
-        check(sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr), db_, "begin");
-        check(sqlite3_exec(db_, SCHEMA, nullptr, nullptr, nullptr), db_, "schema");
+        sqlite_check(sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr), db_, "begin");
+        sqlite_check(sqlite3_exec(db_, SCHEMA, nullptr, nullptr, nullptr), db_, "schema");
         for (int c = 1; c <= customers; ++c) {
             char insert[256];
             std::snprintf(insert, sizeof insert,
                           "INSERT INTO customer VALUES(%d, '%06d', 'Customer %d', '(555) %07d', 'TEST', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
                           c, c * 10, c, c);
-            check(sqlite3_exec(db_, insert, nullptr, nullptr, nullptr), db_, "customer");
+            sqlite_check(sqlite3_exec(db_, insert, nullptr, nullptr, nullptr), db_, "customer");
         }
-        check(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr), db_, "commit");
+        sqlite_check(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr), db_, "commit");
     }
-    for (size_t s = 0; s < sizeof SQL / sizeof SQL[0]; ++s)
-        check(sqlite3_prepare_v2(db_, SQL[s], -1, &statements_[s], nullptr), db_, SQL[s]);
+    sqlite_prepare_all(db_, SQL, sizeof SQL / sizeof SQL[0], statements_);
 }
 
 SqlitePosting::~SqlitePosting() {
-    for (sqlite3_stmt* statement : statements_) sqlite3_finalize(statement);
-    sqlite3_close(db_);
+    sqlite_close(db_, statements_, sizeof statements_ / sizeof statements_[0]);
 }
 
 namespace {
 
-// Binds the values in order and runs the statement; the first column of a row, else 0.
-template <typename... Values>
-int64_t run(sqlite3* db, sqlite3_stmt* statement, Values... values) {
-    int index = 0;
-    [[maybe_unused]] auto bind = [&](auto value) {
-        ++index;
-        if constexpr (std::is_floating_point_v<decltype(value)>) sqlite3_bind_double(statement, index, value);
-        else sqlite3_bind_int64(statement, index, static_cast<sqlite3_int64>(value));
-    };
-    (bind(values), ...);
-    const int result = sqlite3_step(statement);
-    check(result, db, sqlite3_sql(statement));
-    const int64_t value = result == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
-    sqlite3_reset(statement);
-    return value;
-}
 
 }  // namespace
 
-void SqlitePosting::begin() { run(db_, statements_[BEGIN]); }
+void SqlitePosting::begin() { sqlite_run(db_, statements_[BEGIN]); }
 
-void SqlitePosting::commit() { run(db_, statements_[COMMIT]); }
+void SqlitePosting::commit() { sqlite_run(db_, statements_[COMMIT]); }
 
 void SqlitePosting::start_document(int64_t customer, int32_t date) {
     if (transactions_ == Transactions::PER_DOCUMENT) begin();
@@ -149,41 +122,41 @@ void SqlitePosting::post_line(int type, double amount, double secondary) {
     if (transactions_ == Transactions::PER_LINE) begin();
     sqlite3_stmt* const* s = statements_;
     if (item_ == 0) {
-        run(db_, s[INSERT_ITEM], customer_, date_);
+        sqlite_run(db_, s[INSERT_ITEM], customer_, date_);
         item_ = sqlite3_last_insert_rowid(db_);
-        const int64_t tail = run(db_, s[CUSTOMER_LAST_ITEM], customer_);
+        const int64_t tail = sqlite_run(db_, s[CUSTOMER_LAST_ITEM], customer_);
         if (tail != 0) {
-            run(db_, s[LINK_ITEM_NEXT], tail, item_);
-            run(db_, s[LINK_ITEM_PREVIOUS], item_, tail);
+            sqlite_run(db_, s[LINK_ITEM_NEXT], tail, item_);
+            sqlite_run(db_, s[LINK_ITEM_PREVIOUS], item_, tail);
         }
-        run(db_, s[CUSTOMER_CHAIN], customer_, item_);
+        sqlite_run(db_, s[CUSTOMER_CHAIN], customer_, item_);
     }
     const bool discount = type == 8;
     const double signed_amount = discount ? -amount : amount;
-    run(db_, s[INSERT_TRANSACTION], item_, signed_amount, secondary, type);
+    sqlite_run(db_, s[INSERT_TRANSACTION], item_, signed_amount, secondary, type);
     const int64_t transaction = sqlite3_last_insert_rowid(db_);
     if (last_transaction_ != 0) {
-        run(db_, s[LINK_TRANSACTION_NEXT], last_transaction_, transaction);
-        run(db_, s[LINK_TRANSACTION_PREVIOUS], transaction, last_transaction_);
+        sqlite_run(db_, s[LINK_TRANSACTION_NEXT], last_transaction_, transaction);
+        sqlite_run(db_, s[LINK_TRANSACTION_PREVIOUS], transaction, last_transaction_);
     }
     last_transaction_ = transaction;
-    run(db_, s[ITEM_AMOUNTS], item_, transaction, signed_amount);
+    sqlite_run(db_, s[ITEM_AMOUNTS], item_, transaction, signed_amount);
     const double merchandise = type <= 4 ? amount : 0;
     const double other = type >= 5 && type <= 7 ? amount : 0;
     const double discounts = discount ? amount : 0;
-    run(db_, s[CUSTOMER_TOTALS], customer_, signed_amount, merchandise, other, discounts, type == 7 ? 0.0 : secondary, date_);
-    run(db_, s[OPEN_ITEM_TOTAL], signed_amount);
+    sqlite_run(db_, s[CUSTOMER_TOTALS], customer_, signed_amount, merchandise, other, discounts, type == 7 ? 0.0 : secondary, date_);
+    sqlite_run(db_, s[OPEN_ITEM_TOTAL], signed_amount);
     if (type == 7) {
         tax_ += amount;
         has_tax_ = true;
     } else {
-        run(db_, s[INSERT_JOURNAL], customer_, date_, signed_amount, discount ? -secondary : secondary, type);
+        sqlite_run(db_, s[INSERT_JOURNAL], customer_, date_, signed_amount, discount ? -secondary : secondary, type);
     }
     if (transactions_ == Transactions::PER_LINE) commit();
 }
 
 void SqlitePosting::end_document() {
-    if (has_tax_) run(db_, statements_[INSERT_JOURNAL], customer_, date_, tax_, 0.0, 7);
+    if (has_tax_) sqlite_run(db_, statements_[INSERT_JOURNAL], customer_, date_, tax_, 0.0, 7);
     has_tax_ = false;
     if (transactions_ == Transactions::PER_DOCUMENT) commit();
 }

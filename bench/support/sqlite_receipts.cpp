@@ -2,17 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <type_traits>
+
+#include "support/sqlite_database.h"
 
 namespace bench {
 namespace {
-
-void check(int result, sqlite3* db, const char* what) {
-    if (result == SQLITE_OK || result == SQLITE_DONE || result == SQLITE_ROW) return;
-    std::fprintf(stderr, "sqlite: %s: %s\n", what, sqlite3_errmsg(db));
-    std::exit(2);
-}
 
 enum Statement {
     BEGIN,
@@ -64,73 +58,53 @@ const char* const SCHEMA =
     "CREATE TABLE totals(id INTEGER PRIMARY KEY, open_items REAL);"
     "INSERT INTO totals VALUES(0, 0);";
 
-// Binds the values in order and runs the statement; the first column of a row, else 0.
-template <typename... Values>
-int64_t run(sqlite3* db, sqlite3_stmt* statement, Values... values) {
-    int index = 0;
-    [[maybe_unused]] auto bind = [&](auto value) {  // unused by statements without values
-        ++index;
-        if constexpr (std::is_floating_point_v<decltype(value)>) sqlite3_bind_double(statement, index, value);
-        else sqlite3_bind_int64(statement, index, static_cast<sqlite3_int64>(value));
-    };
-    (bind(values), ...);
-    const int result = sqlite3_step(statement);
-    check(result, db, sqlite3_sql(statement));
-    const int64_t value = result == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
-    sqlite3_reset(statement);
-    return value;
-}
 
 }  // namespace
 
 SqliteReceipts::SqliteReceipts(const std::string& path, const char* journal_mode, bool create, int customers) {
-    if (create)
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + suffix);
-    check(sqlite3_open(path.c_str(), &db_), db_, "open");
+    db_ = sqlite_open(path, create);
     sqlite3_busy_timeout(db_, 60000);
     std::string pragmas = std::string("PRAGMA journal_mode=") + journal_mode + "; PRAGMA synchronous=OFF;";
-    check(sqlite3_exec(db_, pragmas.c_str(), nullptr, nullptr, nullptr), db_, "pragmas");
+    sqlite_check(sqlite3_exec(db_, pragmas.c_str(), nullptr, nullptr, nullptr), db_, "pragmas");
     if (create) {
-        check(sqlite3_exec(db_, SCHEMA, nullptr, nullptr, nullptr), db_, "schema");
+        sqlite_check(sqlite3_exec(db_, SCHEMA, nullptr, nullptr, nullptr), db_, "schema");
         for (int c = 1; c <= customers; ++c) {
             char insert[256];
             std::snprintf(insert, sizeof insert, "INSERT INTO customer VALUES(%d, '%06d', 'Customer %d', '(555) %07d', 'TEST', 0, 0, 0, 0)", c,
                           c * 10, c, c);
-            check(sqlite3_exec(db_, insert, nullptr, nullptr, nullptr), db_, "customer");
+            sqlite_check(sqlite3_exec(db_, insert, nullptr, nullptr, nullptr), db_, "customer");
         }
     }
-    for (size_t s = 0; s < sizeof SQL / sizeof SQL[0]; ++s)
-        check(sqlite3_prepare_v2(db_, SQL[s], -1, &statements_[s], nullptr), db_, SQL[s]);
+    sqlite_prepare_all(db_, SQL, sizeof SQL / sizeof SQL[0], statements_);
 }
 
 SqliteReceipts::~SqliteReceipts() {
-    for (sqlite3_stmt* statement : statements_) sqlite3_finalize(statement);
-    sqlite3_close(db_);
+    sqlite_close(db_, statements_, sizeof statements_ / sizeof statements_[0]);
 }
 
 void SqliteReceipts::apply(int64_t customer, int32_t date, double applied, double discount) {
     sqlite3_stmt* const* s = statements_;
     const double total = applied + discount;
-    run(db_, s[BEGIN]);
-    const int64_t tail = run(db_, s[CUSTOMER_LAST_ITEM], customer);
-    run(db_, s[INSERT_ITEM], customer, tail, date, total == 0 ? 0.0 : 1 - applied / total);
+    sqlite_run(db_, s[BEGIN]);
+    const int64_t tail = sqlite_run(db_, s[CUSTOMER_LAST_ITEM], customer);
+    sqlite_run(db_, s[INSERT_ITEM], customer, tail, date, total == 0 ? 0.0 : 1 - applied / total);
     const int64_t item = sqlite3_last_insert_rowid(db_);
-    if (tail != 0) run(db_, s[LINK_ITEM_NEXT], tail, item);
-    run(db_, s[CUSTOMER_CHAIN], customer, item);
-    run(db_, s[INSERT_TRANSACTION], item, int64_t{0}, applied, int64_t{6}, int64_t{0});
+    if (tail != 0) sqlite_run(db_, s[LINK_ITEM_NEXT], tail, item);
+    sqlite_run(db_, s[CUSTOMER_CHAIN], customer, item);
+    sqlite_run(db_, s[INSERT_TRANSACTION], item, int64_t{0}, applied, int64_t{6}, int64_t{0});
     const int64_t cash = sqlite3_last_insert_rowid(db_);
-    run(db_, s[ITEM_AMOUNTS], item, cash, cash, total);
-    run(db_, s[INSERT_JOURNAL], customer, date, applied, int64_t{6});
+    sqlite_run(db_, s[ITEM_AMOUNTS], item, cash, cash, total);
+    sqlite_run(db_, s[INSERT_JOURNAL], customer, date, applied, int64_t{6});
     if (discount != 0) {
-        run(db_, s[INSERT_TRANSACTION], item, cash, discount, int64_t{5}, int64_t{8});
+        sqlite_run(db_, s[INSERT_TRANSACTION], item, cash, discount, int64_t{5}, int64_t{8});
         const int64_t granted = sqlite3_last_insert_rowid(db_);
-        run(db_, s[LINK_TRANSACTION_NEXT], cash, granted);
-        run(db_, s[ITEM_AMOUNTS], item, cash, granted, 0.0);
-        run(db_, s[INSERT_JOURNAL], customer, date, discount, int64_t{5});
+        sqlite_run(db_, s[LINK_TRANSACTION_NEXT], cash, granted);
+        sqlite_run(db_, s[ITEM_AMOUNTS], item, cash, granted, 0.0);
+        sqlite_run(db_, s[INSERT_JOURNAL], customer, date, discount, int64_t{5});
     }
-    run(db_, s[CUSTOMER_BALANCE], customer, total, date);
-    run(db_, s[OPEN_ITEM_TOTAL], total);
-    run(db_, s[COMMIT]);
+    sqlite_run(db_, s[CUSTOMER_BALANCE], customer, total, date);
+    sqlite_run(db_, s[OPEN_ITEM_TOTAL], total);
+    sqlite_run(db_, s[COMMIT]);
 }
 
 }  // namespace bench

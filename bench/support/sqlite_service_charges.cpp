@@ -3,19 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "base/number.h"
+#include "support/sqlite_database.h"
 
 namespace bench {
 namespace {
-
-void check(int result, sqlite3* db, const char* what) {
-    if (result == SQLITE_OK || result == SQLITE_DONE || result == SQLITE_ROW) return;
-    std::fprintf(stderr, "sqlite: %s: %s\n", what, sqlite3_errmsg(db));
-    std::exit(2);
-}
 
 enum Statement {
     NEXT_CUSTOMER,
@@ -120,22 +114,26 @@ double past_due(std::vector<Netted>& items, double pool, int32_t cutoff) {
 SqliteServiceCharges::SqliteServiceCharges(const std::string& path, const char* journal_mode, int customers,
                                            const SqliteItem* items, int item_count, int32_t cutoff)
     : cutoff_(cutoff) {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + suffix);
-    check(sqlite3_open(path.c_str(), &db_), db_, "open");
+    db_ = sqlite_open(path, true);
     const std::string pragmas = std::string("PRAGMA synchronous=OFF; PRAGMA journal_mode=") + journal_mode + ";";
-    check(sqlite3_exec(db_, pragmas.c_str(), nullptr, nullptr, nullptr), db_, "pragmas");
-    check(sqlite3_exec(db_, SCHEMA, nullptr, nullptr, nullptr), db_, "schema");
-    for (int s = 0; s < STATEMENT_COUNT; ++s) check(sqlite3_prepare_v2(db_, SQL[s], -1, &statements_[s], nullptr), db_, SQL[s]);
+    sqlite_check(sqlite3_exec(db_, pragmas.c_str(), nullptr, nullptr, nullptr), db_, "pragmas");
+    sqlite_check(sqlite3_exec(db_, SCHEMA, nullptr, nullptr, nullptr), db_, "schema");
+    sqlite_prepare_all(db_, SQL, STATEMENT_COUNT, statements_);
 
     // The company is filled in one transaction: only the run is timed.
-    check(sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr), db_, "begin");
+    sqlite_check(sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr), db_, "begin");
     sqlite3_stmt* customer = nullptr;
     sqlite3_stmt* item = nullptr;
-    check(sqlite3_prepare_v2(db_, "INSERT INTO customer(id, number, name, category, percent, balance, first_item, last_item) "
-                                  "VALUES(?1, ?2, ?3, ?4, 1.5, 0, ?5, ?6)", -1, &customer, nullptr), db_, "customer");
-    check(sqlite3_prepare_v2(db_, "INSERT INTO open_item(id, customer, next, previous, reference, date, due_date, kind, "
-                                  "amount, balance) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9)", -1, &item, nullptr),
-          db_, "item");
+    sqlite_check(sqlite3_prepare_v2(db_,
+                                    "INSERT INTO customer(id, number, name, category, percent, balance, first_item, "
+                                    "last_item) VALUES(?1, ?2, ?3, ?4, 1.5, 0, ?5, ?6)",
+                                    -1, &customer, nullptr),
+                 db_, "customer");
+    sqlite_check(sqlite3_prepare_v2(db_,
+                                    "INSERT INTO open_item(id, customer, next, previous, reference, date, due_date, kind, "
+                                    "amount, balance) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9)",
+                                    -1, &item, nullptr),
+                 db_, "item");
     int64_t next_item = 1;
     for (int c = 0; c < customers; ++c) {
         char number[16], name[40];
@@ -166,16 +164,15 @@ SqliteServiceCharges::SqliteServiceCharges(const std::string& path, const char* 
     }
     sqlite3_finalize(customer);
     sqlite3_finalize(item);
-    check(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr), db_, "commit");
+    sqlite_check(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr), db_, "commit");
 }
 
 SqliteServiceCharges::~SqliteServiceCharges() {
-    for (sqlite3_stmt* statement : statements_) sqlite3_finalize(statement);
-    sqlite3_close(db_);
+    sqlite_close(db_, statements_, sizeof statements_ / sizeof statements_[0]);
 }
 
 void SqliteServiceCharges::step(sqlite3_stmt* statement) {
-    check(sqlite3_step(statement), db_, sqlite3_sql(statement));
+    sqlite_check(sqlite3_step(statement), db_, sqlite3_sql(statement));
     sqlite3_reset(statement);
 }
 
@@ -197,7 +194,7 @@ double SqliteServiceCharges::run(const std::string& register_path) {
 
         sqlite3_stmt* read = statements_[READ_CUSTOMER];
         sqlite3_bind_int64(read, 1, customer);
-        check(sqlite3_step(read), db_, "read customer");
+        sqlite_check(sqlite3_step(read), db_, "read customer");
         const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(read, 0));
         int64_t item = sqlite3_column_int64(read, 2);
         const int64_t tail = sqlite3_column_int64(read, 3);
@@ -210,7 +207,7 @@ double SqliteServiceCharges::run(const std::string& register_path) {
         sqlite3_stmt* read_item = statements_[READ_ITEM];
         while (item != 0) {
             sqlite3_bind_int64(read_item, 1, item);
-            check(sqlite3_step(read_item), db_, "read item");
+            sqlite_check(sqlite3_step(read_item), db_, "read item");
             const int64_t following = sqlite3_column_int64(read_item, 0);
             const int kind = sqlite3_column_int(read_item, 2);
             const double balance = sqlite3_column_double(read_item, 3);
@@ -232,7 +229,7 @@ double SqliteServiceCharges::run(const std::string& register_path) {
         int64_t before = 0;
         while (after != 0) {
             sqlite3_bind_int64(read_item, 1, after);
-            check(sqlite3_step(read_item), db_, "position");
+            sqlite_check(sqlite3_step(read_item), db_, "position");
             const bool later = sqlite3_column_int(read_item, 6) > cutoff_;
             const int64_t previous = sqlite3_column_int64(read_item, 1);
             sqlite3_reset(read_item);
