@@ -4,6 +4,7 @@
 // company passes the administrator's check and its files hold what was keyed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 
@@ -32,6 +33,38 @@ int32_t item_of(posting_test::Station& station, const std::string& reference) {
     for (int32_t item : station.records(OPEN_ITEM_FILE))
         if (station.text(OPEN_ITEM_FILE, item, OI_REFERENCE) == reference) return item;
     return 0;
+}
+
+// The journal records of these references: how many, and the sum of their tax lines.
+struct Journalled {
+    int records = 0;
+    double tax = 0;
+};
+Journalled journalled(posting_test::Station& station, std::initializer_list<std::string> references) {
+    Journalled found;
+    for (int32_t r : station.records(POSTING_JOURNAL_FILE)) {
+        const std::string reference = station.text(POSTING_JOURNAL_FILE, r, JR_REFERENCE);
+        if (std::find(references.begin(), references.end(), reference) == references.end()) continue;
+        ++found.records;
+        if (station.number(POSTING_JOURNAL_FILE, r, JR_LINE_TYPE) == double{LINE_TAX}) found.tax += station.number(POSTING_JOURNAL_FILE, r, JR_AMOUNT);
+    }
+    return found;
+}
+
+// From the module menu to a document of Zimmerman Landscaping keyed up to its tax line, which
+// waits for the document's end: merchandise of 100.00 and its tax of 6.00.
+void key_document_with_waiting_tax(pty::PtySession& session, const std::string& reference) {
+    ASSERT_NO_FATAL_FAILURE(tmar_test::choose_program(session, "17  Post Charges"));
+    ASSERT_TRUE(session.wait_for_text("Post Invoices"));
+    session.type("P\r");
+    ASSERT_TRUE(session.wait_for_text("Customer"));
+    session.pump(100);
+    session.type("001050\r");
+    ASSERT_TRUE(session.wait_for_text("Zimmerman Landscaping"));
+    session.type(reference + "\r\r\r\r\r");
+    session.type("1\r\r\r\r0\r100\r\r");  // merchandise
+    session.type("7\r\r\r6\r\r");          // tax: waits for the document's end
+    ASSERT_TRUE(session.wait_for_text("106.00"));
 }
 
 TEST_F(PostChargesTerminal, InvoicesAReturnedCheckAndAServiceChargeArePostedFromTheScreens) {
@@ -126,16 +159,9 @@ TEST_F(PostChargesTerminal, InvoicesAReturnedCheckAndAServiceChargeArePostedFrom
     EXPECT_NEAR(station.number(OPEN_ITEM_FILE, 0, OH_OPEN_ITEM_TOTAL), total_before + 110 + 50 + 9.5, 0.005);
     // The journal: three lines of the invoice and its tax code's sum, the returned check, the
     // service charge.
-    int journalled = 0;
-    double tax = 0;
-    for (int32_t r : station.records(POSTING_JOURNAL_FILE)) {
-        const std::string reference = station.text(POSTING_JOURNAL_FILE, r, JR_REFERENCE);
-        if (reference != "E2E1" && reference != "RC1" && reference != "SC1") continue;
-        ++journalled;
-        if (station.number(POSTING_JOURNAL_FILE, r, JR_LINE_TYPE) == double{LINE_TAX}) tax += station.number(POSTING_JOURNAL_FILE, r, JR_AMOUNT);
-    }
-    EXPECT_EQ(journalled, 6);
-    EXPECT_EQ(tax, 8);
+    const Journalled documents = journalled(station, {"E2E1", "RC1", "SC1"});
+    EXPECT_EQ(documents.records, 6);
+    EXPECT_EQ(documents.tax, 8);
 
     // The administrator's dump shows the new documents and their journal records.
     for (const char* file : {"TMAR0106.DAT", "TMAR0116.DAT"}) {
@@ -148,17 +174,7 @@ TEST_F(PostChargesTerminal, InvoicesAReturnedCheckAndAServiceChargeArePostedFrom
 
 TEST_F(PostChargesTerminal, LeavingThroughTheAbortPromptJournalsTheDocumentsTaxLines) {
     pty::PtySession session(station(26));
-    ASSERT_NO_FATAL_FAILURE(tmar_test::choose_program(session, "17  Post Charges"));
-    ASSERT_TRUE(session.wait_for_text("Post Invoices"));
-    session.type("P\r");
-    ASSERT_TRUE(session.wait_for_text("Customer"));
-    session.pump(100);
-    session.type("001050\r");
-    ASSERT_TRUE(session.wait_for_text("Zimmerman Landscaping"));
-    session.type("AB1\r\r\r\r\r");
-    session.type("1\r\r\r\r0\r100\r\r");  // merchandise
-    session.type("7\r\r\r6\r\r");          // tax: waits for the document's end
-    ASSERT_TRUE(session.wait_for_text("106.00"));
+    ASSERT_NO_FATAL_FAILURE(key_document_with_waiting_tax(session, "AB1"));
     session.press("Ctrl-Z");
     ASSERT_TRUE(session.wait_for_text("Abort exit"));
     session.type("M");
@@ -167,15 +183,9 @@ TEST_F(PostChargesTerminal, LeavingThroughTheAbortPromptJournalsTheDocumentsTaxL
 
     EXPECT_EQ(demo_.check(), "");
     posting_test::Station station(demo_.directory() + "/");
-    double tax = 0;
-    int journalled = 0;
-    for (int32_t r : station.records(POSTING_JOURNAL_FILE)) {
-        if (station.text(POSTING_JOURNAL_FILE, r, JR_REFERENCE) != "AB1") continue;
-        ++journalled;
-        if (station.number(POSTING_JOURNAL_FILE, r, JR_LINE_TYPE) == double{LINE_TAX}) tax += station.number(POSTING_JOURNAL_FILE, r, JR_AMOUNT);
-    }
-    EXPECT_EQ(journalled, 2);
-    EXPECT_EQ(tax, 6);
+    const Journalled document = journalled(station, {"AB1"});
+    EXPECT_EQ(document.records, 2);
+    EXPECT_EQ(document.tax, 6);
 }
 
 // The terminal closed in the middle of a document (the kernel sends a hang-up): the program
@@ -183,32 +193,16 @@ TEST_F(PostChargesTerminal, LeavingThroughTheAbortPromptJournalsTheDocumentsTaxL
 // end, and leaves the company sound.
 TEST_F(PostChargesTerminal, AHangUpInTheMiddleOfADocumentJournalsItsTaxLines) {
     pty::PtySession session(station(28));
-    tmar_test::choose_program(session, "17  Post Charges");
-    ASSERT_TRUE(session.wait_for_text("Post Invoices"));
-    session.type("P\r");
-    ASSERT_TRUE(session.wait_for_text("Customer"));
-    session.pump(100);
-    session.type("001050\r");
-    ASSERT_TRUE(session.wait_for_text("Zimmerman Landscaping"));
-    session.type("HU1\r\r\r\r\r");
-    session.type("1\r\r\r\r0\r100\r\r");  // merchandise
-    session.type("7\r\r\r6\r\r");          // tax: waits for the document's end
-    ASSERT_TRUE(session.wait_for_text("106.00"));
+    ASSERT_NO_FATAL_FAILURE(key_document_with_waiting_tax(session, "HU1"));
     session.send_signal(SIGHUP);
     ASSERT_TRUE(session.wait_exit());
     EXPECT_EQ(session.exit_status(), 255);  // the end after a caught signal
 
     EXPECT_EQ(demo_.check(), "");
     posting_test::Station station(demo_.directory() + "/");
-    double tax = 0;
-    int journalled = 0;
-    for (int32_t r : station.records(POSTING_JOURNAL_FILE)) {
-        if (station.text(POSTING_JOURNAL_FILE, r, JR_REFERENCE) != "HU1") continue;
-        ++journalled;
-        if (station.number(POSTING_JOURNAL_FILE, r, JR_LINE_TYPE) == double{LINE_TAX}) tax += station.number(POSTING_JOURNAL_FILE, r, JR_AMOUNT);
-    }
-    EXPECT_EQ(journalled, 2);
-    EXPECT_EQ(tax, 6);
+    const Journalled document = journalled(station, {"HU1"});
+    EXPECT_EQ(document.records, 2);
+    EXPECT_EQ(document.tax, 6);
 }
 
 }  // namespace

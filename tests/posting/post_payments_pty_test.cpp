@@ -53,14 +53,27 @@ std::vector<double> transaction_amounts(posting_test::Station& station, int32_t 
     return amounts;
 }
 
+// "ARE YOU SURE" answered yes.
+void confirm(pty::PtySession& session) {
+    ASSERT_TRUE(session.wait_for_text("ARE YOU SURE"));
+    session.type("Y\r");
+    ASSERT_TRUE(session.wait_for_text_gone("ARE YOU SURE"));
+}
+
 // The rest of an application after its item: description and detail, applied, discount and
 // total as offered, confirmed.
 void apply_as_offered(pty::PtySession& session) {
     session.type("\r\r");
     session.type("\r\r\r");
-    ASSERT_TRUE(session.wait_for_text("ARE YOU SURE"));
-    session.type("Y\r");
-    ASSERT_TRUE(session.wait_for_text_gone("ARE YOU SURE"));
+    ASSERT_NO_FATAL_FAILURE(confirm(session));
+}
+
+// Out of the next entry's customer look-up, back to the program's menu.
+void back_to_menu(pty::PtySession& session) {
+    session.press("Up");
+    session.pump(200);
+    session.press("Up");
+    ASSERT_TRUE(session.wait_for_text("Reapply"));
 }
 
 TEST_F(PostPaymentsTerminal, AnInvoiceIsPaidWithDiscountCardDepositAndReapplication) {
@@ -126,13 +139,8 @@ TEST_F(PostPaymentsTerminal, AnInvoiceIsPaidWithDiscountCardDepositAndReapplicat
     ASSERT_TRUE(session.wait_for_text("Wexford Building Supply"));
     session.type("\r5000\r250\r\r");
     session.type("A\r\r\r\r\r");
-    ASSERT_TRUE(session.wait_for_text("ARE YOU SURE"));
-    session.type("Y\r");
-    ASSERT_TRUE(session.wait_for_text_gone("ARE YOU SURE"));
-    session.press("Up");
-    session.pump(200);
-    session.press("Up");
-    ASSERT_TRUE(session.wait_for_text("Reapply"));
+    ASSERT_NO_FATAL_FAILURE(confirm(session));
+    ASSERT_NO_FATAL_FAILURE(back_to_menu(session));
     session.type("P\r");
     session.pump(200);
     session.type("001475\r");
@@ -141,10 +149,7 @@ TEST_F(PostPaymentsTerminal, AnInvoiceIsPaidWithDiscountCardDepositAndReapplicat
     ASSERT_TRUE(session.wait_for_text("Remaining      150.00"));
     session.type("A\r\r");
     apply_as_offered(session);
-    session.press("Up");
-    session.pump(200);
-    session.press("Up");
-    ASSERT_TRUE(session.wait_for_text("Reapply"));
+    ASSERT_NO_FATAL_FAILURE(back_to_menu(session));
 
     // The demo's payment on account of 2000.00, reapplied to the invoice 011512.
     session.type("R\r");
@@ -154,13 +159,8 @@ TEST_F(PostPaymentsTerminal, AnInvoiceIsPaidWithDiscountCardDepositAndReapplicat
     session.type("A\r\r");
     ASSERT_TRUE(session.wait_for_text("On account"));
     session.type("I\r011512\r\r\r");
-    ASSERT_TRUE(session.wait_for_text("ARE YOU SURE"));
-    session.type("Y\r");
-    ASSERT_TRUE(session.wait_for_text_gone("ARE YOU SURE"));
-    session.press("Up");
-    session.pump(200);
-    session.press("Up");
-    ASSERT_TRUE(session.wait_for_text("Reapply"));
+    ASSERT_NO_FATAL_FAILURE(confirm(session));
+    ASSERT_NO_FATAL_FAILURE(back_to_menu(session));
     session.type("Q\r");
     ASSERT_TRUE(session.wait_for_text("18  Post Payments"));
     ASSERT_NO_FATAL_FAILURE(tmar_test::leave_module_menu(session));
