@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "admin/sources_support.h"
 #include "support/scratch.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using admin_test::copy_sources;
+using admin_test::replace_in_file;
 using tmar_test::read_file;
 using tmar_test::ScratchDirectory;
 using tmar_test::write_file;
@@ -29,21 +32,6 @@ ToolRun run(const std::string& arguments, const std::string& scratch) {
     std::string log = scratch + "run.log";
     int status = std::system((TOOL + " " + arguments + " >" + log + " 2>&1").c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(log)};
-}
-
-// A copy of the demo sources that a test may change.
-fs::path copy_sources(const ScratchDirectory& scratch) {
-    fs::path copy = scratch.path() + "sources";
-    fs::copy(SOURCES, copy, fs::copy_options::recursive);
-    return copy;
-}
-
-void replace_in_file(const fs::path& path, const std::string& from, const std::string& to) {
-    std::string text = read_file(path.string());
-    size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
-    write_file(path.string(), text);
 }
 
 TEST(AdminTool, DemoInstallationBuildsAndPassesTheCheck) {

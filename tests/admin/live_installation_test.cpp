@@ -9,11 +9,14 @@
 
 #include "platform/dos_file.h"
 #include "platform/dos_lock.h"
+#include "admin/sources_support.h"
 #include "support/scratch.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using admin_test::copy_sources;
+using admin_test::replace_in_file;
 using tmar_test::ChildProcess;
 using tmar_test::read_file;
 using tmar_test::ScratchDirectory;
@@ -40,20 +43,6 @@ std::string build_demo(const ScratchDirectory& scratch, const fs::path& sources 
     ToolRun build = run("build " + sources.string() + " " + scratch.file("ar"), scratch);
     EXPECT_EQ(build.status, 0) << build.err;
     return scratch.file("ar");
-}
-
-fs::path copy_sources(const ScratchDirectory& scratch) {
-    fs::path copy = scratch.path() + "sources";
-    fs::copy(SOURCES, copy, fs::copy_options::recursive);
-    return copy;
-}
-
-void replace_in_file(const fs::path& path, const std::string& from, const std::string& to) {
-    std::string text = read_file(path.string());
-    size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
-    write_file(path.string(), text);
 }
 
 size_t count_of(const std::string& text, const std::string& what) {
