@@ -104,6 +104,16 @@ std::vector<Action> merchandise_line(double value, double second = 0) {
             amount(value), accept(GROUP_CONFIRM)};
 }
 
+// Document W1 of customer 000100: a line of 100.00, back to the document's fields where
+// `describe` changes them, a line of 20.00, and the end.
+std::vector<std::vector<Action>> changed_after_the_first_line(const Action& describe) {
+    return {{key(GROUP_KEY_FIRST, "000100"), reference("W1"), accept(GROUP_DATE), accept(GROUP_DOCUMENT)},
+            merchandise_line(100),
+            {back(GROUP_LINE_TYPE), describe},
+            merchandise_line(20),
+            {line_type("Q")}};
+}
+
 class ChargeEntryTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -377,12 +387,7 @@ TEST_F(ChargeEntryTest, DocumentFieldsChangedAfterTheFirstLineAreWrittenToTheOpe
         const Action describe = {GROUP_DOCUMENT, 0, [](ChargeEntry& e) {
                                      ut_fld_put(SECTION_DATA, OI_DESCRIPTION, "Changed after line 1", e.posting.files.open_item);
                                  }};
-        EXPECT_EQ(run(station, {{key(GROUP_KEY_FIRST, "000100"), reference("W1"), accept(GROUP_DATE), accept(GROUP_DOCUMENT)},
-                                merchandise_line(100),
-                                {back(GROUP_LINE_TYPE), describe},
-                                merchandise_line(20),
-                                {line_type("Q")}}),
-                  0);
+        EXPECT_EQ(run(station, changed_after_the_first_line(describe)), 0);
         const int32_t item = station.records(OPEN_ITEM_FILE)[0];
         EXPECT_EQ(station.text(OPEN_ITEM_FILE, item, OI_DESCRIPTION), "Changed after line 1");
         EXPECT_EQ(station.number(OPEN_ITEM_FILE, item, OI_AMOUNT), 120);
@@ -525,12 +530,7 @@ TEST_F(ChargeEntryTest, APaymentAppliedWhileTheDocumentFieldsAreEditedIsKept) {
                                      EXPECT_TRUE(other.wait_for_child());
                                      ut_fld_put(SECTION_DATA, OI_DESCRIPTION, "Changed after line 1", e.posting.files.open_item);
                                  }};
-        EXPECT_EQ(run(station, {{key(GROUP_KEY_FIRST, "000100"), reference("W1"), accept(GROUP_DATE), accept(GROUP_DOCUMENT)},
-                                merchandise_line(100),
-                                {back(GROUP_LINE_TYPE), describe},
-                                merchandise_line(20),
-                                {line_type("Q")}}),
-                  0);
+        EXPECT_EQ(run(station, changed_after_the_first_line(describe)), 0);
         const int32_t item = station.records(OPEN_ITEM_FILE)[0];
         EXPECT_EQ(station.text(OPEN_ITEM_FILE, item, OI_DESCRIPTION), "Changed after line 1");
         EXPECT_EQ(station.number(OPEN_ITEM_FILE, item, OI_AMOUNT), 120);
