@@ -11,6 +11,7 @@
 #include "data/field.h"
 #include "data/record.h"
 #include "posting/charge_entry.h"
+#include "posting/entry_script.h"
 #include "posting/posting_support.h"
 #include "screen/editor.h"
 #include "screen/screen.h"
@@ -27,11 +28,7 @@ using posting_test::Station;
 
 constexpr const char* TODAY = "03.10.26";
 
-struct Action {
-    int16_t group;
-    int16_t result;
-    std::function<void(ChargeEntry&)> set;
-};
+using Action = posting_test::ScriptedAction<ChargeEntry>;
 
 std::deque<Action> g_script;
 std::vector<int16_t> g_asked;  // every group edited, in order
@@ -40,16 +37,7 @@ int16_t scripted_edit(ChargeEntry& entry, int16_t group, int16_t) {
     g_asked.push_back(group);
     // Each edit begins with a clear message line, as when the operator leaves a field.
     ut_scr_set_message_line(false);
-    if (g_script.empty()) return EDIT_BACK;  // the operator backs out all the way
-    Action action = g_script.front();
-    g_script.pop_front();
-    if (action.group != group) {
-        ADD_FAILURE() << "group " << group << " asked where the script has group " << action.group;
-        g_script.clear();
-        return EDIT_BACK;
-    }
-    if (action.set) action.set(entry);
-    return action.result;
+    return posting_test::play_next(g_script, entry, group);
 }
 
 void ignore(ChargeEntry&, int16_t, int16_t) {}

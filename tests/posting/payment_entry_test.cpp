@@ -9,6 +9,7 @@
 
 #include "data/field.h"
 #include "data/record.h"
+#include "posting/entry_script.h"
 #include "posting/payment_entry.h"
 #include "posting/receipt_support.h"
 #include "screen/editor.h"
@@ -24,26 +25,13 @@ using namespace posting_test;
 constexpr int32_t ABBOTT = 1;
 constexpr int32_t CORBIN = 3;  // 2 % within 10 days
 
-struct Action {
-    int16_t group;
-    int16_t result;
-    std::function<void(PaymentEntry&)> set;
-};
+using Action = ScriptedAction<PaymentEntry>;
 std::deque<Action> g_script;
 std::deque<bool> g_answers;  // to "ARE YOU SURE"
 
 int16_t scripted_edit(PaymentEntry& entry, int16_t group) {
     ut_scr_set_message_line(false);
-    if (g_script.empty()) return EDIT_BACK;
-    Action action = g_script.front();
-    g_script.pop_front();
-    if (action.group != group) {
-        ADD_FAILURE() << "group " << group << " asked where the script has group " << action.group;
-        g_script.clear();
-        return EDIT_BACK;
-    }
-    if (action.set) action.set(entry);
-    return action.result;
+    return play_next(g_script, entry, group);
 }
 void ignore(PaymentEntry&, int16_t, int16_t) {}
 void ignore_screen(int16_t) {}
