@@ -9,6 +9,7 @@
 #include "admin/installation_builder.h"
 #include "support/pty_harness.h"
 #include "support/scratch.h"
+#include "session_support.h"
 
 namespace {
 
@@ -47,15 +48,7 @@ protected:
             .directory = installation_});
         ASSERT_TRUE(session_->wait_for_text("ready"));
     }
-    void TearDown() override {
-        if (session_ && !session_->exited()) {
-            session_->type("q");
-            EXPECT_TRUE(session_->wait_exit());
-        }
-        if (session_) {
-            EXPECT_TRUE(session_->terminal_modes_restored());
-        }
-    }
+    void TearDown() override { form_test::finish_session(session_.get()); }
     std::string field(int row, int length) const { return session_->row_text(row).substr(12, length); }
 
     tmar_test::ScratchDirectory scratch_;

@@ -12,6 +12,7 @@
 #include "admin/installation_builder.h"
 #include "support/pty_harness.h"
 #include "support/scratch.h"
+#include "session_support.h"
 
 namespace {
 
@@ -93,15 +94,7 @@ protected:
             .directory = installation_});
         ASSERT_TRUE(session_->wait_for_text("ready"));
     }
-    void TearDown() override {
-        if (session_ && !session_->exited()) {
-            session_->type("q");
-            EXPECT_TRUE(session_->wait_exit());
-        }
-        if (session_) {
-            EXPECT_TRUE(session_->terminal_modes_restored());
-        }
-    }
+    void TearDown() override { form_test::finish_session(session_.get()); }
     // Chooses the destination: the answer to the question and what follows it.
     void choose(const std::string& answers) {
         session_->type("r");
