@@ -47,6 +47,15 @@ protected:
         session.type("4321\r");
     }
 
+    // A program turned away by files another station holds: its refusal read, Return, and
+    // the module menu again (`menu_line` on it).
+    static void turned_away(pty::PtySession& session, const char* refusal, const char* menu_line) {
+        ASSERT_TRUE(session.wait_for_text(refusal));
+        ASSERT_TRUE(session.wait_for_text("Please Enter RTN To Continue"));
+        session.type("\r");
+        ASSERT_TRUE(session.wait_for_text(menu_line));
+    }
+
     tmar_test::DemoInstallation demo_;
 };
 
@@ -78,15 +87,9 @@ TEST_F(PostBudgetsTerminal, TheDemoBudgetsArePostedAndTheUsedUpOnesClearedWhileO
     {
         pty::PtySession second(station(29));
         start_program_20(second);
-        ASSERT_TRUE(second.wait_for_text("File in use at another station: TMAR0101.DAT"));
-        ASSERT_TRUE(second.wait_for_text("Please Enter RTN To Continue"));
-        second.type("\r");
-        ASSERT_TRUE(second.wait_for_text("20  Post/Clear Budgets"));
+        ASSERT_NO_FATAL_FAILURE(turned_away(second, "File in use at another station: TMAR0101.DAT", "20  Post/Clear Budgets"));
         second.type("17\r");
-        ASSERT_TRUE(second.wait_for_text("in use at another station"));
-        ASSERT_TRUE(second.wait_for_text("Please Enter RTN To Continue"));
-        second.type("\r");
-        ASSERT_TRUE(second.wait_for_text("17  Post Charges"));
+        ASSERT_NO_FATAL_FAILURE(turned_away(second, "in use at another station", "17  Post Charges"));
         ASSERT_NO_FATAL_FAILURE(tmar_test::leave_module_menu(second));
     }
 
@@ -169,10 +172,7 @@ TEST_F(PostBudgetsTerminal, BudgetsWaitWhileAnotherStationPostsCharges) {
 
     pty::PtySession budgets(station(6));
     start_program_20(budgets);
-    ASSERT_TRUE(budgets.wait_for_text("in use at another station"));
-    ASSERT_TRUE(budgets.wait_for_text("Please Enter RTN To Continue"));
-    budgets.type("\r");
-    ASSERT_TRUE(budgets.wait_for_text("20  Post/Clear Budgets"));
+    ASSERT_NO_FATAL_FAILURE(turned_away(budgets, "in use at another station", "20  Post/Clear Budgets"));
 
     // Once program 17 has ended, program 20 gets its files.
     charges.type("Q\r");
