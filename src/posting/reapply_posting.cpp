@@ -80,7 +80,8 @@ int16_t give_to_target(ReapplyContext& context, int32_t* transaction) {
     const double moved = ar_get_double(IT_AMOUNT, transactions);
     int16_t result = ut_rec_access(SECTION_DATA, transaction, transactions, *transaction == 0 ? REC_ADD : REC_WRITE);
     if (result != 0) return result;
-    result = ar_lock_and_read(context.target, SECTION_DATA, items);
+    LockedRecord target(context.target, SECTION_DATA, items);
+    result = target.result();
     if (result != 0) return result;
     ChainList list;
     list.head = ar_get_long(OI_FIRST_TRANSACTION, items);
@@ -89,15 +90,12 @@ int16_t give_to_target(ReapplyContext& context, int32_t* transaction) {
     list.member = *transaction;
     list.handle = transactions;
     result = ar_chain_insert(list);
-    if (result != 0) {
-        ut_rec_unlock(context.target, items);
-        return result;
-    }
+    if (result != 0) return result;
     ut_fld_put(SECTION_DATA, OI_FIRST_TRANSACTION, &list.head, items);
     ut_fld_put(SECTION_DATA, OI_LAST_TRANSACTION, &list.tail, items);
     add_to(OI_AMOUNT, items, moved, context.amount_decimals);
     add_to(OI_BALANCE, items, moved, context.amount_decimals);
-    return ar_write_and_unlock(context.target, SECTION_DATA, items);
+    return target.write_and_release();
 }
 
 // Moves the credit of the context from the source to the target, whole transactions first.
@@ -125,7 +123,8 @@ int16_t move_credit(ReapplyContext& context) {
 
         // Out of the source: the whole transaction leaves its chain, or the split one keeps the
         // rest; the source's balance follows under its lock.
-        result = ar_lock_and_read(context.source, SECTION_DATA, items);
+        LockedRecord source(context.source, SECTION_DATA, items);
+        result = source.result();
         if (result != 0) return result;
         if (whole) {
             ChainList list;
@@ -145,12 +144,9 @@ int16_t move_credit(ReapplyContext& context) {
             int32_t record = transaction;
             result = ut_rec_access(SECTION_DATA, &record, transactions, REC_WRITE);
         }
-        if (result != 0) {
-            ut_rec_unlock(context.source, items);
-            return result;
-        }
+        if (result != 0) return result;
         add_to(OI_BALANCE, items, -moved, decimals);
-        result = ar_write_and_unlock(context.source, SECTION_DATA, items);
+        result = source.write_and_release();
         if (result == 0) result = read_record(transaction, transactions);
         if (result != 0) return result;
         const double secondary = ar_get_double(IT_SECONDARY_AMOUNT, transactions);

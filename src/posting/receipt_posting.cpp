@@ -101,7 +101,8 @@ int16_t add_and_link(const ReceiptContext& context, int32_t* item, int32_t after
 // adjusts the item's amounts before it is written.
 int16_t append_transaction(int16_t items, int16_t transactions, int32_t item, int32_t transaction,
                            const std::function<void()>& change = {}) {
-    int16_t result = ar_lock_and_read(item, SECTION_DATA, items);
+    LockedRecord locked(item, SECTION_DATA, items);
+    int16_t result = locked.result();
     if (result != 0) return result;
     ChainList list;
     list.head = ar_get_long(OI_FIRST_TRANSACTION, items);
@@ -110,14 +111,11 @@ int16_t append_transaction(int16_t items, int16_t transactions, int32_t item, in
     list.member = transaction;
     list.handle = transactions;
     result = ar_chain_insert(list);
-    if (result != 0) {
-        ut_rec_unlock(item, items);
-        return result;
-    }
+    if (result != 0) return result;
     ut_fld_put(SECTION_DATA, OI_FIRST_TRANSACTION, &list.head, items);
     ut_fld_put(SECTION_DATA, OI_LAST_TRANSACTION, &list.tail, items);
     if (change) change();
-    return ar_write_and_unlock(item, SECTION_DATA, items);
+    return locked.write_and_release();
 }
 
 void add_to(uint16_t field, int16_t handle, double amount, int16_t decimals) {
@@ -128,14 +126,14 @@ void add_to(uint16_t field, int16_t handle, double amount, int16_t decimals) {
 
 int16_t add_to_open_item_total(const ReceiptContext& context, double amount) {
     const int16_t items = context.files.open_item;
-    int16_t result = ar_lock_and_read(HEADER_RECORD, SECTION_CONTROL, items);
-    if (result != 0) return result;
+    LockedRecord header(HEADER_RECORD, SECTION_CONTROL, items);
+    if (header.result() != 0) return header.result();
     double total = 0;
     ut_fld_get(SECTION_CONTROL, OH_OPEN_ITEM_TOTAL, &total, items);
     total += amount;
     round_to(total, context.amount_decimals);
     ut_fld_put(SECTION_CONTROL, OH_OPEN_ITEM_TOTAL, &total, items);
-    return ar_write_and_unlock(HEADER_RECORD, SECTION_CONTROL, items);
+    return header.write_and_release();
 }
 
 }  // namespace
@@ -301,12 +299,12 @@ int16_t ar_add_credit_transaction(ReceiptContext& context, int mode) {
 int16_t ar_update_customer_after_receipt(ReceiptContext& context) {
     const int16_t customers = context.files.customer;
     const int32_t date = ar_get_long(OI_DATE, context.files.open_item);
-    const int16_t result = ar_take_record(context.customer, customers, context.customer_held);
-    if (result != 0) return result;
+    LockedRecord customer(context.customer, SECTION_DATA, customers, context.customer_held);
+    if (customer.result() != 0) return customer.result();
     ut_fld_put(SECTION_DATA, CU_LAST_ACTIVITY, &date, customers);
     if (!context.deposit_mode) add_to(CU_BALANCE, customers, -context.total, context.amount_decimals);
     context.balance = ar_get_double(CU_BALANCE, customers);
-    return ar_put_record(context.customer, customers, context.customer_held);
+    return customer.write_and_release();
 }
 
 int16_t ar_update_open_item_total(ReceiptContext& context) {

@@ -6,32 +6,24 @@
 #include "data/field.h"
 #include "data/record.h"
 
-int16_t ar_lock_and_read(int32_t record, int16_t section, int16_t handle) {
-    const int16_t locked = ut_rec_lock_wait(record, handle);
-    if (locked != 0) return ut_rec_error(locked, handle);
-    const int16_t read = ut_rec_access(section, &record, handle, REC_READ_WAIT);
-    if (read != 0) ut_rec_unlock(record, handle);
-    return read;
+LockedRecord::LockedRecord(int32_t record, int16_t section, int16_t handle, bool held)
+    : record_(record), section_(section), handle_(handle) {
+    if (!held) {
+        lock_.emplace(record, handle);
+        if (lock_->result() != 0) {
+            result_ = ut_rec_error(lock_->result(), handle);
+            return;
+        }
+    }
+    result_ = ut_rec_access(section, &record, handle, REC_READ_WAIT);
+    if (result_ != 0 && lock_) lock_->release();
 }
 
-int16_t ar_write_and_unlock(int32_t record, int16_t section, int16_t handle) {
-    const int16_t written = ut_rec_access(section, &record, handle, REC_WRITE);
-    ut_rec_unlock(record, handle);
+int16_t LockedRecord::write_and_release() {
+    int32_t record = record_;
+    const int16_t written = ut_rec_access(section_, &record, handle_, REC_WRITE);
+    if (lock_) lock_->release();
     return written;
-}
-
-int16_t ar_take_record(int32_t record, int16_t handle, bool held) {
-    if (!held) return ar_lock_and_read(record, SECTION_DATA, handle);
-    return ut_rec_access(SECTION_DATA, &record, handle, REC_READ_WAIT);
-}
-
-int16_t ar_put_record(int32_t record, int16_t handle, bool held) {
-    if (!held) return ar_write_and_unlock(record, SECTION_DATA, handle);
-    return ut_rec_access(SECTION_DATA, &record, handle, REC_WRITE);
-}
-
-void ar_release_record(int32_t record, int16_t handle, bool held) {
-    if (!held) ut_rec_unlock(record, handle);
 }
 
 int32_t ar_get_long(uint16_t field, int16_t handle) {
@@ -56,7 +48,8 @@ namespace {
 
 int16_t change_chain(const CustomerChain& chain, int32_t item, int32_t date, int32_t after, bool remove,
                      const std::function<void()>& also) {
-    int16_t result = ar_take_record(chain.customer, chain.customers, chain.held);
+    LockedRecord customer(chain.customer, SECTION_DATA, chain.customers, chain.held);
+    int16_t result = customer.result();
     if (result != 0) return result;
     ChainList list;
     list.head = ar_get_long(CU_FIRST_ITEM, chain.customers);
@@ -69,16 +62,13 @@ int16_t change_chain(const CustomerChain& chain, int32_t item, int32_t date, int
         list.position = after != 0 ? after : ar_chain_position_by_date(list, OI_DATE, date);
         result = list.position < 0 ? static_cast<int16_t>(-list.position) : ar_chain_insert(list, ChainVariant::LOCK_MEMBERS);
     }
-    if (result != 0) {
-        ar_release_record(chain.customer, chain.customers, chain.held);
-        return result;
-    }
+    if (result != 0) return result;
     // The chain walk read items into the open-item buffer; the customer buffer still holds the
     // customer read under its lock.
     if (also) also();
     ut_fld_put(SECTION_DATA, CU_FIRST_ITEM, &list.head, chain.customers);
     ut_fld_put(SECTION_DATA, CU_LAST_ITEM, &list.tail, chain.customers);
-    return ar_put_record(chain.customer, chain.customers, chain.held);
+    return customer.write_and_release();
 }
 
 }  // namespace

@@ -8,20 +8,34 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
+#include "data/record.h"
 #include "receivables/receivables.h"
 
-// Locks (waiting until granted) and reads the record; on a failed read the lock is released.
-// 0 or the error, reported where it arose.
-int16_t ar_lock_and_read(int32_t record, int16_t section, int16_t handle);
-// Writes the record read by ar_lock_and_read and releases it; the write's result.
-int16_t ar_write_and_unlock(int32_t record, int16_t section, int16_t handle);
+// A record locked (waiting until granted), read again, changed and written within one scope.
+// The lock is released once the record is written, at once when the read fails, and on every
+// other way out of the scope, so that no failure leaves the record locked for the other
+// stations. A record the station holds already (`held`) is read and written without being
+// locked or released: its lock belongs to a longer scope.
+class LockedRecord {
+public:
+    LockedRecord(int32_t record, int16_t section, int16_t handle, bool held = false);
+    LockedRecord(const LockedRecord&) = delete;
+    LockedRecord& operator=(const LockedRecord&) = delete;
 
-// The same for a record the station may hold already: `held` records are read again and
-// written without being locked or released.
-int16_t ar_take_record(int32_t record, int16_t handle, bool held);
-int16_t ar_put_record(int32_t record, int16_t handle, bool held);
-void ar_release_record(int32_t record, int16_t handle, bool held);
+    // 0 once read under the lock; else the lock's error, reported where it arose, or the read's.
+    int16_t result() const { return result_; }
+    // Writes the record read and releases it; the write's result.
+    int16_t write_and_release();
+
+private:
+    int32_t record_;
+    int16_t section_;
+    int16_t handle_;
+    std::optional<RecordLock> lock_;
+    int16_t result_ = 0;
+};
 
 int32_t ar_get_long(uint16_t field, int16_t handle);
 double ar_get_double(uint16_t field, int16_t handle);

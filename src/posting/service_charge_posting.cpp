@@ -37,7 +37,8 @@ int16_t add_item(ServiceChargeRun& run, int32_t customer, double charge, int32_t
     const int16_t customers = run.files.customer;
     const int16_t items = run.files.open_item;
     const auto posting = static_cast<int32_t>(run.selection.posting_date);
-    int16_t result = ar_lock_and_read(customer, SECTION_DATA, customers);
+    LockedRecord locked(customer, SECTION_DATA, customers);
+    int16_t result = locked.result();
     if (result != 0) return result;
     ChainList list;
     list.head = ar_get_long(CU_FIRST_ITEM, customers);
@@ -47,10 +48,7 @@ int16_t add_item(ServiceChargeRun& run, int32_t customer, double charge, int32_t
     int32_t after = 0;
     if (list.position > 0) after = ar_get_long(CHAIN_NEXT, items);
     if (list.position == 0) after = list.head;
-    if (list.position < 0) {
-        ut_rec_unlock(customer, customers);
-        return static_cast<int16_t>(-list.position);
-    }
+    if (list.position < 0) return static_cast<int16_t>(-list.position);
     const uint8_t kind = KIND_SERVICE_CHARGE;
     const int32_t zero = 0;
     ut_fld_clear_section(SECTION_DATA, items);
@@ -66,10 +64,7 @@ int16_t add_item(ServiceChargeRun& run, int32_t customer, double charge, int32_t
     ut_fld_put(SECTION_DATA, OI_AMOUNT, &charge, items);
     ut_fld_put(SECTION_DATA, OI_BALANCE, &charge, items);
     result = ar_chain_insert(list, ChainVariant::ADD_FIRST);
-    if (result != 0) {
-        ut_rec_unlock(customer, customers);
-        return result;
-    }
+    if (result != 0) return result;
     *item = list.member;
     if (list.head == list.member && list.tail == list.member && (after != 0 || list.position != 0)) {
         // The chain named the new record itself, a link left behind by a record freed since:
@@ -80,13 +75,10 @@ int16_t add_item(ServiceChargeRun& run, int32_t customer, double charge, int32_t
         ut_fld_put(SECTION_DATA, CHAIN_PREVIOUS, &zero, items);
         if (result == 0) result = ut_rec_access(SECTION_DATA, &record, items, REC_WRITE);
     }
-    if (result != 0) {
-        ut_rec_unlock(customer, customers);
-        return result;
-    }
+    if (result != 0) return result;
     ut_fld_put(SECTION_DATA, CU_FIRST_ITEM, &list.head, customers);
     ut_fld_put(SECTION_DATA, CU_LAST_ITEM, &list.tail, customers);
-    return ar_write_and_unlock(customer, SECTION_DATA, customers);
+    return locked.write_and_release();
 }
 
 // The item's one transaction, added and made the item's chain.
@@ -106,11 +98,11 @@ int16_t add_transaction(ServiceChargeRun& run, int32_t item, double charge) {
     int32_t transaction = 0;
     int16_t result = ut_rec_access(SECTION_DATA, &transaction, transactions, REC_ADD);
     if (result != 0) return result;
-    result = ar_lock_and_read(item, SECTION_DATA, items);
-    if (result != 0) return result;
+    LockedRecord locked(item, SECTION_DATA, items);
+    if (locked.result() != 0) return locked.result();
     ut_fld_put(SECTION_DATA, OI_FIRST_TRANSACTION, &transaction, items);
     ut_fld_put(SECTION_DATA, OI_LAST_TRANSACTION, &transaction, items);
-    return ar_write_and_unlock(item, SECTION_DATA, items);
+    return locked.write_and_release();
 }
 
 int16_t add_journal(ServiceChargeRun& run, int32_t customer, double charge) {
@@ -136,19 +128,19 @@ int16_t add_journal(ServiceChargeRun& run, int32_t customer, double charge) {
 
 int16_t add_to_open_item_total(ServiceChargeRun& run, double charge) {
     const int16_t items = run.files.open_item;
-    const int16_t result = ar_lock_and_read(HEADER_RECORD, SECTION_CONTROL, items);
-    if (result != 0) return result;
+    LockedRecord header(HEADER_RECORD, SECTION_CONTROL, items);
+    if (header.result() != 0) return header.result();
     ar_add_amount(SECTION_CONTROL, OH_OPEN_ITEM_TOTAL, items, ADD_AMOUNT, charge_amount(run, charge));
-    return ar_write_and_unlock(HEADER_RECORD, SECTION_CONTROL, items);
+    return header.write_and_release();
 }
 
 int16_t add_to_customer(ServiceChargeRun& run, int32_t customer, double charge) {
     const int16_t customers = run.files.customer;
-    const int16_t result = ar_lock_and_read(customer, SECTION_DATA, customers);
-    if (result != 0) return result;
+    LockedRecord locked(customer, SECTION_DATA, customers);
+    if (locked.result() != 0) return locked.result();
     for (uint16_t field : {CU_BALANCE, CU_OTHER_CHARGES, static_cast<uint16_t>(CU_OTHER_CHARGES + CU_PAIR_OFFSET), CU_SERVICE_THIS_YEAR})
         ar_add_amount(SECTION_DATA, field, customers, ADD_AMOUNT, charge_amount(run, charge));
-    return ar_write_and_unlock(customer, SECTION_DATA, customers);
+    return locked.write_and_release();
 }
 
 }  // namespace
