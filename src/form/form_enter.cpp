@@ -1,6 +1,7 @@
 // The form entry driver: one section's input fields, field by field, with the operator's
 // commands (";n" and "@n" skip n fields, ";" alone finishes the section), going back a field
 // or out of the section, help and look-up lists.
+#include <cstdio>
 #include <cstring>
 
 #include "form/form.h"
@@ -89,6 +90,21 @@ int16_t command_count(const char* text) {
     return static_cast<int16_t>(value);
 }
 
+// A section the program enters always has a field to enter; without one (a damaged format
+// file) entry would return at once and the program's step would ask again for ever, so the
+// program ends here instead, naming the file.
+void require_enterable_field(const uint8_t* first, int16_t section) {
+    for (const uint8_t* r = first; r != nullptr && is_field_of(r, section); r += SCREEN_RECORD_SIZE)
+        if (ut_form_enterable(r)) return;
+    char file[16];
+    ut_form_file_name(file, sizeof file);
+    char text[40];
+    std::snprintf(text, sizeof text, "%s section %d", file, section);
+    ut_msg_show(LOC_FORM_ENTER, MSG_NO_FIELD_TO_ENTER, text);
+    ut_msg_wait();
+    ut_prog_goto("P00");
+}
+
 }  // namespace
 
 int16_t ut_form_last(int16_t section) {
@@ -130,7 +146,7 @@ int16_t ut_form_enter(int16_t section_argument, int16_t occurrence, int16_t* pos
     const bool cut = section_argument < 0;
     const auto section = static_cast<int16_t>(cut ? -section_argument : section_argument);
     uint8_t* first = ut_form_occurrence(section, occurrence, &g_form_row_offset, &g_form_column_offset);
-    if (first == nullptr) return 0;
+    require_enterable_field(first, section);
     g_form_field = first;
     if (*position == -2) {
         ut_form_last(section);

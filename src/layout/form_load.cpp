@@ -68,10 +68,14 @@ void convert(const uint8_t* file_record, uint8_t* record, uint8_t*& next_slot) {
 
 }  // namespace
 
+void ut_form_file_name(char* name, int size) {
+    std::snprintf(name, static_cast<size_t>(size), "%.4sSCFM.DAT", g_program.application);
+}
+
 int16_t ut_form_load() {
     ut_layout_fill(g_screen_format);
     char file[16];
-    std::snprintf(file, sizeof file, "%.4sSCFM.DAT", g_program.application);
+    ut_form_file_name(file, sizeof file);
     char name[FILE_PATH_SIZE];
     ut_cfg_file_path(name, "AFILES", file);
     int16_t handle = -1;

@@ -55,6 +55,8 @@ uint8_t* ut_layout_records(const LayoutContext& context);
 
 // Loads the running program's screen format: 0, or the failure has been shown.
 int16_t ut_form_load();
+// The name of the running application's screen-format file as messages show it.
+void ut_form_file_name(char* name, int size);
 // The first in-memory screen record of that section and kind, or nullptr.
 uint8_t* ut_form_find(int16_t section, int16_t kind);
 // The first in-memory screen record of the section, or nullptr.

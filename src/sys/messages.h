@@ -21,6 +21,7 @@ constexpr int16_t MSG_SECTION_WITHOUT_FIELDS = 36;
 constexpr int16_t MSG_FILE_NOT_IN_DICTIONARY = 37;
 constexpr int16_t MSG_DICTIONARY_ENTRY = 39;
 constexpr int16_t MSG_NO_INPUT_FIELD = 42;
+constexpr int16_t MSG_NO_FIELD_TO_ENTER = 43;
 constexpr int16_t MSG_NO_SCREEN_FORMAT = 44;
 constexpr int16_t MSG_NO_VALUE_FIELD = 46;
 constexpr int16_t MSG_NO_LAYOUT_SECTION = 52;
