@@ -194,11 +194,7 @@ Figures run_sqlite(const Workload& w, const std::string& directory, const char* 
 
 // The medians of each figure over the repetitions; the call counts of the first.
 Figures medians(const std::vector<Figures>& runs) {
-    auto of = [&](double Figures::*member) {
-        std::vector<double> values;
-        for (const Figures& f : runs) values.push_back(f.*member);
-        return bench::median(values);
-    };
+    auto of = [&](double Figures::*member) { return bench::median_of(runs, member); };
     Figures m = runs.front();
     m.add = of(&Figures::add);
     m.exact = of(&Figures::exact);

@@ -258,11 +258,7 @@ Figures measure(Engine& engine, size_t n, const std::vector<uint32_t>& keys, boo
 }
 
 Figures medians(const std::vector<Figures>& runs) {
-    auto of = [&](double Figures::*member) {
-        std::vector<double> values;
-        for (const Figures& f : runs) values.push_back(f.*member);
-        return bench::median(values);
-    };
+    auto of = [&](double Figures::*member) { return bench::median_of(runs, member); };
     Figures m = runs.front();  // the call counts of the first, counted repetition
     m.add = of(&Figures::add);
     m.read = of(&Figures::read);

@@ -18,6 +18,13 @@ int repetitions();
 bool table_only();
 
 double median(std::vector<double> values);
+// The median of one figure of the repetitions.
+template <typename Figures>
+double median_of(const std::vector<Figures>& runs, double Figures::*member) {
+    std::vector<double> values;
+    for (const Figures& f : runs) values.push_back(f.*member);
+    return median(values);
+}
 
 // Runs each engine once per repetition, the engines interleaved and their order turned by
 // one each repetition, so that a slow spell of the machine does not fall on one engine.
