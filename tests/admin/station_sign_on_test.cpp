@@ -9,15 +9,13 @@
 #include <cstdio>
 #include <string>
 
-#include "support/pty_harness.h"
-#include "support/scratch.h"
+#include "support/demo_installation.h"
 
 namespace {
 
 using tmar_test::read_file;
 
 const std::string PRODUCT = TMAR_PRODUCT_DIR;
-const std::string TOOL = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin";
 
 // Stations 17, 18 and 19 are used by no other test: a station's start-up writes a test file
 // named by its number into the APROGS directory that every test shares.
@@ -27,25 +25,19 @@ constexpr int STATION_OUTSIDE = 19;
 
 class StationSignOn : public ::testing::Test {
 protected:
-    void SetUp() override {
-        installation_ = scratch_.file("ar");
-        ASSERT_EQ(std::system((TOOL + " build " + TMAR_SOURCE_DIR + "/install " + installation_ + " >/dev/null").c_str()), 0);
-    }
+    void SetUp() override { ASSERT_EQ(demo_.build(), ""); }
 
     pty::PtyOptions station(int number, const std::string& executable = "TMAR0202") const {
-        return {.arguments = {PRODUCT + "/" + executable},
-                .environment = {"APROGS=" + PRODUCT + "/", "TERMNO=" + std::to_string(number), "TMAR_TODAY=01/15/2027"},
-                .directory = installation_};
+        return demo_.station(number, "01/15/2027", {executable});
     }
 
     std::string stations() const {
-        const std::string out = scratch_.file("stations.txt");
-        EXPECT_EQ(std::system((TOOL + " stations " + installation_ + " >" + out + " 2>&1").c_str()), 0);
-        return read_file(out);
+        const tmar_test::ToolRun listed = demo_.run_tool("stations " + demo_.directory());
+        EXPECT_TRUE(listed.succeeded);
+        return listed.printed;
     }
 
-    tmar_test::ScratchDirectory scratch_;
-    std::string installation_;
+    tmar_test::DemoInstallation demo_;
 };
 
 TEST_F(StationSignOn, ASecondProcessOnASignedOnNumberIsRefusedUntilTheFirstDies) {
@@ -108,7 +100,7 @@ TEST_F(StationSignOn, FatalEndsAndRefusalsAreWrittenToTheErrorLog) {
     ASSERT_TRUE(first.wait_exit());
     EXPECT_EQ(first.exit_status(), 255);
 
-    const std::string log = read_file(installation_ + "/TMARERR.LOG");
+    const std::string log = read_file(demo_.file("TMARERR.LOG"));
     const size_t refusal = log.find("station 17 program  process ");
     ASSERT_NE(refusal, std::string::npos) << log;
     EXPECT_NE(log.find("Station 17 is already signed on", refusal), std::string::npos) << log;
