@@ -2,19 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 
 #include "admin/check.h"
 #include "admin/installation_builder.h"
-#include "data/dictionary.h"
 #include "data/field.h"
 #include "data/record.h"
 #include "host/program.h"
 #include "menu/message.h"
 #include "receivables/receivables.h"
 #include "support/record_fields.h"
-#include "sys/file_header.h"
 #include "sys/service.h"
 
 namespace customer_test {

@@ -7,7 +7,6 @@
 
 #include "admin/check.h"
 #include "admin/installation_builder.h"
-#include "data/dictionary.h"
 #include "data/field.h"
 #include "data/record.h"
 #include "host/program.h"
