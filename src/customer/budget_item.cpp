@@ -230,11 +230,14 @@ int16_t ar_budget_add_transaction(BudgetRun& run) {
 int16_t ar_budget_add_to_open_item_total(BudgetRun& run) {
     const int16_t items = run.files.open_item;
     int32_t header = HEADER_RECORD;
-    int16_t result = ut_rec_lock_wait(header, items);
-    if (result == 0) result = ut_rec_access(SECTION_CONTROL, &header, items, REC_READ_WAIT);
-    if (result == 0) result = ar_add_amount(SECTION_CONTROL, OH_OPEN_ITEM_TOTAL, items, ADD_AMOUNT, run.amounts);
-    if (result == 0) result = ut_rec_access(SECTION_CONTROL, &header, items, REC_WRITE);
-    ut_rec_unlock(header, items);
+    int16_t result = 0;
+    {
+        RecordLock lock(header, items);
+        result = lock.result();
+        if (result == 0) result = ut_rec_access(SECTION_CONTROL, &header, items, REC_READ_WAIT);
+        if (result == 0) result = ar_add_amount(SECTION_CONTROL, OH_OPEN_ITEM_TOTAL, items, ADD_AMOUNT, run.amounts);
+        if (result == 0) result = ut_rec_access(SECTION_CONTROL, &header, items, REC_WRITE);
+    }
     // Record 0 was read into the item's buffer: the item goes back into it.
     const int16_t reread = read(run.open_item, items);
     return result != 0 ? result : reread;

@@ -293,6 +293,8 @@ int16_t ar_quick_edit_select(const QuickEditLayout& layout, int32_t* customer) {
             ut_msg_show(LOC_NONE, blank ? MSG_CUSTOMER_NOT_FOUND : MSG_NO_SUCH_KEY);
             continue;
         }
+        // No scoped guard: the customer chosen stays held after the choice returns, while its
+        // values are edited, and the edit lets go of it once it is written or abandoned.
         const int16_t locked = ut_rec_lock(record, customers());
         if (locked != 0) {
             ut_msg_show(LOC_NONE, locked, "");  // the key just typed says which record

@@ -89,16 +89,13 @@ int16_t ar_quick_edit_write_layout(int16_t handle, int32_t record, const QuickEd
     }
     if (in_use) return ut_rec_access(SECTION_DATA, &record, handle, REC_WRITE);
     // A free record comes into use: the header counts it, under the lock of record 0.
-    int16_t result = ut_rec_lock_wait(HEADER_RECORD, handle);
-    if (result != 0) return ut_rec_error(result, handle);
+    RecordLock lock(HEADER_RECORD, handle);
+    if (lock.result() != 0) return ut_rec_error(lock.result(), handle);
     FileHeader header{};
-    result = ut_rec_read_header_held(&header, handle);
+    int16_t result = ut_rec_read_header_held(&header, handle);
     if (result == 0) result = ut_rec_access(SECTION_DATA, &record, handle, REC_WRITE);
-    if (result != 0) {
-        ut_rec_unlock(HEADER_RECORD, handle);
-        return result;
-    }
+    if (result != 0) return result;
     header.in_use += 1;
     if (record > header.highest_used) header.highest_used = record;
-    return ut_rec_write_header(&header, handle);
+    return ut_rec_write_header_held(&header, handle);
 }

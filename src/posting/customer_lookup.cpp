@@ -66,6 +66,8 @@ int16_t ar_select_customer(const CustomerLookup& lookup, const LookupScreen& scr
             ut_msg_show(LOC_CUSTOMER_LOOKUP, blank ? MSG_CUSTOMER_NOT_FOUND : MSG_NO_SUCH_KEY);
             continue;
         }
+        // No scoped guard: the customer found stays held after the look-up returns, through the
+        // whole document or payment, until the program lets go of it on leaving the customer.
         const int16_t locked = ut_rec_lock(record, customers);
         if (locked != 0) {
             ut_msg_show(LOC_CUSTOMER_LOCK, locked);
