@@ -3,6 +3,7 @@
 // once; the loop then asks for the next line on the next row.
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "base/number.h"
@@ -210,11 +211,10 @@ int16_t DocumentLoop::write_document_header() {
     ut_fld_get(SECTION_DATA, OI_DATE, &date, items);
     int16_t result = ar_move_open_item(p_, date);
     int32_t item = p_.open_item;
-    bool locked = false;
+    std::optional<RecordLock> lock;
     if (result == 0) {
-        const int16_t lock = ut_rec_lock_wait(item, items);
-        locked = lock == 0;
-        result = locked ? ut_rec_access(SECTION_DATA, &item, items, REC_READ_WAIT) : ut_rec_error(lock, items);
+        lock.emplace(item, items);
+        result = lock->result() == 0 ? ut_rec_access(SECTION_DATA, &item, items, REC_READ_WAIT) : ut_rec_error(lock->result(), items);
     }
     int32_t links[std::size(ITEM_LINK_FIELDS)] = {};
     double amounts[std::size(ITEM_AMOUNT_FIELDS)] = {};
@@ -228,7 +228,6 @@ int16_t DocumentLoop::write_document_header() {
         for (size_t f = 0; f < std::size(ITEM_AMOUNT_FIELDS); ++f) ut_fld_put(SECTION_DATA, ITEM_AMOUNT_FIELDS[f], &amounts[f], items);
         result = ut_rec_access(SECTION_DATA, &item, items, REC_WRITE);
     }
-    if (locked) ut_rec_unlock(item, items);
     return result;
 }
 

@@ -91,11 +91,12 @@ int16_t write_items(WorkFile& work, int16_t customers, int16_t items, int32_t cu
     ut_fld_get(SECTION_DATA, CU_FIRST_ITEM, &item, customers);
     // Record 0 is held while the header is read: a station adding a record holds it too, and
     // a read of a held record would fail rather than wait.
-    result = ut_rec_lock_wait(0, items);
-    if (result != 0) return ut_rec_error(result, items);
     FileHeader header{};
-    result = ut_rec_read_header(&header, items);
-    ut_rec_unlock(0, items);
+    {
+        RecordLock lock(0, items);
+        if (lock.result() != 0) return ut_rec_error(lock.result(), items);
+        result = ut_rec_read_header(&header, items);
+    }
     if (result != 0) return result;
     // A chain can hold no more members than the file has records: a longer walk is a loop.
     for (int32_t steps = 0; item > 0 && steps < header.capacity && work.failure == 0; ++steps) {
