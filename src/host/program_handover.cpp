@@ -35,9 +35,9 @@ int16_t ut_prog_exec(const char* name, const char* executable_number) {
     ut_prog_file_name(received, executable_number, file_name);
 
     ut_sys_release();
-    // The loader and the executable it starts find the terminal as it was before this one
-    // set it up, with the keys typed ahead still waiting; if both starts fail, the next
-    // console call sets it up again.
+    // The loader and the executable it starts find the terminal still raw, with the keys typed
+    // ahead waiting, and are told the modes to give back; if both starts fail, the next
+    // console call takes the terminal up again.
     tmar::console_restore_before_exec();
     // The loader is looked for in the current directory first, then in the programs directory.
     start_loader(LOADER_FILE_NAME, file_name, received);

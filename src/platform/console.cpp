@@ -47,6 +47,43 @@ constexpr char CLEAR_SCREEN[] = "\x1b[0m\x1b[H\x1b[2J";
 constexpr char SCREEN_LEFT_UP[] = "TMAR_SCREEN_UP";
 // Sent instead of the leave bytes before an exec.
 constexpr char HAND_OVER_SCREEN[] = "\x1b[0m";
+// Before an exec the terminal also stays in raw mode, so that Ctrl-\ and Ctrl-Z typed while
+// the next program starts stay keys (in the normal mode they would stop or kill the station).
+// The modes the terminal had before the first program of the station set it up travel in
+// this variable, in hexadecimal, to the program started, which restores them at its end; the
+// program that handed over restores them itself if the exec fails and it ends.
+constexpr char HANDED_MODES[] = "TMAR_TERMINAL_MODES";
+
+std::string modes_text(const termios& modes) {
+    static const char DIGITS[] = "0123456789ABCDEF";
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&modes);
+    std::string text;
+    for (size_t i = 0; i < sizeof modes; ++i) {
+        text += DIGITS[bytes[i] >> 4];
+        text += DIGITS[bytes[i] & 0x0F];
+    }
+    return text;
+}
+
+// The modes handed over by the program that started this one; false when there are none or
+// the text is not what modes_text() writes (then the modes found are the ones to restore).
+bool handed_modes(termios& modes) {
+    const char* text = std::getenv(HANDED_MODES);
+    if (text == nullptr || std::strlen(text) != 2 * sizeof modes) return false;
+    unsigned char bytes[sizeof modes];
+    for (size_t i = 0; i < sizeof modes; ++i) {
+        unsigned value = 0;
+        for (int half = 0; half < 2; ++half) {
+            const char c = text[2 * i + half];
+            const char* digit = std::strchr("0123456789ABCDEF", c);
+            if (c == '\0' || digit == nullptr) return false;
+            value = value * 16 + static_cast<unsigned>(digit - "0123456789ABCDEF");
+        }
+        bytes[i] = static_cast<unsigned char>(value);
+    }
+    std::memcpy(&modes, bytes, sizeof modes);
+    return true;
+}
 
 struct Session {
     bool open = false;
@@ -242,6 +279,9 @@ void open_session() {
         s.own_fd = false;
     }
     s.terminal = tcgetattr(s.in_fd, &s.saved) == 0;
+    // Handed over in raw mode: the modes to give back are those the first program found.
+    if (s.terminal) handed_modes(s.saved);
+    unsetenv(HANDED_MODES);  // said once: a hand-over from here says it anew
     if (s.terminal) {
         publish_for_signals();
         const termios raw = raw_modes(s.saved);
@@ -466,10 +506,10 @@ void console_ring_bell() {
 
 namespace {
 
-// The one way the session ends outside a signal handler. `when` is how tcsetattr treats the
-// keys typed but not read: TCSAFLUSH throws them away, TCSADRAIN leaves them for whoever
-// reads the terminal next. A hand-over to another program leaves the PC screen up.
-void end_session(int when, bool hand_over) {
+// The one way the session ends outside a signal handler. A hand-over to another program
+// leaves the PC screen up and the terminal raw, with the keys typed ahead still waiting for
+// it; otherwise the keys typed but not read are thrown away with the modes put back.
+void end_session(bool hand_over) {
     Session& s = g_session;
     if (!s.open) return;
     flush_output();
@@ -479,11 +519,12 @@ void end_session(int when, bool hand_over) {
             if (hand_over) {
                 send(HAND_OVER_SCREEN);
                 setenv(SCREEN_LEFT_UP, "1", 1);  // still up if the exec fails: said again
+                setenv(HANDED_MODES, modes_text(s.saved).c_str(), 1);
             } else {
                 send(LEAVE_SCREEN);
                 unsetenv(SCREEN_LEFT_UP);
+                tcsetattr(s.in_fd, TCSAFLUSH, &s.saved);
             }
-            tcsetattr(s.in_fd, when, &s.saved);
         }
         if (s.own_fd) close(s.in_fd);
     }
@@ -498,14 +539,17 @@ void end_session(int when, bool hand_over) {
 }  // namespace
 
 void console_restore() {
+    // A failed exec after a hand-over left the terminal raw with no session open: the session
+    // is opened again from the handed modes so that it ends the ordinary way.
+    if (!g_session.open && g_script == nullptr && std::getenv(HANDED_MODES) != nullptr) open_session();
     // Keys typed ahead must not reach the shell, or whatever runs next, as commands.
-    end_session(TCSAFLUSH, false);
+    end_session(false);
 }
 
 void console_restore_before_exec() {
     // The program started next is this system too: what the operator typed ahead is for it,
     // as DOS keeps the keyboard buffer across a program start.
-    end_session(TCSADRAIN, true);
+    end_session(true);
 }
 
 void console_restore_from_signal() {

@@ -7,16 +7,18 @@
 // on every way out:
 //   - orderly end and fatal stop: console_restore() (also registered with atexit);
 //   - a caught signal: console_restore_from_signal(), safe inside a signal handler;
-//   - before the exec of another executable: console_restore_before_exec(); the new program
-//     sets the terminal up again, and so does this one at its next console call if the exec
-//     failed. The PC screen stays up meanwhile (no flash of the shell's screen between two
-//     programs of this system); the program started leaves it at its end;
+//   - before the exec of another executable: console_restore_before_exec(); the terminal
+//     stays raw (Ctrl-\ and Ctrl-Z typed meanwhile stay keys) and the modes it was found in
+//     go with the exec, so the program started, or this one if the exec failed, gives them
+//     back at its end (a loader that cannot start the next program: console_restore()). The
+//     PC screen stays up meanwhile (no flash of the shell's screen between two programs of
+//     this system); the program started leaves it at its end;
 //   - a stop sent from outside (SIGTSTP): the console restores the terminal itself before the
 //     process stops, and sets it up again, drawing the PC screen anew, when it continues.
 // Both kinds draw on the terminal's alternate screen, so the user's own screen comes back.
 // Restoring sends what is still buffered (or renders the PC screen a last time), leaves the
-// alternate screen, puts the terminal modes back as they were found and (except before an exec)
-// drains keys typed but not read, so they do not reach the shell.
+// alternate screen and (except before an exec) puts the terminal modes back as they were found
+// and drains keys typed but not read, so they do not reach the shell.
 //
 // Without any terminal (a test run with no tty) the console uses standard input and output
 // as they are.
@@ -71,11 +73,11 @@ void console_flush();
 void console_ring_bell();
 
 // Orderly end and fatal stop: see the top of this file. Does nothing when the terminal is not
-// set up. The next console call sets it up again.
+// set up, unless a hand-over left it raw. The next console call sets it up again.
 void console_restore();
 
-// The same before the exec of another executable of this system, except that the keys typed
-// ahead stay in the terminal for the program started (keys already read are lost).
+// Before the exec of another executable of this system: the terminal stays raw with the keys
+// typed ahead in it for the program started (keys already read are lost).
 void console_restore_before_exec();
 
 // The same from a signal handler: only write() of a byte string prepared beforehand,

@@ -3,10 +3,12 @@
 // executable file name is a DOS name ("TMAR0302.EXE", possibly with a directory prefix);
 // the platform finds its host file. A name without a directory that is not in the current
 // directory is looked for in the programs' directory, APROGS, as the host looks for the loader.
+// The terminal comes to it raw from the station and goes on raw to the executable started.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/dos_process.h"
 #include "platform/settings.h"
@@ -27,7 +29,9 @@ int main(int argc, char** argv) {
         dos::start_program(in_programs.c_str(), arguments);
     }
 
-    // Only a failed start comes back here.
+    // Only a failed start comes back here. The station handed the terminal over raw: the
+    // shell gets it back as it was before the line below is shown.
+    tmar::console_restore();
     if (dos::g_errno == dos::E_NOENT)
         std::fprintf(stderr, "TMARQC: cannot start %s: no such executable\n", executable);
     else if (dos::g_errno == dos::E_NOMEM)

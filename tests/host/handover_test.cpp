@@ -62,17 +62,17 @@ TEST_F(HandOver, ProgramsOfOtherExecutablesGoThroughTheLoader) {
 }
 
 TEST_F(HandOver, ProgramOfThisApplicationWithoutRowFailsWithCodeOne) {
-    // The stand-in also records whether the terminal came to it with line editing and echo on,
-    // as it was before the key wait put it in raw mode.
+    // The stand-in also records that the terminal came to it still raw (no line editing, no
+    // echo, no signal keys), so a Ctrl-\\ typed while it starts is a key, not SIGQUIT.
     write_file(directory_ + "/TMARQC.EXE",
                "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record_ + "'\n"
-               "stty -a | tr ' ' '\\n' | grep -x -e '-\\?icanon' -e '-\\?echo' >> '" + record_ + "'\n",
+               "stty -a | tr ' ' '\\n' | grep -x -e '-\\?icanon' -e '-\\?echo' -e '-\\?isig' >> '" + record_ + "'\n",
                true);
     TerminalRun result = run("TMAR0202", {"TMAR4002.OVR"}, {{"Touch any key to continue:", "x"}});
     EXPECT_NE(result.output.find("Error in loading overlay -TMAR4002.OVR, code: x'0001' errno:"), std::string::npos)
         << result.output;
     // After the key the host goes to the product menu: no program had named an application.
-    EXPECT_EQ(read_file(record_), "TMARQ.EXE\nTMARQ.OVR\nicanon\necho\n");
+    EXPECT_EQ(read_file(record_), "TMARQ.EXE\nTMARQ.OVR\n-isig\n-icanon\n-echo\n");
     EXPECT_EQ(result.exit_status, 0);
 }
 
