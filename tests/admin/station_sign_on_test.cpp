@@ -17,8 +17,7 @@ using tmar_test::read_file;
 
 const std::string PRODUCT = TMAR_PRODUCT_DIR;
 
-// Stations 17, 18 and 19 are used by no other test: a station's start-up writes a test file
-// named by its number into the APROGS directory that every test shares.
+// Two stations of the demo, and a third for a start outside any installation.
 constexpr int STATION = 17;
 constexpr int OTHER_STATION = 18;
 constexpr int STATION_OUTSIDE = 19;

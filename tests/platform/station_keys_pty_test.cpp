@@ -13,9 +13,8 @@
 namespace {
 
 
-// A station's start-up writes a test file named by its number into the APROGS directory,
-// which every test shares, so each test that may run at once has a station of its own:
-// 4, 7, 8, 11 (PC CONSOLE) and 17, 18, 19, 28 (ANSI TERMINAL) are used by no other test.
+// Each test takes a station of the kind: 4, 7, 8, 11 (PC CONSOLE) and 17, 18, 19, 28 (ANSI
+// TERMINAL) in the demo's station set-up.
 struct Kind {
     const char* name;
     int stations[4];

@@ -20,9 +20,7 @@ class PostChargesTerminal : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(demo_.build(), ""); }
 
-    // Stations 26 and 27 are used by no other test: a station's start-up writes a test file
-    // named by its number into the APROGS directory, which every test shares, so tests that
-    // may run at once each take a station of their own.
+    // Station 27 (an ANSI TERMINAL of the demo) unless a test names another.
     pty::PtyOptions station(int number = 27) const { return demo_.station(number, "01/15/2027"); }
 
     tmar_test::DemoInstallation demo_;

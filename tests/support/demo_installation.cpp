@@ -5,7 +5,21 @@
 
 namespace tmar_test {
 
-DemoInstallation::DemoInstallation() : directory_(scratch_.file("ar")) {}
+namespace {
+
+const char* const PRODUCT_EXECUTABLES[] = {"TMAR0202", "TMAR0302", "TMARQC", "TMARQ", "TMAR0002", "UTIL0002"};
+
+}  // namespace
+
+// The installation's stations get a programs' directory of their own (links to the product's
+// executables): a station's start-up writes and deletes a test file named by its number in
+// that directory, and two tests starting the same station number at once in one shared
+// directory could meet on it.
+DemoInstallation::DemoInstallation() : directory_(scratch_.file("ar")), programs_(scratch_.file("programs/")) {
+    std::filesystem::create_directories(programs_);
+    for (const char* executable : PRODUCT_EXECUTABLES)
+        std::filesystem::create_symlink(std::string(TMAR_PRODUCT_DIR) + "/" + executable, programs_ + executable);
+}
 
 std::string DemoInstallation::build(const std::string& options) {
     std::filesystem::remove_all(directory_);
@@ -28,11 +42,10 @@ std::string DemoInstallation::tool_failure(const std::string& arguments) const {
 
 pty::PtyOptions DemoInstallation::station(int number, const std::string& today,
                                           const std::vector<std::string>& program) const {
-    const std::string product = TMAR_PRODUCT_DIR;
     std::vector<std::string> arguments = program;
-    arguments[0] = product + "/" + arguments[0];
+    arguments[0] = programs_ + arguments[0];
     return {.arguments = arguments,
-            .environment = {"APROGS=" + product + "/", "TERMNO=" + std::to_string(number), "TMAR_TODAY=" + today},
+            .environment = {"APROGS=" + programs_, "TERMNO=" + std::to_string(number), "TMAR_TODAY=" + today},
             .directory = directory_};
 }
 

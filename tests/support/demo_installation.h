@@ -10,8 +10,8 @@
 //   tmar_test::leave_module_menu(session);
 //   EXPECT_EQ(demo.check(), "");
 //
-// A station's start-up writes a test file named by its number into the product's directory,
-// which every test shares: tests that may run at once must never use the same station number.
+// Each installation's stations run the product's executables from a programs' directory of its
+// own, so tests that run at once may use the same station numbers.
 #pragma once
 
 #include <string>
@@ -54,6 +54,7 @@ public:
 private:
     ScratchDirectory scratch_;
     std::string directory_;
+    std::string programs_;  // APROGS of the stations, with its trailing "/"
 };
 
 // Waits for a program's line of the module menu ("21  Quick Edit Values") and types the
