@@ -26,6 +26,13 @@ void put_double(Station& station, uint8_t file, int32_t record, uint16_t field, 
     ASSERT_EQ(ut_rec_access(section, &record, handle, REC_WRITE), 0);
 }
 
+void put_long(Station& station, uint8_t file, int32_t record, uint16_t field, int32_t value) {
+    const int16_t handle = station.handle(file);
+    ASSERT_EQ(ut_rec_access(SECTION_DATA, &record, handle, REC_READ_WAIT), 0);
+    ASSERT_EQ(ut_fld_put(SECTION_DATA, field, &value, handle), 0);
+    ASSERT_EQ(ut_rec_access(SECTION_DATA, &record, handle, REC_WRITE), 0);
+}
+
 struct Damage {
     const char* name;
     std::function<void(Station&)> make;
@@ -85,6 +92,68 @@ TEST(Repair, EachKindOfDamageIsMendedAndPrinted) {
         std::string log = tmar_test::read_file(company.file("TMARREPR.LOG"));
         for (const std::string& line : damage.repaired) EXPECT_NE(log.find(line + "\n"), std::string::npos) << line;
         // A second repair finds nothing left.
+        EXPECT_EQ(admin::repair_installation(company.folder()), std::vector<std::string>{});
+    }
+}
+
+struct ChainDamage {
+    const char* name;
+    std::function<void(Station&)> make;
+    std::vector<std::string> repaired;
+    std::vector<std::string> dumped;  // the dump's lines that must be there
+};
+
+TEST(Repair, ChainsAreRelinkedFromTheOwnerFieldsInDateOrder) {
+    // Customer 1's items: 1 dated 03.10, 2 dated 03.12, 3 dated 03.11 (posted last, linked
+    // between them): the chain is 1, 3, 2; each item has one transaction, of its number.
+    const std::vector<ChainDamage> damages = {
+        {"an item added but not linked (its neighbours' links not yet written)",
+         [](Station& s) {
+             put_long(s, OPEN_ITEM_FILE, 1, CHAIN_NEXT, 2);
+             put_long(s, OPEN_ITEM_FILE, 2, CHAIN_PREVIOUS, 1);
+         },
+         {"TMAR0106.DAT record 1: next 2 -> 3", "TMAR0106.DAT record 2: previous 1 -> 3"},
+         {"# TMAR0106.DAT before the repair", "record 1", "record 2"}},
+        {"a chain cut in the middle (a next link to an item whose own links are not written)",
+         [](Station& s) {
+             put_long(s, OPEN_ITEM_FILE, 3, CHAIN_NEXT, 0);
+             put_long(s, OPEN_ITEM_FILE, 3, CHAIN_PREVIOUS, 0);
+         },
+         {"TMAR0106.DAT record 3: next 0 -> 2", "TMAR0106.DAT record 3: previous 0 -> 1"},
+         {"# TMAR0106.DAT before the repair", "record 3"}},
+        {"a wrong tail", [](Station& s) { put_long(s, CUSTOMER_FILE, 1, CU_LAST_ITEM, 3); },
+         {"TMAR0101.DAT record 1: last item 3 -> 2"},
+         {"# TMAR0101.DAT before the repair", "record 1"}},
+        {"an item that lost its transaction chain",
+         [](Station& s) {
+             put_long(s, OPEN_ITEM_FILE, 3, OI_FIRST_TRANSACTION, 0);
+             put_long(s, OPEN_ITEM_FILE, 3, OI_LAST_TRANSACTION, 0);
+         },
+         {"TMAR0106.DAT record 3: first transaction 0 -> 3", "TMAR0106.DAT record 3: last transaction 0 -> 3"},
+         {"# TMAR0106.DAT before the repair", "record 3"}},
+    };
+    for (const ChainDamage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        PostingCompany company;
+        {
+            Station station(company.folder());
+            for (const auto& [reference, date] : {std::pair{"R1", "03.10.26"}, {"R2", "03.12.26"}, {"R3", "03.11.26"}}) {
+                station.start_document(1, reference, date);
+                ASSERT_EQ(station.post(InvoiceLine{LINE_MERCHANDISE, 10}), 0);
+                ASSERT_EQ(ar_flush_tax_slots(station.context), 0);
+            }
+        }
+        ASSERT_EQ(company.check(), std::vector<std::string>{});
+        {
+            Station station(company.folder());
+            damage.make(station);
+        }
+        EXPECT_FALSE(company.check().empty());
+        EXPECT_EQ(admin::repair_installation(company.folder()), damage.repaired);
+        EXPECT_EQ(company.check(), std::vector<std::string>{});
+        // The records changed, as they stood before, are in the dump.
+        const std::string dump = tmar_test::read_file(company.file("TMARREPR.DMP"));
+        for (const std::string& line : damage.dumped) EXPECT_NE(dump.find(line + "\n"), std::string::npos) << line << "\n" << dump;
         EXPECT_EQ(admin::repair_installation(company.folder()), std::vector<std::string>{});
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <set>
 
 #include "admin/data_source.h"
 #include "admin/dictionary_file.h"
@@ -128,7 +129,8 @@ RecordSource read_values(const SectionSource& section, int32_t number, int16_t h
     return record;
 }
 
-std::string dump_data(const FileSource& file, int16_t handle) {
+// The file's control record and its records in use; with `only`, just those of them it names.
+std::string dump_data(const FileSource& file, int16_t handle, const std::set<int32_t>* only = nullptr) {
     DataSource data;
     int32_t control = 0;
     if (const SectionSource* header = file.section(SECTION_CONTROL)) {
@@ -139,6 +141,7 @@ std::string dump_data(const FileSource& file, int16_t handle) {
     if (ut_rec_read_header(&counts, handle) != 0) throw SourceError(file.name + ": its header cannot be read");
     const SectionSource* records = file.section(SECTION_DATA);
     for (int32_t r = 1; records && r <= counts.highest_used; ++r) {
+        if (only != nullptr && only->count(r) == 0) continue;
         if (ut_rec_is_deleted(r, handle) != SR_RECORD_IN_USE) continue;
         int32_t number = r;
         if (ut_rec_access(SECTION_DATA, &number, handle, REC_READ_WAIT) != 0)
@@ -174,6 +177,10 @@ std::string dump_index(const FileSource& index, int16_t handle) {
 }
 
 }  // namespace
+
+std::string dump_records(const FileSource& file, int16_t handle, const std::set<int32_t>& records) {
+    return dump_data(file, handle, &records);
+}
 
 std::string dump_company_file(const std::string& path, const CompanyFileName& name) {
     fs::path file_path = fs::absolute(path);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,10 @@ private:
     std::vector<int16_t> handles_;
     std::vector<FileRequest> requests_;
 };
+
+// The text of a data file's control record and of those of `records` in use, in the form of
+// the dump of the whole file.
+std::string dump_records(const FileSource& file, int16_t handle, const std::set<int32_t>& records);
 
 // The text of a data file (through its dictionary) or of a key index file (its keys in order).
 std::string dump_company_file(const std::string& path, const CompanyFileName& name);

@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
+#include <set>
 
 #include "admin/check.h"
+#include "admin/repair_chains.h"
 #include "admin/company_files.h"
 #include "admin/source_reader.h"
 #include "admin/verify_data.h"
@@ -22,12 +23,6 @@ namespace admin {
 namespace fs = std::filesystem;
 
 namespace {
-
-// One change: what it says, and how it is made once the log holds it.
-struct Change {
-    std::string line;
-    std::function<void()> make;
-};
 
 std::string amount_text(double value) {
     char text[40];
@@ -44,23 +39,18 @@ double read_double(int16_t handle, int32_t record, uint16_t field) {
     return value;
 }
 
-int32_t read_long(int16_t handle, int32_t record, uint16_t field) {
-    int32_t value = 0;
-    if (ut_rec_access(SECTION_DATA, &record, handle, REC_READ_WAIT) == 0) ut_fld_get(SECTION_DATA, field, &value, handle);
-    return value;
-}
-
 uint8_t read_byte(int16_t handle, int32_t record, uint16_t field) {
     uint8_t value = 0;
     if (ut_rec_access(SECTION_DATA, &record, handle, REC_READ_WAIT) == 0) ut_fld_get(SECTION_DATA, field, &value, handle);
     return value;
 }
 
-Change amount_change(const std::string& file, int16_t handle, int32_t record, uint16_t field, const char* what,
-                     double old_value, double new_value) {
-    const std::string line = file + " record " + std::to_string(record) + ": " + what + " " + amount_text(old_value) +
-                             " -> " + amount_text(new_value);
-    return {line, [=] {
+Change amount_change(const RepairFile& file, int32_t record, uint16_t field, const char* what, double old_value,
+                     double new_value) {
+    const std::string line = file.name + " record " + std::to_string(record) + ": " + what + " " +
+                             amount_text(old_value) + " -> " + amount_text(new_value);
+    const int16_t handle = file.handle;
+    return {line, file.number, record, [=] {
                 const int16_t section = record == 0 ? SECTION_CONTROL : SECTION_DATA;
                 int32_t number = record;
                 if (ut_rec_access(section, &number, handle, REC_READ_WAIT) != 0) return;
@@ -69,8 +59,8 @@ Change amount_change(const std::string& file, int16_t handle, int32_t record, ui
             }};
 }
 
-void header_changes(const std::string& file, const std::string& path, int16_t handle, int32_t record_length,
-                    std::vector<Change>& changes) {
+void header_changes(const std::string& file, uint8_t number, const std::string& path, int16_t handle,
+                    int32_t record_length, std::vector<Change>& changes) {
     const data_files::DataFileCheck found = data_files::verify_data_file(path, record_length);
     FileHeader header{};
     if (!found.readable || ut_rec_read_header(&header, handle) != 0) return;
@@ -78,7 +68,7 @@ void header_changes(const std::string& file, const std::string& path, int16_t ha
     const std::string line = file + " record 0: records in use " + std::to_string(header.in_use) + " -> " +
                              std::to_string(found.records_in_use) + ", highest in use " +
                              std::to_string(header.highest_used) + " -> " + std::to_string(found.highest_in_use);
-    changes.push_back({line, [=] {
+    changes.push_back({line, number, 0, [=] {
                            FileHeader counted{};
                            if (ut_rec_lock_wait(0, handle) != 0) return;
                            if (ut_rec_read_header_held(&counted, handle) != 0) {
@@ -91,15 +81,24 @@ void header_changes(const std::string& file, const std::string& path, int16_t ha
                        }});
 }
 
+// The chains first: the balances follow the items and transactions, not the links.
 void book_changes(const std::string& application, const std::string& code, const CompanyFiles& files,
                   const std::map<uint8_t, std::vector<int32_t>>& in_use, std::vector<Change>& changes) {
-    const int16_t customers = files.handle(CUSTOMER_FILE);
-    const int16_t items = files.handle(OPEN_ITEM_FILE);
-    const int16_t transactions = files.handle(ITEM_TRANSACTION_FILE);
+    const auto repair_file = [&](uint8_t number) {
+        return RepairFile{company_file_name(application, code, number), number, files.handle(number), &in_use.at(number)};
+    };
+    const RepairFile customer_file = repair_file(CUSTOMER_FILE);
+    const RepairFile item_file = repair_file(OPEN_ITEM_FILE);
+    const RepairFile transaction_file = repair_file(ITEM_TRANSACTION_FILE);
+    const int16_t customers = customer_file.handle;
+    const int16_t items = item_file.handle;
+    const int16_t transactions = transaction_file.handle;
     if (customers < 0 || items < 0 || transactions < 0) return;
-    const std::string item_file = company_file_name(application, code, OPEN_ITEM_FILE);
-    const std::string customer_file = company_file_name(application, code, CUSTOMER_FILE);
-
+    chain_changes(customer_file, item_file,
+                  {CU_FIRST_ITEM, CU_LAST_ITEM, "first item", "last item", OI_CUSTOMER, OI_DATE}, changes);
+    chain_changes(item_file, transaction_file,
+                  {OI_FIRST_TRANSACTION, OI_LAST_TRANSACTION, "first transaction", "last transaction", IT_OPEN_ITEM, 0},
+                  changes);
     std::map<int32_t, double> item_sums;
     for (int32_t t : in_use.at(ITEM_TRANSACTION_FILE))
         item_sums[read_long(transactions, t, IT_OPEN_ITEM)] += read_double(transactions, t, IT_AMOUNT);
@@ -107,7 +106,7 @@ void book_changes(const std::string& application, const std::string& code, const
     for (int32_t i : in_use.at(OPEN_ITEM_FILE)) {
         const double balance = read_double(items, i, OI_BALANCE);
         if (!same_amount(balance, item_sums[i]))
-            changes.push_back(amount_change(item_file, items, i, OI_BALANCE, "balance", balance, item_sums[i]));
+            changes.push_back(amount_change(item_file, i, OI_BALANCE, "balance", balance, item_sums[i]));
         const uint8_t kind = read_byte(items, i, OI_KIND);
         const int32_t customer = read_long(items, i, OI_CUSTOMER);
         if (is_debit_kind(kind)) customer_sums[customer] += item_sums[i];
@@ -118,11 +117,11 @@ void book_changes(const std::string& application, const std::string& code, const
         const double balance = read_double(customers, c, CU_BALANCE);
         total += customer_sums[c];
         if (!same_amount(balance, customer_sums[c]))
-            changes.push_back(amount_change(customer_file, customers, c, CU_BALANCE, "balance", balance, customer_sums[c]));
+            changes.push_back(amount_change(customer_file, c, CU_BALANCE, "balance", balance, customer_sums[c]));
     }
     const double open_item_total = read_double(items, 0, OH_OPEN_ITEM_TOTAL);
     if (!same_amount(open_item_total, total))
-        changes.push_back(amount_change(item_file, items, 0, OH_OPEN_ITEM_TOTAL, "open-item total", open_item_total, total));
+        changes.push_back(amount_change(item_file, 0, OH_OPEN_ITEM_TOTAL, "open-item total", open_item_total, total));
 }
 
 void repair_company(const std::string& folder, const std::string& application, const std::string& code,
@@ -143,13 +142,25 @@ void repair_company(const std::string& folder, const std::string& application, c
     for (const FileSource& file : dictionary.files) {
         if (file.is_index() || !in_use.count(file.number)) continue;
         const std::string name = company_file_name(application, code, file.number);
-        header_changes(name, (root / name).string(), files.handle(file.number), file.record_length, changes);
+        header_changes(name, file.number, (root / name).string(), files.handle(file.number), file.record_length,
+                       changes);
     }
     if (application == "TMAR" && in_use.count(CUSTOMER_FILE) && in_use.count(OPEN_ITEM_FILE) &&
         in_use.count(ITEM_TRANSACTION_FILE))
         book_changes(application, code, files, in_use, changes);
     if (changes.empty()) return;
-    // What is replaced is on file before anything is changed.
+    // What is replaced is on file before anything is changed: the changes in the log, the
+    // records they change as they stand in the dump, in the form tmar-admin build reads.
+    std::map<uint8_t, std::set<int32_t>> changed;
+    for (const Change& change : changes) changed[change.file].insert(change.record);
+    std::ofstream dump(root / "TMARREPR.DMP", std::ios::app);
+    for (const auto& [number, records] : changed) {
+        const FileSource* file = dictionary.file(number);
+        dump << "# " << company_file_name(application, code, number) << " before the repair\n"
+             << dump_records(*file, files.handle(number), records);
+    }
+    dump.close();
+    if (!dump) throw SourceError(folder + ": TMARREPR.DMP cannot be written; nothing was changed");
     std::ofstream log(root / "TMARREPR.LOG", std::ios::app);
     for (const Change& change : changes) log << change.line << "\n";
     log.close();
