@@ -45,6 +45,14 @@ bool station_undefined() {
     return text == UNDEFINED_TERMINAL || text.find_first_not_of(' ') == std::string_view::npos;
 }
 
+// Whether the file ends inside the record rather than before it: its first byte is there.
+// A file that ends before the record only lacks the stations not yet set up.
+bool record_cut_short(int32_t record_number, int16_t handle) {
+    uint8_t first = 0;
+    return ut_service(SVC_SEEK, {.handle = handle, .offset = record_number * STATION_RECORD_SIZE}) == SR_OK &&
+           ut_service(SVC_READ, {.buffer = &first, .record = -1, .length = 1, .handle = handle}) == SR_OK;
+}
+
 }  // namespace
 
 int16_t ut_file_load_station() {
@@ -62,6 +70,14 @@ int16_t ut_file_load_station() {
     }
     int32_t record_number = ut_service(SVC_STATION, {}) + 1;
     int16_t result = ut_service(SVC_READ, {.buffer = g_station_record, .record = record_number, .length = STATION_RECORD_SIZE, .handle = handle});
+    if (result == SR_SHORT && record_cut_short(record_number, handle)) {
+        // A file cut in the middle of this station's record has lost what followed it:
+        // setting the station up would write its record into the damaged file.
+        ut_service(SVC_CLOSE, {.handle = handle});
+        // Before the station is loaded the message waits for Return itself.
+        ut_msg_show(LOC_STATION_CONFIGURATION, MSG_STATION_FILE_SHORT, path);
+        ut_sys_end(STATUS_REFUSED);
+    }
     if (result != SR_OK || station_undefined()) {
         ut_service(SVC_CLOSE, {.handle = handle});
         ut_file_define_station(result);

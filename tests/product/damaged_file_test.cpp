@@ -74,4 +74,19 @@ TEST_F(DamagedFile, AJumpToAProgramWhoseExecutableIsNotInstalledStaysAtTheMenu) 
     EXPECT_FALSE(session.exited());
 }
 
+TEST_F(DamagedFile, AStationFileCutShortIsRefusedAndNotWrittenInto) {
+    // Cut in the middle of station 0's record: no station is whole.
+    const std::string config = demo_.file("UTCONFIG.DAT");
+    std::string cut = tmar_test::read_file(config).substr(0, 810 + 400);
+    tmar_test::write_file(config, cut);
+    pty::PtySession session(demo_.station(0, "12/22/2026"));
+    ASSERT_TRUE(session.wait_for_text("Station file is cut short:"));
+    ASSERT_TRUE(session.wait_for_text("UTCONFIG.DAT"));
+    session.type("\r");
+    ASSERT_TRUE(session.wait_exit());
+    EXPECT_NE(session.exit_status(), 0);
+    EXPECT_EQ(session.output().find("Terminal type"), std::string::npos);
+    EXPECT_EQ(tmar_test::read_file(config), cut);
+}
+
 }  // namespace
