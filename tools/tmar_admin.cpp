@@ -10,6 +10,7 @@
 
 #include "admin/backup.h"
 #include "admin/check.h"
+#include "admin/dictionary_source.h"
 #include "admin/dump.h"
 #include "admin/export.h"
 #include "admin/installation_builder.h"
@@ -93,7 +94,7 @@ admin::Capacities parse_capacities(const std::vector<std::string>& words) {
                                         "--capacity");
         if (equals == std::string::npos || line.empty() || line[0].words.size() != 2)
             throw admin::SourceError("--capacity takes FILE=N, e.g. --capacity 6=5000");
-        capacities[static_cast<uint8_t>(line[0].integer(0, 1, 99))] = static_cast<uint32_t>(line[0].integer(1, 0, 10000000));
+        capacities[static_cast<uint8_t>(line[0].integer(0, 1, 99))] = static_cast<uint32_t>(line[0].integer(1, 0, admin::MAX_FILE_CAPACITY));
     }
     return capacities;
 }

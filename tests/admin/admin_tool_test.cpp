@@ -46,6 +46,22 @@ TEST(AdminTool, DemoInstallationBuildsAndPassesTheCheck) {
     EXPECT_NE(check.output.find("no problems found"), std::string::npos) << check.output;
 }
 
+TEST(AdminTool, CapacitiesTheOtherCommandsCannotReadAreNotBuilt) {
+    ScratchDirectory scratch;
+    // One record past the most a file may hold: refused, nothing built.
+    ToolRun over = run("build " + SOURCES.string() + " " + scratch.file("over") + " --capacity 6=1000001", scratch.path());
+    EXPECT_NE(over.status, 0) << over.output;
+    EXPECT_NE(over.output.find("1000001"), std::string::npos) << over.output;
+    EXPECT_FALSE(fs::exists(scratch.file("over/TMAR0106.DAT")));
+    // The most is built, and check and dump read it.
+    ToolRun most = run("build " + SOURCES.string() + " " + scratch.file("most") + " --capacity 6=1000000", scratch.path());
+    ASSERT_EQ(most.status, 0) << most.output;
+    ToolRun check = run("check " + scratch.file("most"), scratch.path());
+    EXPECT_EQ(check.status, 0) << check.output;
+    ToolRun dump = run("dump " + scratch.file("most/TMAR0106.DAT"), scratch.path());
+    EXPECT_EQ(dump.status, 0) << dump.output;
+}
+
 TEST(AdminTool, DumpsBuildTheSameInstallationAgain) {
     ScratchDirectory scratch;
     std::string first = scratch.file("first");

@@ -53,7 +53,7 @@ void parse_file_line(const SourceLine& line, DictionarySource& dictionary) {
             file.record_length = static_cast<uint16_t>(line.integer(i + 1, 16, 32767));
             has_length = true;
         } else if (key == "capacity") {
-            file.capacity = static_cast<uint32_t>(line.integer(i + 1, 0, 1000000));
+            file.capacity = static_cast<uint32_t>(line.integer(i + 1, 0, MAX_FILE_CAPACITY));
             has_capacity = true;
         } else if (key == "path") {
             file.path = static_cast<uint8_t>(line.integer(i + 1, 0, 255));

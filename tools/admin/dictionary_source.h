@@ -28,6 +28,11 @@ struct IndexLinkSource {
     char mode = 'P';
 };
 
+// The most records a data file may hold: the dictionary source of an installation (which
+// check, rebuild and dump read back) and the builder's --capacity both keep to it, so that
+// nothing is built that the other commands cannot read.
+constexpr int64_t MAX_FILE_CAPACITY = 1000000;
+
 struct FileSource {
     uint8_t number = 0;
     std::string name;
