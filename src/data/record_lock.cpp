@@ -213,16 +213,27 @@ int16_t ut_rec_error(int16_t error, int16_t handle) {
     return error;
 }
 
+namespace {
+
+// Capacity less records in use, none when a damaged header counts more in use than it holds
+// (or a capacity or count below 0): such a file takes no more records.
+int32_t free_in(const FileHeader& header) {
+    if (header.capacity < 0 || header.in_use < 0 || header.in_use > header.capacity) return 0;
+    return header.capacity - header.in_use;
+}
+
+}  // namespace
+
 int16_t ut_rec_free_count(int32_t* count, int16_t handle, int32_t wanted) {
     FileHeader header{};
     int16_t result = ut_rec_read_header_held(&header, handle);
-    if (result == SR_OK && header.capacity - header.in_use < wanted) {
+    if (result == SR_OK && free_in(header) < wanted) {
         result = ut_rec_lock_wait(0, handle);
         if (result != SR_OK) return ut_rec_error(result, handle);
         result = ut_rec_read_header_held(&header, handle);
         ut_rec_unlock(0, handle);
     }
     if (result != SR_OK) return result;
-    *count = header.capacity - header.in_use;
+    *count = free_in(header);
     return SR_OK;
 }

@@ -99,6 +99,24 @@ TEST_F(RecordTest, AddedRecordsAreCountedReadBackAndKeyed) {
     EXPECT_TRUE(messages_.empty());
 }
 
+TEST_F(RecordTest, ADamagedHeaderCountsNoFreeRecords) {
+    add("C1", "ZULU");
+    struct Case {
+        int32_t in_use;
+        uint32_t capacity;
+    };
+    for (Case c : {Case{1, 0x80000000u}, Case{-5, 10}, Case{12, 10}}) {
+        uint8_t bytes[FILE_HEADER_SIZE];
+        ASSERT_EQ(ut_service(SVC_READ, {.buffer = bytes, .record = 0, .length = FILE_HEADER_SIZE, .handle = customer_}), SR_OK);
+        tmar::put_be32(bytes + FH_IN_USE, static_cast<uint32_t>(c.in_use));
+        tmar::put_be32(bytes + FH_CAPACITY, c.capacity);
+        ASSERT_EQ(ut_service(SVC_WRITE, {.buffer = bytes, .record = 0, .length = FILE_HEADER_SIZE, .handle = customer_}), SR_OK);
+        int32_t room = -1;
+        EXPECT_EQ(ut_rec_free_count(&room, customer_), 0) << c.capacity;
+        EXPECT_EQ(room, 0) << c.capacity << " " << c.in_use;
+    }
+}
+
 TEST_F(RecordTest, TheControlRecordIsSectionOneOfRecordZero) {
     add("C1", "ZULU");
     EXPECT_EQ(access(0, REC_READ_WAIT, SECTION_CONTROL), 0);
