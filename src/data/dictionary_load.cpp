@@ -19,6 +19,23 @@
 
 namespace {
 
+// The stored size of the numeric types; 0 for texts and byte strings, which take any length.
+int stored_size(uint8_t type) {
+    switch (type) {
+    case TYPE_DOUBLE: return 8;
+    case TYPE_FIXED: case TYPE_DAY: case TYPE_INT32: return 4;
+    case TYPE_INT16: return 2;
+    case TYPE_BYTE: return 1;
+    default: return 0;
+    }
+}
+
+bool length_fits_type(uint8_t type, uint8_t length) {
+    const int size = stored_size(type);
+    return size == 0 || size == length;
+}
+
+
 constexpr uint16_t WORKING_ENTRY_SIZE = 90;
 
 enum FailureKind : int16_t {
@@ -189,6 +206,9 @@ int16_t Loader::load_file(size_t index, int16_t dictionary, const FileHeader& he
             d.place = 0;
             d.saved_place = 0;
             d.key_mark = MARK_NONE;
+            // A numeric field of another length than its type's would be read and written as
+            // that type across its neighbours (header fields as much as record fields).
+            if (!length_fits_type(d.type, d.length)) return close_and_fail(request.file_number, FAIL_DESCRIPTORS, -1);
             if (!records) continue;
             const char key_letter = static_cast<char>(field[FE_KEY_LETTER]);
             if (track_keys && (key_letter == 'P' || key_letter == 'S')) {
