@@ -80,10 +80,6 @@ void ut_prog_run_at_end();
 // the station's company.
 int16_t ut_prog_locate(const char* application, int16_t program, char* directory);
 
-// The executable number a program of another executable is handed over to, from its key and
-// its ut_prog_lookup result (below 0 or 0); nullptr when no executable holds it.
-const char* ut_prog_handover_executable(const char* key, int16_t found);
-
 // The key of a ProgramName into `key` (PROGRAM_KEY_SIZE bytes).
 void ut_prog_key(const char* name, char* key);
 // The executable file a hand-over starts for `name` (PROGRAM_NAME_SIZE bytes): the program

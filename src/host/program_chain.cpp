@@ -3,7 +3,6 @@
 // memory back before control returns to the host loop.
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "base/byte_string.h"
 #include "data/auth.h"
@@ -11,7 +10,6 @@
 #include "host/program.h"
 #include "layout/layout.h"
 #include "menu/message.h"
-#include "platform/dos_process.h"
 #include "platform/settings.h"
 #include "screen/screen.h"
 #include "sys/config.h"
@@ -75,17 +73,9 @@ void ut_prog_end() {
     ut_prog_return(0);
 }
 
-namespace {
-
-void program_name(char* name, const char* directory, const char* application, int16_t program) {
-    std::snprintf(name, PROGRAM_NAME_SIZE, "%s%.4s%02d%02d.OVR", directory, application, program, OVERLAY_LEVEL);
-}
-
-}  // namespace
-
 void ut_prog_chain(const char* directory, const char* application, int16_t program) {
     char name[PROGRAM_NAME_SIZE];
-    program_name(name, directory, application, program);
+    std::snprintf(name, sizeof name, "%s%.4s%02d%02d.OVR", directory, application, program, OVERLAY_LEVEL);
     ut_prog_set_next(name);
     ut_prog_end();
 }
@@ -142,33 +132,28 @@ int16_t ut_prog_locate(const char* application, int16_t program, char* directory
 
 namespace {
 
-// The application and program a menu code names; false for the product menu.
-bool program_of_menu_code(const char* menu_code, char* application, int16_t* program) {
+[[noreturn]] void go_to_menu_code(const char* menu_code) {
     // Upper case in a copy: callers pass their codes as literals.
     char code[PROGRAM_NAME_SIZE];
     std::snprintf(code, sizeof code, "%s", menu_code);
     ut_str_upper(code);
-    if (std::strcmp(code, "MAINMENU") == 0) return false;
+    if (std::strcmp(code, "MAINMENU") == 0) ut_prog_product_menu();
 
     // Codes of seven characters or more name the application; shorter ones, including codes of
     // unusual length, take the current application and read the number after the first letter,
     // so a code that names nothing known leads to that application's module menu.
+    char application[5];
+    int16_t program;
     size_t length = std::strlen(code);
     if (length >= LONG_MENU_CODE) {
-        std::snprintf(application, 5, "%.4s", code + LONG_CODE_APPLICATION);
-        *program = menu_program_number(code + LONG_CODE_PROGRAM);
+        std::snprintf(application, sizeof application, "%.4s", code + LONG_CODE_APPLICATION);
+        program = menu_program_number(code + LONG_CODE_PROGRAM);
     } else {
-        std::snprintf(application, 5, "%s", g_program.application);
-        *program = menu_program_number(length > 0 ? code + 1 : code);
+        std::snprintf(application, sizeof application, "%s", g_program.application);
+        program = menu_program_number(length > 0 ? code + 1 : code);
     }
     // Before any program has run there is no current application to go to.
-    return application[0] != '\0';
-}
-
-[[noreturn]] void go_to_menu_code(const char* menu_code) {
-    char application[5];
-    int16_t program = 0;
-    if (!program_of_menu_code(menu_code, application, &program)) ut_prog_product_menu();
+    if (application[0] == '\0') ut_prog_product_menu();
 
     char directory[PROGRAM_NAME_SIZE] = "";
     if (begins_with_product_letter(application) && ut_prog_locate(application, program, directory) != 0)
@@ -176,37 +161,9 @@ bool program_of_menu_code(const char* menu_code, char* application, int16_t* pro
     ut_prog_chain(directory, application, program);
 }
 
-// A program that is not installed for the company leads to the module menu, and one that no
-// executable holds to the host's loading error: only a hand-over to an executable file that
-// is not there would end the station, as the loader cannot start it.
-bool can_go_to_menu_code(const char* menu_code, char* missing, int size) {
-    char application[5];
-    int16_t program = 0;
-    if (!program_of_menu_code(menu_code, application, &program)) return true;
-    char directory[PROGRAM_NAME_SIZE] = "";
-    if (begins_with_product_letter(application) && ut_prog_locate(application, program, directory) != 0) return true;
-    char name[PROGRAM_NAME_SIZE];
-    program_name(name, directory, application, program);
-    char key[PROGRAM_KEY_SIZE];
-    ut_prog_key(name, key);
-    const int16_t found = ut_prog_lookup(key);
-    if (found > 0) return true;
-    const char* executable = ut_prog_handover_executable(key, found);
-    if (executable == nullptr) return true;
-    char file_name[PROGRAM_NAME_SIZE];
-    ut_prog_file_name(name, executable, file_name);
-    // Where the loader looks: the name as it stands, then a bare name in the programs' directory.
-    if (dos::program_exists(file_name)) return true;
-    const std::string in_programs = dos::with_separator(dos::environment("APROGS")) + file_name;
-    if (std::strpbrk(file_name, "\\/:") == nullptr && dos::program_exists(in_programs.c_str())) return true;
-    std::snprintf(missing, static_cast<size_t>(size), "%s", file_name);
-    return false;
-}
-
 // The layers below the host leave a program through ut_prog_goto of sys/program_context.h;
 // this is where it leads once the executable has started.
 [[maybe_unused]] const bool s_goto_installed = (ut_prog_set_goto(go_to_menu_code), true);
-[[maybe_unused]] const bool s_can_go_installed = (ut_prog_set_can_go(can_go_to_menu_code), true);
 // What a program keeps back is written when the executable ends in order, too.
 [[maybe_unused]] const bool s_end_installed = (ut_sys_at_terminate(ut_prog_run_at_end), true);
 

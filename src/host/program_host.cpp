@@ -101,17 +101,16 @@ void ut_prog_dispatch(const char* name, int16_t* status) {
         *status = 0;
         return;
     }
-    const char* executable = ut_prog_handover_executable(key, found);
-    *status = executable == nullptr ? int16_t{1} : ut_prog_exec(work, executable);
-}
-
-const char* ut_prog_handover_executable(const char* key, int16_t found) {
     // The product menu shares its first four letters with the receivables application but is
     // an executable of its own, so it is handed over like another application's program.
     bool other_application = std::strncmp(s_own_name, key, 4) != 0 || std::strcmp(key, PRODUCT_MENU_NAME) == 0;
-    if (other_application) return "00";
-    if (found == 0) return nullptr;
-    return PROGRAM_TABLE[-found - 1].executable;
+    if (other_application) {
+        *status = ut_prog_exec(work, "00");
+    } else if (found == 0) {
+        *status = 1;
+    } else {
+        *status = ut_prog_exec(work, PROGRAM_TABLE[-found - 1].executable);
+    }
 }
 
 namespace {

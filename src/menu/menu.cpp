@@ -23,7 +23,6 @@ constexpr int16_t PROMPT_ROW = 22;
 constexpr int16_t MESSAGE_ROW = 23;
 constexpr int16_t ENTRY_LENGTH = 15;
 constexpr int MAX_PROGRAM = 99;
-constexpr int PROGRAM_FILE_TEXT_SIZE = 80;
 
 std::string upper(const char* text) {
     std::string result(text);
@@ -63,11 +62,6 @@ void try_jump(const char* entry, int16_t type) {
     if (number > MAX_PROGRAM) return;
     char code[16];
     ut_fmt_sprintf(code, "P%4.4s%02d", application.c_str(), static_cast<int16_t>(number));
-    char missing[PROGRAM_FILE_TEXT_SIZE];
-    if (!ut_prog_can_go(code, missing, sizeof missing)) {
-        ut_msg_show(LOC_MENU, MSG_PROGRAM_NOT_INSTALLED, missing);
-        return;
-    }
     ut_prog_goto(code);
 }
 

@@ -83,27 +83,14 @@ std::string with_separator(const char* directory) {
     return prefix;
 }
 
-namespace {
-
-// The host file of a program's DOS name: the name itself, then the name without ".EXE".
-bool program_path(const char* dos_name, std::string& path) {
-    if (host_path(dos_name, NameUse::EXISTING, path)) return true;
-    const size_t length = std::strlen(dos_name);
-    if (length <= 4 || ::strcasecmp(dos_name + length - 4, ".EXE") != 0) return false;
-    const std::string bare(dos_name, length - 4);
-    return host_path(bare.c_str(), NameUse::EXISTING, path);
-}
-
-}  // namespace
-
-bool program_exists(const char* dos_name) {
-    std::string path;
-    return program_path(dos_name, path);
-}
-
 int start_program(const char* dos_name, const char* const argv[]) {
     std::string path;
-    if (!program_path(dos_name, path)) return -1;
+    if (!host_path(dos_name, NameUse::EXISTING, path)) {
+        const size_t length = std::strlen(dos_name);
+        if (length <= 4 || ::strcasecmp(dos_name + length - 4, ".EXE") != 0) return -1;
+        const std::string bare(dos_name, length - 4);
+        if (!host_path(bare.c_str(), NameUse::EXISTING, path)) return -1;
+    }
     hand_over_sign_on();
     ::execv(path.c_str(), const_cast<char* const*>(argv));
     const int failure = errno;

@@ -28,8 +28,6 @@ std::string with_separator(const char* directory);
 // no file is found and errno 12 (insufficient memory) when the host lacks the memory or the
 // room for the arguments.
 int start_program(const char* dos_name, const char* const argv[]);
-// Whether start_program would find a host file for the DOS name.
-bool program_exists(const char* dos_name);
 
 // Signals 1-22 in the numbering of the C libraries the system was written with (System V):
 // 1 hang-up, 2 interrupt, 3 quit, 4 illegal instruction, 5 trace trap, 6 abort, 7 emulator

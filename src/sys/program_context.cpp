@@ -11,7 +11,6 @@ ProgramContext g_program;
 namespace {
 
 ProgramGoto s_goto = nullptr;
-ProgramCanGo s_can_go = nullptr;
 
 }  // namespace
 
@@ -31,9 +30,3 @@ void ut_prog_goto(const char* menu_code) {
 }
 
 void ut_prog_set_goto(ProgramGoto go_to) { s_goto = go_to; }
-
-bool ut_prog_can_go(const char* menu_code, char* missing, int size) {
-    return s_can_go == nullptr || s_can_go(menu_code, missing, size);
-}
-
-void ut_prog_set_can_go(ProgramCanGo can_go) { s_can_go = can_go; }

@@ -40,11 +40,3 @@ inline constexpr const char PRODUCT_MENU_APPLICATION[] = "MARQ";
 // How the host goes to a menu code; installed by the host when the executable starts.
 using ProgramGoto = void (*)(const char* menu_code);
 void ut_prog_set_goto(ProgramGoto go_to);
-
-// Whether going to the menu code could start its program: false only when the program lives
-// in another executable that is not installed, so that a menu can say so and stay rather
-// than hand the station over to nothing. The file name looked for is left in `missing`.
-// Without a program host, true.
-bool ut_prog_can_go(const char* menu_code, char* missing, int size);
-using ProgramCanGo = bool (*)(const char* menu_code, char* missing, int size);
-void ut_prog_set_can_go(ProgramCanGo can_go);

@@ -4,12 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "menu/heading.h"
 #include "menu/pc_screen.h"
 #include "support/config_fixture.h"
-#include "support/scratch.h"
 
 namespace {
 
@@ -44,25 +41,6 @@ protected:
 
     fixture::TempDir dir;
     fixture::PcScreen screen;
-};
-
-// APROGS names the directory for as long as the test runs.
-class ProgramsDirectory {
-public:
-    explicit ProgramsDirectory(const std::string& directory) {
-        const char* before = std::getenv("APROGS");
-        had_ = before != nullptr;
-        if (had_) before_ = before;
-        setenv("APROGS", directory.c_str(), 1);
-    }
-    ~ProgramsDirectory() {
-        if (had_) setenv("APROGS", before_.c_str(), 1);
-        else unsetenv("APROGS");
-    }
-
-private:
-    bool had_ = false;
-    std::string before_;
 };
 
 bool ends_with(const std::string& text, const std::string& end) { return text.size() >= end.size() && text.ends_with(end); }
@@ -115,11 +93,6 @@ TEST_F(MenuTest, HashAsksForANumber) {
 }
 
 TEST_F(MenuTest, ProgramJumps) {
-    // The executables the jumps hand over to are installed, by the company's directory or in
-    // the programs' directory.
-    for (const char* executable : {"TMAR0002.EXE", "TMAR0202.EXE", "UTIL0002.EXE", "T4AR0002.EXE"})
-        tmar_test::write_file(dir.file(executable), "");
-    ProgramsDirectory programs(dir.prefix());
     struct Case {
         const char* keys;
         const char* next;
@@ -138,18 +111,6 @@ TEST_F(MenuTest, QuitByType) {
     EXPECT_EQ(select(TWO_ITEMS, 2, MENU_NO_JUMPS, "Q\r").result, 0);
     // A type outside 0-3 has no Quit.
     EXPECT_EQ(select(TWO_ITEMS, 2, 7, "Q\rr\r").result, 2);
-}
-
-TEST_F(MenuTest, AJumpToAnExecutableNotInstalledIsRefusedAndTheMenuGoesOn) {
-    ProgramsDirectory programs(dir.prefix());
-    MessageLog log;
-    Outcome outcome = select(TWO_ITEMS, 2, MENU_QUIT_RETURNS, "P17\rr\r");
-    EXPECT_EQ(outcome.result, 2);
-    ASSERT_EQ(log.shown.size(), 1u);
-    EXPECT_EQ(log.shown[0].location, 21);
-    EXPECT_EQ(log.shown[0].number, 414);
-    // The test is no executable of the product, so the hand-over would start executable 00.
-    EXPECT_EQ(log.texts[0], dir.prefix() + "TMAR0002.EXE");
 }
 
 TEST_F(MenuTest, JumpsAreRefusedInTypeThree) {

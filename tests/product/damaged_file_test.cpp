@@ -57,23 +57,6 @@ TEST_F(DamagedFile, AScreenSectionWithoutAFieldToEnterEndsTheProgramNamingTheFil
     EXPECT_EQ(demo_.check(), "");
 }
 
-TEST_F(DamagedFile, AJumpToAProgramWhoseExecutableIsNotInstalledStaysAtTheMenu) {
-    // Programs 30 and 50 belong to executables 05 and 06, which this installation lacks.
-    pty::PtySession session(demo_.station(43, "12/22/2026"));
-    ASSERT_TRUE(session.wait_for_text("Select- Quit,#:"));
-    for (const char* jump : {"P30", "P50"}) {
-        session.type(std::string(jump) + "\r");
-        const std::string file = std::string(jump) == "P30" ? "TMAR0502.EXE" : "TMAR0602.EXE";
-        ASSERT_TRUE(session.wait_for_text("That program is not installed: " + file)) << jump;
-        ASSERT_TRUE(session.wait_for_text("17  Post Charges")) << jump;
-    }
-    // The station goes on from the same menu, to a program of another executable too.
-    ASSERT_NO_FATAL_FAILURE(tmar_test::choose_program(session, "21  Quick Edit Values"));
-    ASSERT_TRUE(session.wait_for_text("Quick Edit Values"));
-    ASSERT_TRUE(session.wait_for_text("Ver.TMAR21"));
-    EXPECT_FALSE(session.exited());
-}
-
 TEST_F(DamagedFile, AStationFileCutShortIsRefusedAndNotWrittenInto) {
     // Cut in the middle of station 0's record: no station is whole.
     const std::string config = demo_.file("UTCONFIG.DAT");
