@@ -46,35 +46,6 @@ void copy(int16_t from, uint16_t from_field, int16_t to, uint16_t to_field) {
 int16_t read(int32_t record, int16_t handle) { return ut_rec_access(SECTION_DATA, &record, handle, REC_READ_WAIT); }
 int16_t write(int32_t record, int16_t handle) { return ut_rec_access(SECTION_DATA, &record, handle, REC_WRITE); }
 
-// Positions in a date text "MM/DD/YY"; the divider carries the century.
-constexpr int DATE_MONTH_AT = 0;
-constexpr int DATE_DIVIDER_AT = 2;
-constexpr int DATE_YEAR_AT = 6;
-constexpr char DIVIDER_2000S = '.';
-
-int two_digits(const char* text) { return (text[0] - '0') * 10 + (text[1] - '0'); }
-
-// The first day of the month after the date's month; December goes on into January of the
-// next year, which after December 1999 lies in the next century. 0 after December 2099.
-int32_t first_of_next_month(int32_t date) {
-    char text[DATE_TEXT_SIZE];
-    std::snprintf(text, sizeof text, "%s", ut_date_from_days(date));
-    int month = two_digits(text + DATE_MONTH_AT) + 1;
-    int year = two_digits(text + DATE_YEAR_AT);
-    char divider = text[DATE_DIVIDER_AT];
-    if (month > 12) {
-        month = 1;
-        if (++year > 99) {
-            if (divider == DIVIDER_2000S) return 0;
-            year = 0;
-            divider = DIVIDER_2000S;
-        }
-    }
-    char first[40];
-    std::snprintf(first, sizeof first, "%02d%c01%c%02d", month, divider, divider, year);
-    return ut_date_to_days(first);
-}
-
 bool is_tax_line(uint8_t type) { return type == LINE_TAX; }
 bool is_discount_line(uint8_t type) { return type == LINE_DISCOUNT; }
 
@@ -120,9 +91,9 @@ int16_t ar_budget_update(BudgetRun& run) {
 
 int32_t ar_budget_terms_date(int32_t date, int16_t days, char flag) {
     if (flag != BUDGET_FIRST_OF_MONTH) return date + days;
-    const int32_t first = first_of_next_month(date);
+    const int32_t first = ut_date_first_of_next_month(date);
     if (first == 0) return DATE_LAST_DAY;
-    const int32_t after = first_of_next_month(first);
+    const int32_t after = ut_date_first_of_next_month(first);
     const int32_t last = after == 0 ? DATE_LAST_DAY : after - 1;
     const int32_t day = first + (days < 1 ? 0 : days - 1);
     return day < last ? day : last;

@@ -11,34 +11,10 @@
 
 namespace {
 
-// Positions in a date text "MM/DD/YY": the divider carries the century.
-constexpr int DATE_MONTH = 0;
-constexpr int DATE_DIVIDER = 2;
-constexpr int DATE_YEAR = 6;
-constexpr char DIVIDER_2000S = '.';
-
-int two_digits(const char* text) { return (text[0] - '0') * 10 + (text[1] - '0'); }
-
-// The last day of the date's month: the day before the first of the next month. December
-// rolls into January of the next year, which for December 1999 is January 2000, of the next
-// century; December 2099 ends on the last date there is.
+// The last day of the date's month; December 2099 ends on the last date there is.
 int32_t last_day_of_month(int32_t date) {
-    char text[DATE_TEXT_SIZE];
-    std::snprintf(text, sizeof text, "%s", ut_date_from_days(date));
-    int month = two_digits(text + DATE_MONTH) + 1;
-    int year = two_digits(text + DATE_YEAR);
-    char divider = text[DATE_DIVIDER];
-    if (month > 12) {
-        month = 1;
-        if (++year > 99) {
-            if (divider == DIVIDER_2000S) return DATE_LAST_DAY;
-            year = 0;
-            divider = DIVIDER_2000S;
-        }
-    }
-    char next_month[32];
-    std::snprintf(next_month, sizeof next_month, "%02d%c01%c%02d", month, divider, divider, year);
-    return ut_date_to_days(next_month) - 1;
+    const int32_t next_month = ut_date_first_of_next_month(date);
+    return next_month == 0 ? DATE_LAST_DAY : next_month - 1;
 }
 
 // base + days, the base being the last day of the month when the terms say "first of month".

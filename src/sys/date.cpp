@@ -175,3 +175,21 @@ int16_t ut_date_check() {
     }
     return 0;
 }
+
+int32_t ut_date_first_of_next_month(int32_t date) {
+    const char* text = ut_date_from_days(date);
+    int month = read_group(text + MONTH_AT) + 1;
+    int year = read_group(text + YEAR_AT);
+    char divider = text[DIVIDER_AT];
+    if (month > 12) {
+        month = 1;
+        if (++year > 99) {
+            if (divider == CENTURY_2000) return 0;
+            year = 0;
+            divider = CENTURY_2000;
+        }
+    }
+    char first[DATE_TEXT_SIZE];
+    write_date(first, month, 1, year, divider);
+    return ut_date_to_days(first);
+}

@@ -20,6 +20,11 @@ int32_t ut_date_to_days(const char* text);
 // past the last date give the last date.
 const char* ut_date_from_days(int32_t days);
 
+// The first day of the month after the day's month: December goes on into January of the next
+// year, which after December 1999 lies in the next century. 0 after December 2099, which has
+// no next month.
+int32_t ut_date_first_of_next_month(int32_t days);
+
 // The text being entered for a date field, tested and rewritten in place by ut_date_check.
 // Form entry shares it as the text buffer of any field, so it holds a whole field.
 constexpr int DATE_ENTRY_SIZE = 81;
