@@ -68,9 +68,10 @@ TEST(ClusterTerminal, ACustomerInvoicedOnOneMachineWaitsForItOnTheOther) {
         balance_before = files.number(CUSTOMER_FILE, ZIMMERMAN, CU_BALANCE);
     }
 
+    // The second machine's station starts once the first is at work.
     pty::PtySession first(station(machine(1) + name, 5));
-    pty::PtySession second(station(machine(2) + name, 6));
     open_post_invoices(first);
+    pty::PtySession second(station(machine(2) + name, 6));
     open_post_invoices(second);
     first.type("001050\r");
     ASSERT_TRUE(first.wait_for_text("Zimmerman Landscaping"));
