@@ -63,6 +63,13 @@ int16_t ut_prog_lookup(const char* key);
 // Starts the loader for the executable that holds `name`; returns 1 only when both attempts
 // (current directory, then APROGS) failed.
 int16_t ut_prog_exec(const char* name, const char* executable_number);
+// Notes the ProgramName of the program about to run in this executable (the host loop notes
+// each): a hand-over whose executable cannot be started brings the station back to the one
+// noted last.
+void ut_prog_note_running(const char* name);
+// Tells the loader the way back: this executable's file and the program noted last, or none
+// before the first (the loader then ends as it always did).
+void ut_prog_leave_way_back();
 // Ends the running program: files closed, locks released, pool and windows reset.
 [[noreturn]] void ut_prog_end();
 // What the running program keeps back in memory to write at the end of a piece of work (the

@@ -34,6 +34,7 @@ int16_t ut_prog_exec(const char* name, const char* executable_number) {
     char file_name[PROGRAM_NAME_SIZE];
     ut_prog_file_name(received, executable_number, file_name);
 
+    ut_prog_leave_way_back();
     ut_sys_release();
     // The loader and the executable it starts find the terminal still raw, with the keys typed
     // ahead waiting, and are told the modes to give back; if both starts fail, the next

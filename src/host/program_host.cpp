@@ -7,10 +7,14 @@
 
 #include "host/program.h"
 #include "menu/calculator.h"
+#include "menu/menu.h"
 #include "menu/message.h"
 #include "platform/dos_error.h"
+#include "platform/dos_process.h"
 #include "platform/error_log.h"
+#include "platform/settings.h"
 #include "screen/keyboard.h"
+#include "sys/messages.h"
 #include "sys/station_record.h"
 #include "sys/system.h"
 
@@ -21,6 +25,8 @@ HostDefinition s_host{"", nullptr};
 // Its own ProgramName ("TMAR0202.OVR"); characters 5-6 are its executable number.
 char s_own_name[PROGRAM_NAME_SIZE] = "";
 char s_next[PROGRAM_NAME_SIZE] = "";
+// The program run last here: where a hand-over that cannot start its executable comes back.
+char s_last_run[PROGRAM_NAME_SIZE] = "";
 bool s_dispatched = false;
 
 void copy_name(char* target, const char* source) {
@@ -50,9 +56,25 @@ void ut_prog_install(const HostDefinition& host) {
     s_host = host;
     copy_name(s_own_name, host.own_program_name);
     s_next[0] = '\0';
+    s_last_run[0] = '\0';
     s_dispatched = false;
     ut_msg_install();
     ut_calc_install();
+    // Started again by a loader that could not start the executable of the program asked
+    // for: the operator reads which at the menu the station came back to.
+    if (const char* not_started = dos::environment(dos::NOT_STARTED)) {
+        ut_menu_hold_message(LOC_MENU, MSG_PROGRAM_NOT_INSTALLED, not_started);
+        dos::set_environment(dos::NOT_STARTED, nullptr);
+    }
+}
+
+void ut_prog_note_running(const char* name) { copy_name(s_last_run, name); }
+
+void ut_prog_leave_way_back() {
+    char own_file[PROGRAM_NAME_SIZE] = "";
+    if (s_last_run[0] != '\0') ut_prog_file_name(s_own_name, s_own_name + 4, own_file);
+    dos::set_environment(dos::CAME_FROM_EXECUTABLE, s_last_run[0] != '\0' ? own_file : nullptr);
+    dos::set_environment(dos::CAME_FROM_PROGRAM, s_last_run[0] != '\0' ? s_last_run : nullptr);
 }
 
 const char* ut_prog_next() { return s_next; }
@@ -93,6 +115,7 @@ void ut_prog_dispatch(const char* name, int16_t* status) {
         // Each program leaves its own end routine: one left by a program that came back
         // without ending belongs to files that program had open.
         ut_prog_at_end(nullptr);
+        ut_prog_note_running(work);
         ut_sys_signals_to_key_loop();
         try {
             ut_prog_return(entry());

@@ -65,6 +65,21 @@ void try_jump(const char* entry, int16_t type) {
     ut_prog_goto(code);
 }
 
+struct HeldMessage {
+    int16_t location = 0;
+    int16_t number = 0;
+    std::string text;
+};
+HeldMessage s_held;
+
+void show_held_message() {
+    if (s_held.number == 0) return;
+    const HeldMessage held = s_held;
+    s_held = {};
+    ut_msg_show(held.location, held.number, held.text.c_str());
+    ut_msg_wait();
+}
+
 void quit(int16_t type) {
     ut_scr_printf_at(ut_scr_clear_line(PROMPT_ROW), 0, ATTR_MESSAGE, "Quit Selected.");
     if (type == MENU_QUIT_TO_MODULE_MENU) ut_prog_goto("P00");
@@ -72,6 +87,10 @@ void quit(int16_t type) {
 }
 
 }  // namespace
+
+void ut_menu_hold_message(int16_t location, int16_t number, const char* text) {
+    s_held = {location, number, text};
+}
 
 int16_t ut_menu_select(const char* const* items, int16_t count, int16_t type) {
     std::string prompt = "Select- Quit,";
@@ -83,6 +102,7 @@ int16_t ut_menu_select(const char* const* items, int16_t count, int16_t type) {
     }
     prompt.back() = ':';
     bool numbered = count > 0 && items[count][0] == '#';
+    show_held_message();
 
     for (;;) {
         ut_scr_printf_at(ut_scr_clear_line(PROMPT_ROW), 0, 0, "%s", prompt.c_str());

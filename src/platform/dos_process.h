@@ -29,6 +29,14 @@ std::string with_separator(const char* directory);
 // room for the arguments.
 int start_program(const char* dos_name, const char* const argv[]);
 
+// The way back of a hand-over: the program that starts the loader names where it came from
+// (its own executable file and the ProgramName it ran) in the first two variables; a loader
+// that cannot start the executable asked for starts that one again instead, with the file it
+// could not start in the third, so that the station comes back to its menu and says so.
+inline constexpr char CAME_FROM_EXECUTABLE[] = "TMAR_CAME_FROM_EXECUTABLE";
+inline constexpr char CAME_FROM_PROGRAM[] = "TMAR_CAME_FROM_PROGRAM";
+inline constexpr char NOT_STARTED[] = "TMAR_NOT_STARTED";
+
 // Signals 1-22 in the numbering of the C libraries the system was written with (System V):
 // 1 hang-up, 2 interrupt, 3 quit, 4 illegal instruction, 5 trace trap, 6 abort, 7 emulator
 // trap, 8 floating-point error, 9 kill, 10 bus error, 11 segment violation, 12 bad system

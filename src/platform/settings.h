@@ -6,5 +6,7 @@ namespace dos {
 
 // The value of an environment variable, or nullptr when it is not set.
 const char* environment(const char* name);
+// Sets a variable for this program and the programs it starts; nullptr removes it.
+void set_environment(const char* name, const char* value);
 
 }  // namespace dos

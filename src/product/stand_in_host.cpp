@@ -20,6 +20,7 @@ void run_stand_in(const char* own_name, const char* own_key, ProgramEntryFunctio
         char key[PROGRAM_KEY_SIZE];
         ut_prog_key(ut_prog_next(), key);
         if (std::strcmp(key, own_key) == 0) {
+            ut_prog_note_running(ut_prog_next());
             try {
                 entry();
             } catch (const ProgramEnd&) {

@@ -37,6 +37,7 @@ constexpr int16_t MSG_DISCOUNT_NOT_AFTER_MERCHANDISE = 142;
 constexpr int16_t MSG_DEBIT_ON_ACCOUNT = 293;
 constexpr int16_t MSG_NOT_A_KEY_FIELD = 315;
 constexpr int16_t MSG_JUMP_REFUSED = 413;
+constexpr int16_t MSG_PROGRAM_NOT_INSTALLED = 414;
 constexpr int16_t MSG_STATION_FILE_SHORT = 415;
 
 // ---- Location codes ---------------------------------------------------------------------

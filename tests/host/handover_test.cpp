@@ -140,3 +140,56 @@ TEST_F(HandOver, AProgramsDirectoryWithoutItsSeparatorStillFindsTheLoader) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stand-in executable that records its arguments and the variables of the way back it was
+// given ("-" for one not set).
+std::string recording_executable(const std::string& record) {
+    return "#!/bin/sh\nprintf '%s\\n' \"$@\" \"${TMAR_NOT_STARTED:--}\" \"${TMAR_CAME_FROM_EXECUTABLE:--}\" "
+           "\"${TMAR_CAME_FROM_PROGRAM:--}\" > '" + record + "'\n";
+}
+
+TEST_F(Loader, AnExecutableItCannotStartBringsTheStationBackWhereItCameFrom) {
+    ASSERT_EQ(mkdir((directory_ + "/PROGS").c_str(), 0755), 0);
+    // The way back is found as the executable asked for would be: here in the programs' directory.
+    write_file(directory_ + "/PROGS/TMAR0202", recording_executable(record_), true);
+    TerminalRun result = run("TMARQC", {"TMAR0502.EXE", "TMAR3002.OVR"}, {},
+                             {{"APROGS", "PROGS/"},
+                              {"TMAR_CAME_FROM_EXECUTABLE", "TMAR0202.EXE"},
+                              {"TMAR_CAME_FROM_PROGRAM", "TMAR1702.OVR"}});
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    // Program 17 again, told which file was not started; the way back is not handed on.
+    EXPECT_EQ(read_file(record_), "TMAR1702.OVR\nTMAR0502.EXE\n-\n-\n");
+    EXPECT_EQ(result.output.find("TMARQC"), std::string::npos) << result.output;
+}
+
+TEST_F(Loader, TheExecutableStartedGetsNoWayBack) {
+    write_file(directory_ + "/TMAR0302.EXE", recording_executable(record_), true);
+    TerminalRun result = run("TMARQC", {"TMAR0302.EXE", "TMAR2102.OVR"}, {},
+                             {{"TMAR_CAME_FROM_EXECUTABLE", "TMAR0202.EXE"},
+                              {"TMAR_CAME_FROM_PROGRAM", "TMAR1702.OVR"}});
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    EXPECT_EQ(read_file(record_), "TMAR2102.OVR\n-\n-\n-\n");
+}
+
+TEST_F(Loader, AWayBackThatCannotBeStartedEitherEndsNamingTheExecutableAskedFor) {
+    TerminalRun result = run("TMARQC", {"TMAR0502.EXE", "TMAR3002.OVR"}, {},
+                             {{"TMAR_CAME_FROM_EXECUTABLE", "TMAR0902.EXE"},
+                              {"TMAR_CAME_FROM_PROGRAM", "TMAR9902.OVR"}});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.output.find("TMARQC: cannot start TMAR0502.EXE: no such executable"), std::string::npos)
+        << result.output;
+}
+
+TEST_F(HandOver, NoProgramRunYetLeavesTheLoaderNoWayBack) {
+    // Started with a program of another executable, this one ran nothing it could come back to.
+    write_file(directory_ + "/TMARQC.EXE", recording_executable(record_), true);
+    TerminalRun result = run("TMAR0202", {"TMAR2102.OVR"}, {},
+                             {{"TMAR_CAME_FROM_EXECUTABLE", "TMAR0302.EXE"},
+                              {"TMAR_CAME_FROM_PROGRAM", "TMAR2302.OVR"}});
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    EXPECT_EQ(read_file(record_), "TMAR0302.EXE\nTMAR2102.OVR\n-\n-\n-\n");
+}
+
+}  // namespace
