@@ -17,6 +17,48 @@ constexpr double ROUNDING[] = {5.0,   0.5,   0.05,  0.005, 5e-4,  5e-5,  5e-6,  
                                5e-9,  5e-10, 5e-11, 5e-12, 5e-13, 5e-14, 5e-15, 5e-16};
 // A double carries no more digits than this; later digits are written as 0.
 constexpr int SIGNIFICANT_DIGITS = 16;
+// The most digits of the fixed form an unsigned 64-bit integer holds whatever they are.
+constexpr int FIXED_DIGITS_MAX = 19;
+
+// A value that is not negative as value x 10^exponent, value in [1, 10) (or 0).
+struct Scaled {
+    double value;
+    int exponent;
+};
+
+Scaled scaled(double magnitude) {
+    Scaled s{magnitude, 0};
+    if (magnitude > 0) {
+        while (s.value < 1) {
+            s.value *= 10;
+            --s.exponent;
+        }
+        while (s.value >= 10) {
+            s.value /= 10;
+            ++s.exponent;
+        }
+    }
+    return s;
+}
+
+// Adds half a unit of the `digits`-th digit (digits >= 0). A value carried to 10 becomes 1
+// at the next exponent: true then.
+bool round_at(Scaled& s, int digits) {
+    s.value += ROUNDING[std::min(digits, SIGNIFICANT_DIGITS)];
+    if (s.value < 10) return false;
+    s.value = 1.0;
+    ++s.exponent;
+    return true;
+}
+
+// The digit in position `i` (from 0), taken off the value.
+int next_digit(Scaled& s, int i) {
+    if (i >= SIGNIFICANT_DIGITS) return 0;
+    const int digit = std::clamp(static_cast<int>(s.value), 0, 9);
+    s.value -= digit;
+    s.value *= 10;
+    return digit;
+}
 
 char* write_zeros(char* p, int count) {
     for (int i = 0; i < count; ++i) *p++ = '0';
@@ -51,65 +93,53 @@ void float_text(double value, int precision, char conversion, char* out) {
         return;
     }
 
-    int exponent = 0;
-    if (value > 0) {
-        while (value < 1) {
-            value *= 10;
-            --exponent;
-        }
-        while (value >= 10) {
-            value /= 10;
-            ++exponent;
-        }
-    }
-
+    Scaled s = scaled(value);
     bool exponent_form = conversion == 'e';
     int digits;
     if (conversion == 'e') {
         digits = precision + 1;
     } else if (conversion == 'f') {
-        digits = precision + 1 + exponent;
+        digits = precision + 1 + s.exponent;
     } else {
         digits = precision;
-        if (exponent < -4 || exponent > precision) exponent_form = true;
+        if (s.exponent < -4 || s.exponent > precision) exponent_form = true;
         // With as many integer digits as the precision allows (1234567 with six digits),
         // every integer digit is kept and the value rounded at its units, so it keeps its size.
-        if (!exponent_form && digits < exponent + 1) digits = exponent + 1;
+        if (!exponent_form && digits < s.exponent + 1) digits = s.exponent + 1;
     }
 
-    if (digits >= 0) {
-        value += ROUNDING[std::min(digits, SIGNIFICANT_DIGITS)];
-        if (value >= 10) {
-            value = 1.0;
-            ++exponent;
-            if (conversion != 'e') ++digits;
-        }
-    }
+    if (digits >= 0 && round_at(s, digits) && conversion != 'e') ++digits;
 
     int before_point;
     if (exponent_form) {
         before_point = 1;
-    } else if (exponent < 0) {
+    } else if (s.exponent < 0) {
         *p++ = '0';
         *p++ = '.';
-        p = write_zeros(p, digits > 0 ? -exponent - 1 : precision);
+        p = write_zeros(p, digits > 0 ? -s.exponent - 1 : precision);
         before_point = 0;
     } else {
-        before_point = exponent + 1;
+        before_point = s.exponent + 1;
     }
 
     for (int i = 0; i < digits; ++i) {
-        if (i < SIGNIFICANT_DIGITS) {
-            const int digit = std::clamp(static_cast<int>(value), 0, 9);
-            *p++ = static_cast<char>('0' + digit);
-            value -= digit;
-            value *= 10;
-        } else {
-            *p++ = '0';
-        }
+        *p++ = static_cast<char>('0' + next_digit(s, i));
         if (i == before_point - 1 && i != digits - 1) *p++ = '.';
     }
 
-    if (exponent_form) p = write_exponent(p, exponent);
+    if (exponent_form) p = write_exponent(p, s.exponent);
     *p = '\0';
+}
+
+// The 'f' form's digits are the digits in positions 0 ... digits-1, whether the value is
+// below 1 (zeros after the point first) or not; none when the value rounds to 0.
+bool float_fixed_digits(double magnitude, int precision, uint64_t* digits_value) {
+    Scaled s = scaled(magnitude);
+    int digits = precision + 1 + s.exponent;
+    if (digits >= 0 && round_at(s, digits)) ++digits;
+    if (digits > FIXED_DIGITS_MAX) return false;
+    uint64_t n = 0;
+    for (int i = 0; i < digits; ++i) n = n * 10 + static_cast<uint64_t>(next_digit(s, i));
+    *digits_value = n;
+    return true;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/float_text.h"
 #include "base/format.h"
 
 namespace {
@@ -17,6 +18,12 @@ constexpr size_t PARSE_TEXT_SIZE = 256;
 constexpr const char* ROUNDING_FORMAT = "%30.6lf";
 constexpr int16_t ROUNDING_DECIMALS = 6;
 constexpr size_t ROUNDING_TEXT_SIZE = 400;  // the widest double in "%30.6lf"
+
+// Powers of ten up to the rounding's decimals, exact as integers and as doubles.
+constexpr uint64_t POWERS_OF_TEN[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+// Every integer up to 2^53 is a double: a quotient of two of them is then the double nearest
+// the decimal it spells, as reading the decimal text gives.
+constexpr uint64_t EXACT_INTEGER_MAX = uint64_t{1} << 53;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -34,6 +41,29 @@ bool decimal_value(const char* begin, const char* end, double* value) {
 // The low `bits` bits of the truncated value, as the integer types of the fields keep it.
 int64_t low_bits_of_truncated(double value, double modulus) {
     return static_cast<int64_t>(std::fmod(std::trunc(value), modulus));
+}
+
+// Rounds as the text walk of ut_num_round does, on the digits of the same text held as an
+// integer, for every value whose kept digits a double holds exactly (every amount): postings
+// round each amount they store, and most of those values are never shown. False for the
+// others (nothing is changed then).
+bool round_on_digits(double* value, int16_t decimals, char mode) {
+    const double v = *value;
+    if (!std::isfinite(v)) return false;
+    const bool negative = !(v >= 0);  // as the text has it: -0.0 has no sign
+    uint64_t digits = 0;
+    if (!float_fixed_digits(negative ? -v : v, ROUNDING_DECIMALS, &digits)) return false;
+    const uint64_t dropped = POWERS_OF_TEN[ROUNDING_DECIMALS - decimals];
+    uint64_t kept = digits / dropped;
+    if (decimals < ROUNDING_DECIMALS) {
+        const int increment = mode == NUM_ROUND_NEAREST ? 5 : mode == NUM_ROUND_UP ? 9 : 0;
+        const auto first_dropped = static_cast<int>(digits / (dropped / 10) % 10);
+        if (first_dropped + increment > 9) ++kept;
+    }
+    if (kept > EXACT_INTEGER_MAX) return false;
+    const double magnitude = static_cast<double>(kept) / static_cast<double>(POWERS_OF_TEN[decimals]);
+    *value = negative ? -magnitude : magnitude;
+    return true;
 }
 
 }  // namespace
@@ -88,6 +118,7 @@ int16_t ut_num_parse(const char* text, void* destination, char type) {
 int16_t ut_num_round(double* value, int16_t decimals, char mode) {
     if (decimals < 0) decimals = 0;
     if (decimals > ROUNDING_DECIMALS) decimals = ROUNDING_DECIMALS;
+    if (round_on_digits(value, decimals, mode)) return 0;
     char text[ROUNDING_TEXT_SIZE];
     ut_fmt_sprintf(text, ROUNDING_FORMAT, *value);
     char* point = std::strchr(text, '.');
