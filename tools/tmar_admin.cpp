@@ -17,6 +17,7 @@
 #include "admin/mark_done.h"
 #include "admin/rebuild.h"
 #include "admin/repair.h"
+#include "data/station_log.h"
 #include "admin/session.h"
 #include "admin/stations.h"
 #include "sys/system.h"
@@ -104,6 +105,7 @@ admin::Capacities parse_capacities(const std::vector<std::string>& words) {
 int main(int argc, char** argv) {
     std::vector<std::string> words(argv + 1, argv + argc);
     if (words.empty()) return usage();
+    ut_log_use_existing_only();
     const std::string command = words[0];
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(USAGE, stdout);

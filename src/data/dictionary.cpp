@@ -1,6 +1,7 @@
 // The FileHandleTable and the look-ups over it: which file is open on a handle, its fields,
 // and the closing of a request list.
 #include "data/dictionary.h"
+#include "data/station_log.h"
 
 #include <cstdio>
 #include <cstring>
@@ -83,6 +84,7 @@ int16_t ut_dict_close_files(FileRequest* requests) {
             if (descriptors != nullptr) ut_mem_free(descriptors);
             reset_row(*row);
         }
+        ut_log_forget_handle(handle);
         ut_service(SVC_CLOSE, {.handle = handle});
     }
     return 0;

@@ -6,6 +6,7 @@
 
 #include "data/key_index.h"
 #include "data/key_index_work.h"
+#include "data/key_journal.h"
 #include "sys/message_sink.h"
 #include "sys/messages.h"
 #include "sys/service.h"
@@ -142,25 +143,34 @@ int16_t add(KeyWork& work, const uint8_t* key) {
 
 }  // namespace
 
-int16_t ki_add(const void* key, int16_t handle, int16_t node_size) {
-    KeyWork work;
-    int16_t result = ki_lock_header(work, handle, node_size);
-    if (result != SR_OK) return result;
-    result = ki_read_header(work);
-    if (result != SR_OK) return ut_msg_show(LOC_KEY_ADD, result);
-    if (work.header.damaged) return ki_write_header_and_unlock(work, KEY_DAMAGED);
-    if (!ki_header_shape_ok(work.header, node_size)) {
+int16_t ki_add_held(KeyWork& work, const uint8_t* key) {
+    int16_t result = SR_OK;
+    if (work.header.damaged) return ki_write_header(work, KEY_DAMAGED);
+    if (!ki_header_shape_ok(work.header, work.node_size)) {
         result = KEY_DAMAGED;
     } else {
         ki_take_storage(work, LOC_KEY_ADD);
-        result = add(work, static_cast<const uint8_t*>(key));
+        ki_journal_begin(work, KEY_JOURNAL_ADD, key);
+        result = add(work, key);
     }
     if (result != SR_OK) {
         ut_msg_show(LOC_KEY_ADD, result);
         work.header.damaged = true;
         work.header_changed = true;
     }
-    return ki_write_header_and_unlock(work, result);
+    return ki_write_header(work, result);
+}
+
+int16_t ki_add(const void* key, int16_t handle, int16_t node_size) {
+    KeyWork work;
+    int16_t result = ki_lock_header(work, handle, node_size);
+    if (result != SR_OK) return result;
+    result = ki_read_header(work);
+    // A header that cannot be read is reported once the other stations can go on.
+    if (result != SR_OK) return ut_msg_show(LOC_KEY_ADD, result);
+    result = ki_add_held(work, static_cast<const uint8_t*>(key));
+    ki_unlock_header(handle, node_size);
+    return result;
 }
 
 }  // namespace tmar

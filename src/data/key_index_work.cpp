@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "data/key_index.h"
+#include "data/key_journal.h"
 #include "sys/memory.h"
 #include "sys/service.h"
 
@@ -21,7 +22,11 @@ int buffer_size(const KeyWork& work) { return work.node_size + 2 * work.key_leng
 
 }  // namespace
 
-int16_t ki_wait_for_header(int16_t handle, int16_t node_size) { return ut_svc_lock_wait(0, node_size, handle); }
+int16_t ki_wait_for_header(int16_t handle, int16_t node_size) {
+    const int16_t result = ut_svc_lock_wait(0, node_size, handle);
+    if (result == SR_OK) ki_journal_recover(handle, node_size);
+    return result;
+}
 
 void ki_unlock_header(int16_t handle, int16_t node_size) {
     ut_service(SVC_UNLOCK, {.record = 0, .length = node_size, .handle = handle});
@@ -33,27 +38,36 @@ int16_t ki_lock_header(KeyWork& work, int16_t handle, int16_t node_size) {
     return ki_wait_for_header(handle, node_size);
 }
 
-int16_t ki_read_header(KeyWork& work) {
+int16_t ki_read_header_held(KeyWork& work) {
     uint8_t stored[KI_HEADER_SIZE];
     int16_t result = ut_service(SVC_READ, {.buffer = stored, .record = 0, .length = KI_HEADER_SIZE, .handle = work.handle, .unchecked = true});
-    if (result != SR_OK) {
-        unlock_header(work);
-        return result;
-    }
+    if (result != SR_OK) return result;
     ki_decode_header(stored, work.header);
     return SR_OK;
 }
 
-int16_t ki_write_header_and_unlock(KeyWork& work, int16_t result) {
+int16_t ki_read_header(KeyWork& work) {
+    const int16_t result = ki_read_header_held(work);
+    if (result != SR_OK) unlock_header(work);
+    return result;
+}
+
+int16_t ki_write_header(KeyWork& work, int16_t result) {
     if (work.header_changed) {
         ki_encode_header(work.header);
-        int16_t written = ut_service(
-            SVC_WRITE, {.buffer = work.header.stored, .record = 0, .length = KI_HEADER_SIZE, .handle = work.handle, .unchecked = true});
+        const int16_t written = ki_journal_write(work, 0, work.header.stored, KI_HEADER_SIZE);
         if (result == 0) result = written;
     }
-    unlock_header(work);
+    const int16_t made = ki_journal_end(work);
+    if (result == 0) result = made;
     if (work.block != nullptr) ut_mem_free(work.block);
     work.block = nullptr;
+    return result;
+}
+
+int16_t ki_write_header_and_unlock(KeyWork& work, int16_t result) {
+    result = ki_write_header(work, result);
+    unlock_header(work);
     return result;
 }
 
@@ -73,7 +87,7 @@ void ki_take_storage(KeyWork& work, int16_t location) {
 
 int16_t ki_read_node(KeyWork& work, int32_t record, uint8_t* buffer) {
     if (record < 1 || record > work.header.capacity) return KEY_DAMAGED;
-    int16_t result = ut_service(SVC_READ, {.buffer = buffer, .record = record, .length = work.node_size, .handle = work.handle, .unchecked = true});
+    int16_t result = ki_journal_read(work, record, buffer, work.node_size);
     if (result != SR_OK) return result;
     // A count above M would lead every later step past the node's entries (a free node, whose
     // count reads FFFFh, is caught here too).
@@ -87,7 +101,7 @@ int16_t ki_write_node(KeyWork& work, int32_t record, uint8_t* buffer) {
     KeyNode node{buffer, work.key_length()};
     int used = KN_ENTRIES + node.count() * node.entry_size();
     std::memset(buffer + used, 0, static_cast<size_t>(work.node_size - used));
-    return ut_service(SVC_WRITE, {.buffer = buffer, .record = record, .length = work.node_size, .handle = work.handle, .unchecked = true});
+    return ki_journal_write(work, record, buffer, work.node_size);
 }
 
 int16_t ki_write_rotated(KeyWork& work, int level, int32_t neighbour) {
@@ -99,7 +113,7 @@ int16_t ki_write_rotated(KeyWork& work, int level, int32_t neighbour) {
 
 int16_t ki_write_free_node(KeyWork& work, int32_t record, uint8_t* buffer) {
     std::memset(buffer, FREE_NODE_BYTE, static_cast<size_t>(work.node_size));
-    return ut_service(SVC_WRITE, {.buffer = buffer, .record = record, .length = work.node_size, .handle = work.handle, .unchecked = true});
+    return ki_journal_write(work, record, buffer, work.node_size);
 }
 
 int32_t ki_find_free_node(KeyWork& work, uint8_t* scratch) {
@@ -112,7 +126,8 @@ int32_t ki_find_free_node(KeyWork& work, uint8_t* scratch) {
     for (int32_t step = 0; step < header.capacity; ++step) {
         int32_t record = start + step;
         if (record > header.capacity) record -= header.capacity;
-        int16_t result = ut_service(SVC_READ, {.buffer = scratch, .record = record, .length = work.node_size, .handle = work.handle, .unchecked = true});
+        // A node the operation took or freed already is seen as it will be written.
+        int16_t result = ki_journal_read(work, record, scratch, work.node_size);
         if (result == SR_SHORT) continue;  // beyond the end of the file: never free
         if (result != SR_OK) return -result;
         bool free = true;

@@ -3,6 +3,7 @@
 // key_find.cpp, key_add.cpp and key_remove.cpp use it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "data/key_index_format.h"
@@ -36,6 +37,13 @@ struct KeyWork {
     int32_t left[KI_LEVEL_LIMIT + 1] = {};
     int32_t right[KI_LEVEL_LIMIT + 1] = {};
 
+    // The operation's writes kept in the recovery log (key_journal.h); the slot is this
+    // process's own unless a dead station's operation is done again in its slot.
+    int journal_slot = -1;
+    uint8_t* journal_entry = nullptr;
+    uint8_t* journal_area = nullptr;
+    size_t journal_used = 0;
+
     int key_length() const { return header.key_length; }
     int max_keys() const { return header.max_keys; }
     KeyNode node(int which) const { return KeyNode{buffer[which], header.key_length}; }
@@ -45,17 +53,26 @@ struct KeyWork {
 int32_t ki_find(void* key, int16_t compare_length, int16_t mode, int16_t handle, int16_t node_size);
 int16_t ki_add(const void* key, int16_t handle, int16_t node_size);
 int16_t ki_remove(const void* key, int16_t handle, int16_t node_size);
+// An add or remove while this station holds the header lock of `work` (handle and node size
+// set, header read): the key added or removed and the header written back; the lock stays.
+int16_t ki_add_held(KeyWork& work, const uint8_t* key);
+int16_t ki_remove_held(KeyWork& work, const uint8_t* key);
 
 // Locks record 0 of an index file, waiting while another station holds it: 0 or the service
-// result of a failure other than the wait. ki_unlock_header releases it.
+// result of a failure other than the wait. A dead station's cut operation on the index is
+// finished before it returns. ki_unlock_header releases it.
 int16_t ki_wait_for_header(int16_t handle, int16_t node_size);
 void ki_unlock_header(int16_t handle, int16_t node_size);
 // The same for one operation, which remembers the handle and node size.
 int16_t ki_lock_header(KeyWork& work, int16_t handle, int16_t node_size);
 // Reads the header under the lock: 0, or the service result after unlocking record 0.
 int16_t ki_read_header(KeyWork& work);
-// Writes the header back when it changed (a failure is returned when `result` was 0), unlocks
-// record 0 and releases the working storage. Returns the operation's result.
+// The same, record 0 staying held.
+int16_t ki_read_header_held(KeyWork& work);
+// Writes the header back when it changed (a failure is returned when `result` was 0), makes
+// the operation's kept writes and releases the working storage. Returns the operation's result.
+int16_t ki_write_header(KeyWork& work, int16_t result);
+// The same, then record 0 unlocked.
 int16_t ki_write_header_and_unlock(KeyWork& work, int16_t result);
 // Takes the working storage from the memory pool; running out is the fatal stop at `location`.
 void ki_take_storage(KeyWork& work, int16_t location);

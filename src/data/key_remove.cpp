@@ -8,6 +8,7 @@
 
 #include "data/key_index.h"
 #include "data/key_index_work.h"
+#include "data/key_journal.h"
 #include "sys/message_sink.h"
 #include "sys/messages.h"
 #include "sys/service.h"
@@ -202,24 +203,32 @@ int16_t remove(KeyWork& work, const uint8_t* key) {
 
 }  // namespace
 
-int16_t ki_remove(const void* key, int16_t handle, int16_t node_size) {
-    KeyWork work;
-    int16_t result = ki_lock_header(work, handle, node_size);
-    if (result == SR_OK) result = ki_read_header(work);
-    if (result != SR_OK) return result;
-    if (work.header.damaged) return ki_write_header_and_unlock(work, KEY_DAMAGED);
-    if (!ki_header_shape_ok(work.header, node_size)) {
+int16_t ki_remove_held(KeyWork& work, const uint8_t* key) {
+    int16_t result = SR_OK;
+    if (work.header.damaged) return ki_write_header(work, KEY_DAMAGED);
+    if (!ki_header_shape_ok(work.header, work.node_size)) {
         result = KEY_DAMAGED;
     } else {
         ki_take_storage(work, LOC_KEY_REMOVE);
-        result = remove(work, static_cast<const uint8_t*>(key));
+        ki_journal_begin(work, KEY_JOURNAL_REMOVE, key);
+        result = remove(work, key);
     }
     if (result != SR_OK && result != KEY_NOT_PRESENT) {
         ut_msg_show(LOC_KEY_REMOVE, result);
         work.header.damaged = true;
         work.header_changed = true;
     }
-    return ki_write_header_and_unlock(work, result);
+    return ki_write_header(work, result);
+}
+
+int16_t ki_remove(const void* key, int16_t handle, int16_t node_size) {
+    KeyWork work;
+    int16_t result = ki_lock_header(work, handle, node_size);
+    if (result == SR_OK) result = ki_read_header(work);
+    if (result != SR_OK) return result;
+    result = ki_remove_held(work, static_cast<const uint8_t*>(key));
+    ki_unlock_header(handle, node_size);
+    return result;
 }
 
 }  // namespace tmar

@@ -1,5 +1,6 @@
 #include "data/index_support.h"
 
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -7,6 +8,7 @@
 #include "data/key_index.h"
 #include "data/key_index_format.h"
 #include "data/key_index_node.h"
+#include "data/station_log.h"
 #include "menu/message.h"
 #include "platform/bytes.h"
 #include "sys/service.h"
@@ -24,8 +26,16 @@ uint32_t key_value(const uint8_t* key) { return tmar::get_be32(key); }
 
 namespace {
 
+// The row names a file of its own, so that the index's operations keep their writes in the
+// scratch directory's recovery log as a company's index files do.
 void set_row(int16_t handle, int16_t node_size) {
-    g_file_handle_table[handle].record_length = static_cast<uint16_t>(node_size);
+    FileHandleRow& row = g_file_handle_table[handle];
+    row = {};
+    row.record_length = static_cast<uint16_t>(node_size);
+    std::memcpy(row.application, "TEST", 4);
+    std::memcpy(row.company, "01", 2);
+    row.file_number = 2;
+    ut_log_forget_handle(handle);
 }
 
 }  // namespace
