@@ -3,7 +3,9 @@
 // rather than spinning or ending to the shell.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/demo_installation.h"
 #include "support/scratch.h"
@@ -36,8 +38,72 @@ protected:
         tmar_test::write_file(demo_.file("TMARSCFM.DAT"), formats);
     }
 
+    // Writes a 32-bit number of record 0's FileHeader (big-endian), as a damaged sector would.
+    void damage_header(const std::string& file, size_t offset, uint32_t value) {
+        std::string bytes = tmar_test::read_file(demo_.file(file));
+        ASSERT_GE(bytes.size(), offset + 4);
+        for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(value >> (24 - 8 * i));
+        tmar_test::write_file(demo_.file(file), bytes);
+    }
+
+    // tmar-admin in a terminal of its own, so that a tool that spins fails the wait.
+    pty::PtyOptions tool(const std::vector<std::string>& arguments) const {
+        pty::PtyOptions options{.arguments = {std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin"}, .directory = demo_.directory()};
+        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+        return options;
+    }
+
     tmar_test::DemoInstallation demo_;
 };
+
+constexpr size_t HEADER_HIGHEST_USED = 12;
+
+struct DamagedHeader {
+    const char* file;
+    size_t offset;
+    uint32_t value;
+    std::vector<std::string> command;  // "DIR" stands for the installation's directory
+};
+
+// Counts that lie outside the records of the file: a walk over records 1 to the highest in
+// use would pass two thousand million records that are not there (or none at all).
+const DamagedHeader DAMAGED_HEADERS[] = {
+    {"TMAR0106.DAT", HEADER_HIGHEST_USED, 0x7FFFFFFF, {"dump", "DIR/TMAR0106.DAT"}},
+    {"TMAR0106.DAT", HEADER_HIGHEST_USED, 0x7FFFFFFF, {"export", "DIR/TMAR0106.DAT"}},
+    {"TMAR0109.DAT", HEADER_HIGHEST_USED, 0x80000000, {"backup", "DIR", "DIR/../backup"}},
+    {"TMAR0116.DAT", HEADER_HIGHEST_USED, 0xFFFFFFFF, {"mark-done", "DIR", "--company", "01", "--through", "12/31/2026"}},
+};
+
+TEST_F(DamagedFile, AHeaderCountOutsideTheFileIsRefusedByTheToolNamingTheFile) {
+    for (const DamagedHeader& damage : DAMAGED_HEADERS) {
+        ASSERT_EQ(demo_.build(), "");
+        ASSERT_NO_FATAL_FAILURE(damage_header(damage.file, damage.offset, damage.value));
+        const std::string before = tmar_test::read_file(demo_.file(damage.file));
+        std::vector<std::string> arguments;
+        for (std::string word : damage.command) {
+            if (word.starts_with("DIR")) word = demo_.directory() + word.substr(3);
+            arguments.push_back(word);
+        }
+        pty::PtySession run(tool(arguments));
+        ASSERT_TRUE(run.wait_exit()) << damage.command[0] << " " << damage.file;
+        EXPECT_NE(run.exit_status(), 0) << damage.command[0] << " " << damage.file;
+        EXPECT_NE(run.output().find(std::string(damage.file) + ": its header names record"), std::string::npos)
+            << run.output();
+        EXPECT_EQ(tmar_test::read_file(demo_.file(damage.file)), before) << damage.command[0];
+    }
+}
+
+TEST_F(DamagedFile, RepairCountsTheHighestRecordAgainAndTheFileDumpsOnceMore) {
+    ASSERT_NO_FATAL_FAILURE(damage_header("TMAR0106.DAT", HEADER_HIGHEST_USED, 0x7FFFFFFF));
+    pty::PtySession repair(tool({"repair", demo_.directory()}));
+    ASSERT_TRUE(repair.wait_exit());
+    EXPECT_EQ(repair.exit_status(), 0) << repair.output();
+    EXPECT_NE(repair.output().find("TMAR0106.DAT record 0: records in use 227 -> 227, highest in use 2147483647 -> 1012"),
+              std::string::npos)
+        << repair.output();
+    EXPECT_EQ(demo_.check(), "");
+    EXPECT_TRUE(demo_.dump("TMAR0106.DAT").succeeded);
+}
 
 TEST_F(DamagedFile, AScreenSectionWithoutAFieldToEnterEndsTheProgramNamingTheFile) {
     // Section 7 of program 17 is the document's reference, entered after the customer.

@@ -117,6 +117,22 @@ int16_t CompanyFiles::handle(uint8_t file_number) const {
     return -1;
 }
 
+FileHeader read_walk_header(const std::string& path, int16_t handle) {
+    const FileHandleRow* row = ut_dict_row(handle);
+    const uint32_t record_length = row != nullptr ? row->record_length : 0;
+    FileHeader header{};
+    const std::string name = fs::path(path).filename().string();
+    if (ut_rec_read_header(&header, handle) != 0) throw SourceError(name + ": its header cannot be read");
+    std::error_code error;
+    const uintmax_t size = fs::file_size(path, error);
+    const int64_t records = error || record_length == 0 ? 0 : static_cast<int64_t>(size / record_length) - 1;
+    if (header.highest_used < 0 || header.highest_used > records)
+        throw SourceError(name + ": its header names record " + std::to_string(header.highest_used) +
+                          " as the highest in use, but the file holds records 1 to " + std::to_string(records) +
+                          "; tmar-admin repair counts them again");
+    return header;
+}
+
 namespace {
 
 RecordSource read_values(const SectionSource& section, int32_t number, int16_t handle) {
@@ -129,26 +145,33 @@ RecordSource read_values(const SectionSource& section, int32_t number, int16_t h
     return record;
 }
 
-// The file's control record and its records in use; with `only`, just those of them it names.
-std::string dump_data(const FileSource& file, int16_t handle, const std::set<int32_t>* only = nullptr) {
+// The file's control record and the records of `numbers` in use.
+std::string dump_data(const FileSource& file, int16_t handle, const std::vector<int32_t>& numbers) {
     DataSource data;
     int32_t control = 0;
     if (const SectionSource* header = file.section(SECTION_CONTROL)) {
         if (ut_rec_access(SECTION_CONTROL, &control, handle, REC_READ_WAIT) != 0) throw SourceError(file.name + ": record 0 cannot be read");
         data.header = read_values(*header, 0, handle);
     }
-    FileHeader counts{};
-    if (ut_rec_read_header(&counts, handle) != 0) throw SourceError(file.name + ": its header cannot be read");
     const SectionSource* records = file.section(SECTION_DATA);
-    for (int32_t r = 1; records && r <= counts.highest_used; ++r) {
-        if (only != nullptr && only->count(r) == 0) continue;
-        if (ut_rec_is_deleted(r, handle) != SR_RECORD_IN_USE) continue;
+    for (int32_t r : numbers) {
+        if (records == nullptr) break;
+        // Record 0 is the control record above.
+        if (r < 1 || ut_rec_is_deleted(r, handle) != SR_RECORD_IN_USE) continue;
         int32_t number = r;
         if (ut_rec_access(SECTION_DATA, &number, handle, REC_READ_WAIT) != 0)
             throw SourceError(file.name + ": record " + std::to_string(r) + " cannot be read");
         data.records.push_back(read_values(*records, r, handle));
     }
     return format_data(data, file);
+}
+
+// Records 1 to the highest in use that the header names.
+std::vector<int32_t> walk(const std::string& path, int16_t handle) {
+    const FileHeader counts = read_walk_header(path, handle);
+    std::vector<int32_t> numbers;
+    for (int32_t r = 1; r <= counts.highest_used; ++r) numbers.push_back(r);
+    return numbers;
 }
 
 std::string dump_index(const FileSource& index, int16_t handle) {
@@ -179,7 +202,7 @@ std::string dump_index(const FileSource& index, int16_t handle) {
 }  // namespace
 
 std::string dump_records(const FileSource& file, int16_t handle, const std::set<int32_t>& records) {
-    return dump_data(file, handle, &records);
+    return dump_data(file, handle, {records.begin(), records.end()});
 }
 
 std::string dump_company_file(const std::string& path, const CompanyFileName& name) {
@@ -190,7 +213,9 @@ std::string dump_company_file(const std::string& path, const CompanyFileName& na
     const FileSource* file = dictionary.file(static_cast<uint8_t>(name.file_number()));
     if (!file) throw SourceError(path + ": the company's dictionary has no file " + name.suffix);
     CompanyFiles files(folder.string(), name.application, name.code, {file->number}, 0, 1);
-    return file->is_index() ? dump_index(*file, files.handle(file->number)) : dump_data(*file, files.handle(file->number));
+    const int16_t handle = files.handle(file->number);
+    if (file->is_index()) return dump_index(*file, handle);
+    return dump_data(*file, handle, walk(file_path.string(), handle));
 }
 
 }  // namespace admin

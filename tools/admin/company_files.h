@@ -67,6 +67,11 @@ private:
     std::vector<FileRequest> requests_;
 };
 
+// Record 0's counts of the data file at `path` (open at `handle`), for a walk over records 1 to the highest in use. A header whose highest record lies
+// outside the records the file holds is refused, naming the file: a damaged count would send
+// the walk through two thousand million records that are not there.
+FileHeader read_walk_header(const std::string& path, int16_t handle);
+
 // The text of a data file's control record and of those of `records` in use, in the form of
 // the dump of the whole file.
 std::string dump_records(const FileSource& file, int16_t handle, const std::set<int32_t>& records);

@@ -183,7 +183,8 @@ private:
 std::string export_records(const std::string& path, ExportFormat format) {
     CompanyFileName name = parse_company_file_name(upper_case(fs::path(path).filename().string()));
     if (!name.valid || name.suffix == "DS" || name.suffix == "FR") throw SourceError(path + ": not a data file of a company");
-    fs::path folder = fs::absolute(path).parent_path();
+    const fs::path absolute = fs::absolute(path);
+    fs::path folder = absolute.parent_path();
     DictionarySource dictionary = read_dictionary((folder / (name.application + name.code + "FR.DAT")).string());
     const FileSource* file = dictionary.file(static_cast<uint8_t>(name.file_number()));
     if (!file || file->is_index() || !file->section(2)) throw SourceError(path + ": the dictionary describes no data records for it");
@@ -195,8 +196,7 @@ std::string export_records(const std::string& path, ExportFormat format) {
 
     CompanyFiles files(folder.string(), name.application, name.code, {file->number}, 0, 1);
     int16_t handle = files.handle(file->number);
-    FileHeader header{};
-    if (ut_rec_read_header(&header, handle) != 0) throw SourceError(path + ": its header cannot be read");
+    const FileHeader header = read_walk_header(absolute.string(), handle);
     for (int32_t r = 1; r <= header.highest_used; ++r) {
         if (ut_rec_is_deleted(r, handle) != SR_RECORD_IN_USE) continue;
         int32_t number = r;

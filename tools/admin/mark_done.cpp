@@ -35,11 +35,12 @@ MarkDoneResult mark_journal_done(const std::string& folder, const std::string& c
     if (company.size() != 2) throw SourceError("a company code has two characters, e.g. --company 01");
     if (!std::filesystem::exists(std::filesystem::path(folder) / company_file_name("TMAR", company, "FR")))
         throw SourceError(folder + ": no company " + company + " of the receivables application here");
+    const std::string journal_path =
+        (std::filesystem::absolute(folder) / company_file_name("TMAR", company, POSTING_JOURNAL_FILE)).string();
     CompanyFiles files(folder, "TMAR", company, {POSTING_JOURNAL_FILE}, 0);
     const int16_t journal = files.handle(POSTING_JOURNAL_FILE);
     if (journal < 0) throw SourceError("the posting journal of company " + company + " cannot be opened");
-    FileHeader header{};
-    if (ut_rec_read_header(&header, journal) != 0) throw SourceError("the posting journal's header cannot be read");
+    const FileHeader header = read_walk_header(journal_path, journal);
 
     MarkDoneResult result;
     for (int32_t record = 1; record <= header.highest_used; ++record) {
