@@ -56,6 +56,7 @@ protected:
     tmar_test::DemoInstallation demo_;
 };
 
+constexpr size_t HEADER_CAPACITY = 8;
 constexpr size_t HEADER_HIGHEST_USED = 12;
 
 struct DamagedHeader {
@@ -63,22 +64,34 @@ struct DamagedHeader {
     size_t offset;
     uint32_t value;
     std::vector<std::string> command;  // "DIR" stands for the installation's directory
+    const char* message;               // after the file's name
+    const char* unchanged;             // the file the command must leave as it was
 };
 
-// Counts that lie outside the records of the file: a walk over records 1 to the highest in
-// use would pass two thousand million records that are not there (or none at all).
 const DamagedHeader DAMAGED_HEADERS[] = {
-    {"TMAR0106.DAT", HEADER_HIGHEST_USED, 0x7FFFFFFF, {"dump", "DIR/TMAR0106.DAT"}},
-    {"TMAR0106.DAT", HEADER_HIGHEST_USED, 0x7FFFFFFF, {"export", "DIR/TMAR0106.DAT"}},
-    {"TMAR0109.DAT", HEADER_HIGHEST_USED, 0x80000000, {"backup", "DIR", "DIR/../backup"}},
-    {"TMAR0116.DAT", HEADER_HIGHEST_USED, 0xFFFFFFFF, {"mark-done", "DIR", "--company", "01", "--through", "12/31/2026"}},
+    // Counts outside the records of the file: a walk over records 1 to the highest in use
+    // would pass two thousand million records that are not there (or none at all).
+    {"TMAR0106.DAT", HEADER_HIGHEST_USED, 0x7FFFFFFF, {"dump", "DIR/TMAR0106.DAT"}, ": its header names record 2147483647",
+     "TMAR0106.DAT"},
+    {"TMAR0106.DAT", HEADER_HIGHEST_USED, 0x7FFFFFFF, {"export", "DIR/TMAR0106.DAT"},
+     ": its header names record 2147483647", "TMAR0106.DAT"},
+    {"TMAR0109.DAT", HEADER_HIGHEST_USED, 0x80000000, {"backup", "DIR", "DIR/../backup"},
+     ": its header names record -2147483648", "TMAR0109.DAT"},
+    {"TMAR0116.DAT", HEADER_HIGHEST_USED, 0xFFFFFFFF, {"mark-done", "DIR", "--company", "01", "--through", "12/31/2026"},
+     ": its header names record -1", "TMAR0116.DAT"},
+    // A capacity larger than the file: its index would be set up for 64 million records.
+    {"TMAR0116.DAT", HEADER_CAPACITY, 0x04000000, {"rebuild", "DIR"},
+     ": its header gives a capacity of 67108864 records, but the file holds 5000", "TMAR0119.DAT"},
+    // One beyond the most a file may hold would go into the backup, which build then refuses.
+    {"TMAR0101.DAT", HEADER_CAPACITY, 1000001, {"backup", "DIR", "DIR/../backup"},
+     ": its header gives a capacity of 1000001 records, more than the 1000000", "TMAR0101.DAT"},
 };
 
-TEST_F(DamagedFile, AHeaderCountOutsideTheFileIsRefusedByTheToolNamingTheFile) {
+TEST_F(DamagedFile, AHeaderTheToolCannotWorkFromIsRefusedNamingTheFile) {
     for (const DamagedHeader& damage : DAMAGED_HEADERS) {
         ASSERT_EQ(demo_.build(), "");
         ASSERT_NO_FATAL_FAILURE(damage_header(damage.file, damage.offset, damage.value));
-        const std::string before = tmar_test::read_file(demo_.file(damage.file));
+        const std::string before = tmar_test::read_file(demo_.file(damage.unchanged));
         std::vector<std::string> arguments;
         for (std::string word : damage.command) {
             if (word.starts_with("DIR")) word = demo_.directory() + word.substr(3);
@@ -87,9 +100,8 @@ TEST_F(DamagedFile, AHeaderCountOutsideTheFileIsRefusedByTheToolNamingTheFile) {
         pty::PtySession run(tool(arguments));
         ASSERT_TRUE(run.wait_exit()) << damage.command[0] << " " << damage.file;
         EXPECT_NE(run.exit_status(), 0) << damage.command[0] << " " << damage.file;
-        EXPECT_NE(run.output().find(std::string(damage.file) + ": its header names record"), std::string::npos)
-            << run.output();
-        EXPECT_EQ(tmar_test::read_file(demo_.file(damage.file)), before) << damage.command[0];
+        EXPECT_NE(run.output().find(std::string(damage.file) + damage.message), std::string::npos) << run.output();
+        EXPECT_EQ(tmar_test::read_file(demo_.file(damage.unchanged)), before) << damage.command[0] << " " << damage.file;
     }
 }
 

@@ -65,7 +65,18 @@ std::string dump_file(const std::string& path) {
     CompanyFileName company = parse_company_file_name(name);
     if (!company.valid) throw SourceError(path + ": not a file of an installation that this tool knows");
     if (company.suffix == "DS") return format_company(read_company_file(path, company.application, company.code));
-    if (company.suffix == "FR") return format_dictionary(read_dictionary(path));
+    if (company.suffix == "FR") {
+        const DictionarySource dictionary = read_dictionary(path);
+        // The capacities come from the files' headers. One beyond the most a file may hold
+        // would go into the source, which tmar-admin build refuses: a backup that cannot be
+        // restored.
+        for (const FileSource& file : dictionary.files)
+            if (file.capacity > MAX_FILE_CAPACITY)
+                throw SourceError(company_file_name(company.application, company.code, file.number) +
+                                  ": its header gives a capacity of " + std::to_string(file.capacity) +
+                                  " records, more than the " + std::to_string(MAX_FILE_CAPACITY) + " a file may hold");
+        return format_dictionary(dictionary);
+    }
     return dump_company_file(path, company);
 }
 

@@ -63,6 +63,12 @@ std::vector<std::string> rebuild_indexes(const std::string& folder, const std::s
             std::string data_name = company_file_name(application, code, data.number);
             data_files::DataFileCheck check = data_files::verify_data_file((root / data_name).string(), data.record_length);
             if (!check.readable) throw SourceError(data_name + ": cannot be read, so its indexes cannot be rebuilt");
+            // The indexes are sized for the data file's capacity: a damaged one would set up
+            // index files of thousands of millions of nodes.
+            if (check.header.capacity < 0 || check.header.capacity > check.records_in_file)
+                throw SourceError(data_name + ": its header gives a capacity of " + std::to_string(check.header.capacity) +
+                                  " records, but the file holds " + std::to_string(check.records_in_file) +
+                                  ", so its indexes cannot be rebuilt");
 
             std::vector<uint8_t> numbers{data.number};
             for (const auto& target : targets) numbers.push_back(target.first->number);
