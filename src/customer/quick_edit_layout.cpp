@@ -11,6 +11,7 @@
 #include "data/field.h"
 #include "data/record.h"
 #include "sys/file_header.h"
+#include "sys/messages.h"
 #include "sys/service.h"
 
 namespace {
@@ -93,7 +94,11 @@ int16_t ar_quick_edit_write_layout(int16_t handle, int32_t record, const QuickEd
     if (lock.result() != 0) return ut_rec_error(lock.result(), handle);
     FileHeader header{};
     int16_t result = ut_rec_read_header_held(&header, handle);
-    if (result == 0) result = ut_rec_access(SECTION_DATA, &record, handle, REC_WRITE);
+    if (result != 0) return result;
+    // A header that counts the file full (or more than full, when damaged) has no count to
+    // raise: the layout is refused as an added record would be.
+    if (header.in_use >= header.capacity) return ut_rec_error(MSG_FILE_FULL, handle);
+    result = ut_rec_access(SECTION_DATA, &record, handle, REC_WRITE);
     if (result != 0) return result;
     header.in_use += 1;
     if (record > header.highest_used) header.highest_used = record;

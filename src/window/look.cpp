@@ -152,6 +152,28 @@ bool usable(const ListState& s, int32_t record) {
     return true;
 }
 
+// Whether the file holds `record`: its 32-bit position does not wrap round and it can be read.
+bool record_in_file(int32_t record, int16_t handle) {
+    const FileHandleRow* row = ut_dict_row(handle);
+    if (row == nullptr || (int64_t{record} + 1) * row->record_length > UINT32_MAX) return false;
+    const int16_t test = ut_rec_is_deleted(record, handle);
+    return test == SR_OK || test == SR_RECORD_IN_USE;
+}
+
+// A list by record number walks records 1 to the highest in use. A header whose highest
+// record is not in the file (a damaged count) is refused naming the file: the walk would
+// pass up to two thousand million records that are not there, and record numbers whose
+// positions wrap round into the file would be offered as entries.
+int16_t count_records(ListState& s) {
+    FileHeader header{};
+    if (ut_rec_read_header(&header, s.file.data) != SR_OK) return 0;  // shown; the list is empty
+    const int32_t highest = header.highest_used;
+    if (highest < 0 || highest > header.capacity || (highest > 0 && !record_in_file(highest, s.file.data)))
+        return ut_rec_error(MSG_BAD_RECORD_NUMBER, s.file.data);
+    s.record_count = highest;
+    return 0;
+}
+
 Cursor beginning(const ListState&) { return Cursor{}; }
 
 Cursor end_of_list(const ListState& s) {
@@ -403,9 +425,9 @@ int16_t ut_look_select(const uint8_t* field, char* text, int16_t mode) {
     if (saved_size != 0 && saved == nullptr) ut_mem_fail(LOC_LOOK, static_cast<int16_t>(saved_size));
     if (saved != nullptr) std::memcpy(saved, buffer, saved_size);
 
-    if (s.file.index < 0) {
-        FileHeader header{};
-        if (ut_rec_read_header(&header, s.file.data) == SR_OK) s.record_count = header.highest_used;
+    if (s.file.index < 0 && count_records(s) != 0) {
+        if (saved != nullptr) ut_mem_free(saved);
+        return LOOK_BACK;
     }
     s.window_width = std::max({MINIMUM_WIDTH, s.file.width + s.file.description_width + 4, s.file.width + 9});
     int16_t result = LOOK_BACK;

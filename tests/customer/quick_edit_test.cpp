@@ -15,6 +15,7 @@
 #include "menu/message.h"
 #include "receivables/receivables.h"
 #include "support/scratch.h"
+#include "sys/messages.h"
 #include "sys/service.h"
 
 namespace {
@@ -103,6 +104,26 @@ TEST_F(QuickEditFiles, ALayoutWrittenIntoAFreeRecordIsReadBackAndCounted) {
     ASSERT_EQ(ar_quick_edit_write_layout(handle(), record, QuickEditLayout{}), 0);
     EXPECT_FALSE(ar_quick_edit_read_layout(handle(), record, read));
     EXPECT_EQ(check(), std::vector<std::string>{});
+}
+
+TEST_F(QuickEditFiles, AHeaderThatCountsTheFileFullTakesNoNewLayout) {
+    // The most a damaged count can say: one more would overflow it.
+    files_.reset();
+    const std::string path = folder() + "TMAR0120.DAT";
+    std::string bytes = tmar_test::read_file(path);
+    for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>(i == 0 ? 0x7F : 0xFF);
+    tmar_test::write_file(path, bytes);
+    open();
+    const int32_t record = ar_quick_edit_layout_record(5);
+    QuickEditLayout layout;
+    layout.field[1] = 2;
+    layout.mode[1] = 'V';
+    EXPECT_EQ(ar_quick_edit_write_layout(handle(), record, layout), MSG_FILE_FULL);
+    QuickEditLayout read;
+    EXPECT_FALSE(ar_quick_edit_read_layout(handle(), record, read));
+    files_.reset();
+    EXPECT_EQ(tmar_test::read_file(path), bytes);
+    open();
 }
 
 TEST_F(QuickEditFiles, Stations99And40ShareTheLayoutOfRecord1) {

@@ -202,6 +202,26 @@ TEST_F(LookTest, AListWhoseEntriesAllBecomeHeldKeepsNoLine) {
     ut_dict_close_files(more);
 }
 
+// A list by record number walks records 1 to the highest in use that the header names; a
+// damaged count (beyond the file, or below 0) is refused naming the file before the list
+// opens, where the walk would otherwise pass two thousand million records that are not there.
+TEST_F(LookTest, AHeaderWhoseHighestRecordIsNotInTheFileIsRefusedNamingTheFile) {
+    const std::string path = directory_ + "TMAR0109.DAT";
+    const std::string sound = tmar_test::read_file(path);
+    for (uint32_t highest : {0x7FFFFFFFu, 21u, 0x80000000u}) {
+        std::string file = sound;
+        for (int i = 0; i < 4; ++i) file[12 + i] = static_cast<char>(highest >> (24 - 8 * i));
+        tmar_test::write_file(path, file);
+        FileRequest more[] = {{9, 0, 0, &quick_}, {0, 0, 0, nullptr}};
+        ASSERT_EQ(ut_dict_open_files("TMAR", "01", more), 0);
+        shown_.clear();
+        EXPECT_EQ(run(8, ""), 45) << highest;
+        EXPECT_EQ(shown_, (std::vector<Shown>{{58, 34, "TMAR0109.DAT"}})) << highest;
+        ut_dict_close_files(more);
+    }
+    tmar_test::write_file(path, sound);
+}
+
 TEST_F(LookTest, AnEmptyFileShowsItsBoxAndWaitsForAKey) {
     FileRequest more[] = {{20, 0, 0, &quick_}, {0, 0, 0, nullptr}};
     ASSERT_EQ(ut_dict_open_files("TMAR", "01", more), 0);
