@@ -43,6 +43,8 @@ bool ki_header_shape_ok(const KeyIndexHeader& header, int node_size) {
     if (ki_node_bytes(header.key_length, header.max_keys) > node_size) return false;
     // Node positions are record number x node size in 32 bits.
     if (header.capacity < 0 || (int64_t{header.capacity} + 1) * node_size > INT32_MAX) return false;
+    // The count goes up and down by one with each node taken and freed.
+    if (header.in_use < 0 || header.in_use > header.capacity) return false;
     if (header.height < 0 || header.height > header.max_height || header.height > KI_LEVEL_LIMIT)
         return false;
     if (header.height == 0) return true;

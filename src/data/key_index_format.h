@@ -69,7 +69,8 @@ constexpr int ki_node_bytes(int key_length, int max_keys) {
 // True when the header's shape can be worked on with records of `node_size` bytes: a key long
 // enough for its record number and no longer than KEY_MAX_LENGTH, an even M of at least 2, M
 // entries fitting a node, a height within both its maximum and KI_LEVEL_LIMIT, a root inside
-// the file when the tree is not empty. The damaged flag is not looked at.
+// the file when the tree is not empty, nodes in use from 0 to the capacity. The damaged flag
+// is not looked at.
 bool ki_header_shape_ok(const KeyIndexHeader& header, int node_size);
 
 }  // namespace tmar

@@ -97,6 +97,11 @@ const BadCase kBadCases[] = {
      KEY_FIND_DAMAGED, 0, false},
     {"root outside the file: add", [](const TempIndex& i) { i.put_header32(tmar::KI_ROOT, 99); }, 'a', 25, KEY_DAMAGED,
      KEY_DAMAGED, true},
+    // Freeing a node counts one fewer in use: below the lowest count there is none.
+    {"nodes in use below 0: remove", [](const TempIndex& i) { i.put_header32(tmar::KI_IN_USE, INT32_MIN); }, 'r', 20,
+     KEY_DAMAGED, KEY_DAMAGED, true},
+    {"nodes in use beyond the capacity: find", [](const TempIndex& i) { i.put_header32(tmar::KI_IN_USE, 21); }, 'f', 20,
+     KEY_FIND_DAMAGED, 0, false},
     {"capacity beyond 32-bit positions: add", [](const TempIndex& i) { i.put_header32(tmar::KI_CAPACITY, 0x7FFFFFF0); },
      'a', 25, KEY_DAMAGED, KEY_DAMAGED, true},
 };

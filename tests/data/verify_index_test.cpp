@@ -59,6 +59,8 @@ const VerifyCase kVerifyCases[] = {
      "node 2: in the tree but marked free"},
     {"nodes in use not matching", [](const TempIndex& i) { i.put_header32(tmar::KI_IN_USE, 4); },
      "header: 4 nodes in use, tree has 3"},
+    {"nodes in use below 0", [](const TempIndex& i) { i.put_header32(tmar::KI_IN_USE, INT32_MIN); },
+     "header: key length 8, M 4, height 2 of 10, root 3, -2147483648 of 20 nodes in use"},
     {"damaged flag", [](const TempIndex& i) { edit(i, 0, [](uint8_t* n) { n[tmar::KI_DAMAGED] = 'Y'; }); },
      "header: marked damaged"},
     {"odd M", [](const TempIndex& i) { i.put_header16(tmar::KI_MAX_KEYS, 5); }, "header: key length 8, M 5"},

@@ -113,8 +113,9 @@ struct Checker {
         if (!ki_header_shape_ok(header, node_size)) {
             problem("header: key length " + std::to_string(header.key_length) + ", M " +
                     std::to_string(header.max_keys) + ", height " + std::to_string(header.height) + " of " +
-                    std::to_string(header.max_height) + ", root " + std::to_string(header.root) +
-                    " do not make an index of " + std::to_string(node_size) + "-byte nodes");
+                    std::to_string(header.max_height) + ", root " + std::to_string(header.root) + ", " +
+                    std::to_string(header.in_use) + " of " + std::to_string(header.capacity) +
+                    " nodes in use do not make an index of " + std::to_string(node_size) + "-byte nodes");
             return;
         }
         in_tree.assign(static_cast<size_t>(header.capacity) + 1, 0);
