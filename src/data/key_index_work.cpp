@@ -2,7 +2,9 @@
 // service dispatcher, record number x node size being the position of a node. Transfers skip
 // the check for other stations' region locks: they happen under this handle's lock of
 // record 0, which guards the whole index, and no station locks a node, so the check could
-// never find anything and would cost a system call per node.
+// never find anything and would cost a system call per node. Reads take their bytes from the
+// file's shared mapping where there is one (a local file system): an index file keeps its
+// length while it is open, and the mapping shows every write of every station at once.
 #include "data/key_index_work.h"
 
 #include <cstring>
@@ -40,7 +42,7 @@ int16_t ki_lock_header(KeyWork& work, int16_t handle, int16_t node_size) {
 
 int16_t ki_read_header_held(KeyWork& work) {
     uint8_t stored[KI_HEADER_SIZE];
-    int16_t result = ut_service(SVC_READ, {.buffer = stored, .record = 0, .length = KI_HEADER_SIZE, .handle = work.handle, .unchecked = true});
+    int16_t result = ut_service(SVC_READ, {.buffer = stored, .record = 0, .length = KI_HEADER_SIZE, .handle = work.handle, .unchecked = true, .mapped = true});
     if (result != SR_OK) return result;
     ki_decode_header(stored, work.header);
     return SR_OK;

@@ -82,7 +82,7 @@ int16_t ki_journal_read(KeyWork& work, int32_t record, uint8_t* buffer, int16_t 
             return SR_OK;
         }
     }
-    return ut_service(SVC_READ, {.buffer = buffer, .record = record, .length = length, .handle = work.handle, .unchecked = true});
+    return ut_service(SVC_READ, {.buffer = buffer, .record = record, .length = length, .handle = work.handle, .unchecked = true, .mapped = true});
 }
 
 int16_t ki_journal_write(KeyWork& work, int32_t record, const uint8_t* bytes, int16_t length) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/dos_error.h"
+#include "platform/dos_file_map.h"
 #include "platform/dos_lock.h"
 #include "platform/dos_name.h"
 #include "platform/dos_printer.h"
@@ -185,6 +186,7 @@ int close_handle(int16_t handle) {
     const HandleSlot closing = *slot;
     *slot = HandleSlot{};
     forget_regions(handle);
+    forget_mapping(handle);
     if (closing.descriptor < 0) return 0;
     // A printer's report goes to its destination before its spool is closed.
     int result = closing.printer ? deliver_printer(handle, closing.descriptor) : 0;
@@ -195,7 +197,7 @@ int close_handle(int16_t handle) {
     return result;
 }
 
-int32_t read_at(int16_t handle, void* buffer, uint16_t length, int64_t position, LockCheck check) {
+int32_t read_at(int16_t handle, void* buffer, uint16_t length, int64_t position, LockCheck check, ReadFrom from) {
     HandleSlot* slot = transfer_slot(handle);
     if (slot == nullptr) return -1;
     if (!slot->seekable) {
@@ -210,6 +212,11 @@ int32_t read_at(int16_t handle, void* buffer, uint16_t length, int64_t position,
     if (check == LockCheck::CHECKED && length > 0 && !region_free(handle, slot->descriptor, position, length)) {
         if (g_held_range_observer == nullptr || g_doserrno != DE_LOCK_VIOLATION) return -1;
         g_held_range_observer(handle, position, length);
+    }
+    if (check == LockCheck::UNCHECKED && from == ReadFrom::MAPPING &&
+        read_mapped(handle, slot->descriptor, buffer, length, position)) {
+        slot->position = position + length;
+        return length;
     }
     ssize_t count;
     do {
@@ -292,6 +299,7 @@ void reset_handles() {
             if (g_handles[h].in_use && g_handles[h].descriptor > STDERR_HANDLE) close_host(g_handles[h].descriptor);
             if (g_handles[h].printer) discard_printer(h);
             forget_regions(h);
+            forget_mapping(h);
         }
     }
     set_standard_devices();

@@ -37,6 +37,11 @@ constexpr int64_t AT_CURRENT_POSITION = -1;
 // a lock that guards the whole file (a key index file under its record-0 lock) may skip it.
 enum class LockCheck { CHECKED, UNCHECKED };
 
+// Where an unchecked read may take its bytes from: the file through a read call, or a shared
+// read-only mapping of it on a local file system (dos_file_map.h), for files that never get
+// shorter while they are open (key index files).
+enum class ReadFrom { FILE, MAPPING };
+
 // Opens an existing file read/write with the share mode. Returns the handle.
 int16_t open_file(const char* dos_name, Share share);
 // Creates the file, or truncates an existing one, and returns it open exclusively. The
@@ -50,7 +55,7 @@ int close_handle(int16_t handle);
 // Transfers up to `length` bytes at `position` (or at the handle's position) and leaves the
 // handle's position after the bytes transferred, as DOS does. Returns the count.
 int32_t read_at(int16_t handle, void* buffer, uint16_t length, int64_t position,
-                LockCheck check = LockCheck::CHECKED);
+                LockCheck check = LockCheck::CHECKED, ReadFrom from = ReadFrom::FILE);
 int32_t write_at(int16_t handle, const void* buffer, uint16_t length, int64_t position,
                  LockCheck check = LockCheck::CHECKED);
 

@@ -82,7 +82,8 @@ int16_t svc_transfer(int16_t code, const SvcArgs& a) {
     const int64_t position = a.record >= 0 ? svc_record_position(a.record, a.length) : dos::AT_CURRENT_POSITION;
     const uint16_t length = static_cast<uint16_t>(a.length);
     const dos::LockCheck check = a.unchecked ? dos::LockCheck::UNCHECKED : dos::LockCheck::CHECKED;
-    const int32_t count = code == SVC_READ ? dos::read_at(a.handle, a.buffer, length, position, check)
+    const dos::ReadFrom from = a.mapped ? dos::ReadFrom::MAPPING : dos::ReadFrom::FILE;
+    const int32_t count = code == SVC_READ ? dos::read_at(a.handle, a.buffer, length, position, check, from)
                                            : dos::write_at(a.handle, a.buffer, length, position, check);
     if (count < 0) return translate_last(code);
     return (count == 0 || count != length) ? SR_SHORT : SR_OK;

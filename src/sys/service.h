@@ -58,6 +58,9 @@ struct SvcArgs {
     // that hold a lock guarding the whole file while they transfer (a key index file under
     // the lock of its record 0), for whom the check can never find anything.
     bool unchecked = false;
+    // SVC_READ, unchecked: the bytes may come from a shared mapping of the file on a local file
+    // system. Only for files that never get shorter while open (key index files).
+    bool mapped = false;
 };
 
 // Runs the start-up checks first when they have not run yet. A code outside 0-14 gives -1.

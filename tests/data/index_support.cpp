@@ -97,7 +97,9 @@ void TempIndex::put_header32(int offset, int32_t value) const {
 }
 
 void TempIndex::truncate_to(int64_t bytes) const {
+    ut_service(SVC_CLOSE, {.handle = handle_});
     std::filesystem::resize_file(path_, static_cast<uintmax_t>(bytes));
+    handle_ = open_again();
 }
 
 namespace {

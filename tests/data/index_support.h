@@ -50,6 +50,9 @@ public:
     std::vector<uint8_t> header() const;
     void put_header16(int offset, int16_t value) const;
     void put_header32(int offset, int32_t value) const;
+    // Cuts the file to `bytes` while it is closed, then opens it again on the index's handle:
+    // an index file is cut only while no handle has it open (a handle's mapping of the file
+    // keeps the length the file had).
     void truncate_to(int64_t bytes) const;
 
     // Opens the file again on a new handle with its own row (for another process).
@@ -59,7 +62,7 @@ private:
     tmar_test::ScratchDirectory directory_;
     std::string path_;
     KeyIndexShape shape_;
-    int16_t handle_ = -1;
+    mutable int16_t handle_ = -1;  // opened again when the file is cut
 };
 
 // Records every message shown while it lives.
