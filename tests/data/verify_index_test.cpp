@@ -88,6 +88,16 @@ INSTANTIATE_TEST_SUITE_P(KeyIndex, Verify, testing::ValuesIn(kVerifyCases), [](c
     return name;
 });
 
+TEST(VerifyDamagedCapacity, AFileEndingBeforeItsCapacityIsOneProblem) {
+    TempIndex index(64, 8, 4, 20);
+    build(index);
+    // One damaged byte of the capacity counts a million nodes the file does not have.
+    index.put_header32(tmar::KI_CAPACITY, 1000020);
+    IndexCheck check = index.verify();
+    EXPECT_EQ(check.problems, (std::vector<std::string>{
+                                  "node 21: cannot be read (result 5): the file ends before the capacity of 1000020 nodes"}));
+}
+
 TEST(VerifySound, CountsWhatItFound) {
     TempIndex index(64, 8, 4, 20);
     build(index);

@@ -87,6 +87,13 @@ struct Checker {
         std::vector<uint8_t> bytes(static_cast<size_t>(node_size));
         for (int32_t record = 1; record <= header.capacity; ++record) {
             int16_t result = ut_service(SVC_READ, {.buffer = bytes.data(), .record = record, .length = node_size, .handle = handle, .unchecked = true});
+            // A file that ends before its capacity is one problem, not one for each node the
+            // header counts beyond the end (a damaged capacity counts millions).
+            if (result == SR_SHORT) {
+                problem("node " + std::to_string(record) + ": cannot be read (result " + std::to_string(result) +
+                        "): the file ends before the capacity of " + std::to_string(header.capacity) + " nodes");
+                break;
+            }
             if (result != SR_OK) {
                 if (!in_tree[static_cast<size_t>(record)])
                     problem("node " + std::to_string(record) + ": cannot be read (result " + std::to_string(result) + ")");
