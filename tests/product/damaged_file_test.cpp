@@ -82,6 +82,12 @@ const DamagedHeader DAMAGED_HEADERS[] = {
     // A capacity larger than the file: its index would be set up for 64 million records.
     {"TMAR0116.DAT", HEADER_CAPACITY, 0x04000000, {"rebuild", "DIR"},
      ": its header gives a capacity of 67108864 records, but the file holds 5000", "TMAR0119.DAT"},
+    // Records in use beyond a damaged capacity would count as gone: repair would cut their
+    // chains and take their balances out of the customers'.
+    {"TMAR0106.DAT", HEADER_CAPACITY, 0x80000000, {"repair", "DIR"},
+     ": its header gives a capacity of -2147483648 records, but 227 records beyond it are in use", "TMAR0101.DAT"},
+    {"TMAR0106.DAT", HEADER_CAPACITY, 500, {"repair", "DIR"}, ": its header gives a capacity of 500 records, but",
+     "TMAR0101.DAT"},
     // One beyond the most a file may hold would go into the backup, which build then refuses.
     {"TMAR0101.DAT", HEADER_CAPACITY, 1000001, {"backup", "DIR", "DIR/../backup"},
      ": its header gives a capacity of 1000001 records, more than the 1000000", "TMAR0101.DAT"},

@@ -134,8 +134,16 @@ void repair_company(const std::string& folder, const std::string& application, c
         const std::string name = company_file_name(application, code, file.number);
         if (!fs::exists(root / name)) continue;
         numbers.push_back(file.number);
-        if (!file.is_index())
-            in_use[file.number] = data_files::verify_data_file((root / name).string(), file.record_length).in_use;
+        if (file.is_index()) continue;
+        const data_files::DataFileCheck check = data_files::verify_data_file((root / name).string(), file.record_length);
+        // Records in use that the capacity leaves out (a damaged capacity, below 0 or too
+        // small) would count as gone: their chains cut and their balances taken out of the
+        // totals. What repair cannot see it does not mend.
+        if (check.in_use_beyond_capacity > 0)
+            throw SourceError(name + ": its header gives a capacity of " + std::to_string(check.header.capacity) +
+                              " records, but " + std::to_string(check.in_use_beyond_capacity) +
+                              " records beyond it are in use; nothing was repaired");
+        in_use[file.number] = check.in_use;
     }
     CompanyFiles files(folder, application, code, numbers, 0);
     std::vector<Change> changes;

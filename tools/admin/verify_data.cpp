@@ -33,6 +33,7 @@ DataFileCheck verify_data_file(const std::string& path, uint16_t record_length) 
         ++number;
         if (number > header.capacity && !ut_rec_has_deleted_marker(record.data(), record_length)) {
             check.problems.push_back("record " + std::to_string(number) + " beyond the capacity is in use");
+            ++check.in_use_beyond_capacity;
             continue;
         }
         if (ut_rec_has_deleted_marker(record.data(), record_length)) continue;

@@ -18,6 +18,7 @@ struct DataFileCheck {
     int32_t records_in_use = 0;    // of records 1 to the capacity (or to the end of the file)
     int32_t highest_in_use = 0;
     std::vector<int32_t> in_use;   // their numbers, ascending
+    int32_t in_use_beyond_capacity = 0;  // records in use that the header's capacity leaves out
     std::vector<std::string> problems;
 
     bool ok() const { return readable && problems.empty(); }
