@@ -82,6 +82,8 @@ const DamagedHeader DAMAGED_HEADERS[] = {
     // A capacity larger than the file: its index would be set up for 64 million records.
     {"TMAR0116.DAT", HEADER_CAPACITY, 0x04000000, {"rebuild", "DIR"},
      ": its header gives a capacity of 67108864 records, but the file holds 5000", "TMAR0119.DAT"},
+    {"TMAR0116.DAT", HEADER_CAPACITY, 100, {"rebuild", "DIR"},
+     ": its header gives a capacity of 100 records, but the file holds 5000", "TMAR0119.DAT"},
     // Records in use beyond a damaged capacity would count as gone: repair would cut their
     // chains and take their balances out of the customers'.
     {"TMAR0106.DAT", HEADER_CAPACITY, 0x80000000, {"repair", "DIR"},

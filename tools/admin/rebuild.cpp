@@ -64,8 +64,10 @@ std::vector<std::string> rebuild_indexes(const std::string& folder, const std::s
             data_files::DataFileCheck check = data_files::verify_data_file((root / data_name).string(), data.record_length);
             if (!check.readable) throw SourceError(data_name + ": cannot be read, so its indexes cannot be rebuilt");
             // The indexes are sized for the data file's capacity: a damaged one would set up
-            // index files of thousands of millions of nodes.
-            if (check.header.capacity < 0 || check.header.capacity > check.records_in_file)
+            // index files of thousands of millions of nodes, or leave out the keys of the
+            // records in use beyond it.
+            if (check.header.capacity < 0 || check.header.capacity > check.records_in_file ||
+                check.in_use_beyond_capacity > 0)
                 throw SourceError(data_name + ": its header gives a capacity of " + std::to_string(check.header.capacity) +
                                   " records, but the file holds " + std::to_string(check.records_in_file) +
                                   ", so its indexes cannot be rebuilt");
