@@ -69,12 +69,15 @@ public:
     explicit BudgetWalk(const BudgetRun& run) : run_(run), next_(get<int32_t>(run.files.customer, CU_FIRST_BUDGET)) {
         FileHeader header{};
         if (ut_rec_read_header(&header, run.files.budget) == 0) steps_left_ = header.capacity;
+        // A capacity below 0 is a damaged header, not a file without room for a chain.
+        if (steps_left_ < 0) error_ = ut_rec_error(MSG_BAD_RECORD_NUMBER, run.files.budget);
     }
 
     // The next budget of the customer, read into the BudgetFile buffer; 0 at the end. A
     // chain longer than the file (a damaged link) ends there too.
     int32_t next() {
-        if (next_ == 0 || steps_left_-- <= 0 || error_ != 0) return 0;
+        if (next_ == 0 || steps_left_ <= 0 || error_ != 0) return 0;
+        --steps_left_;
         const int32_t budget = next_;
         int32_t record = budget;
         error_ = ut_rec_access(SECTION_DATA, &record, run_.files.budget, REC_READ_WAIT);

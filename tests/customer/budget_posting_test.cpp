@@ -7,6 +7,7 @@
 #include <string>
 
 #include "customer/budget_support.h"
+#include "support/scratch.h"
 #include "sys/date.h"
 #include "sys/messages.h"
 
@@ -283,6 +284,26 @@ TEST_F(BudgetPosting, TheRangesChooseCustomersAndBudgetCodes) {
     ASSERT_EQ(ar_budget_precount(by_name, &due), 0);
     EXPECT_EQ(due, 2);
     expect_sound();
+}
+
+TEST_F(BudgetPosting, ABudgetFileCapacityBelowZeroIsRefusedNamingTheFile) {
+    budget_test::add_budget(*station_, ABBOTT, Budget{});
+    // The capacity's first byte damaged: the walk's bound would count down past the lowest number.
+    station_.reset();
+    const std::string path = company_.file("TMAR0108.DAT");
+    std::string bytes = tmar_test::read_file(path);
+    bytes[8] = static_cast<char>(0x80);
+    bytes[9] = bytes[10] = bytes[11] = 0;
+    tmar_test::write_file(path, bytes);
+    station_ = open();
+    Station& s = *station_;
+    BudgetRun r = budget_test::run_on(s, "01.15.27");
+    int32_t due = -1;
+    EXPECT_EQ(ar_budget_precount(r, &due), MSG_BAD_RECORD_NUMBER);
+    EXPECT_EQ(s.messages, std::vector<int16_t>{MSG_BAD_RECORD_NUMBER});
+    EXPECT_EQ(s.message_texts, std::vector<std::string>{"TMAR0108.DAT"});
+    EXPECT_EQ(ar_budgets_post_run(r), MSG_BAD_RECORD_NUMBER);
+    EXPECT_EQ(budget_test::items_of(s, ABBOTT), std::vector<int32_t>{});
 }
 
 TEST(BudgetRoom, WithoutRoomForEveryItemNothingIsPostedAndTheFileIsNamed) {
