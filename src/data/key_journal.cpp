@@ -18,7 +18,7 @@ constexpr size_t KJ_KEY_LENGTH = 2;   // 2
 constexpr size_t KJ_IMAGE_COUNT = 4;  // 2
 constexpr size_t KJ_KEY = 8;          // KEY_MAX_LENGTH
 constexpr size_t KJ_IMAGES = KJ_KEY + KEY_MAX_LENGTH;
-constexpr size_t KJ_AREA_END = 32768;
+constexpr size_t KJ_AREA_END = SL_STEP_PART;
 // Each image: the record number, the length, then the bytes.
 constexpr size_t KJ_IMAGE_RECORD = 0;  // 4
 constexpr size_t KJ_IMAGE_LENGTH = 4;  // 2
@@ -56,7 +56,7 @@ void ki_journal_begin(KeyWork& work, char operation, const uint8_t* key) {
     if (log == nullptr || !ut_log_file_identity(work.handle, &identity) || work.key_length() > KEY_MAX_LENGTH) return;
     const int slot = work.journal_slot >= 0 ? work.journal_slot : ut_log_own_slot(*log);
     uint8_t* entry = ut_log_entry(*log, slot);
-    uint8_t* area = ut_log_area(*log, slot);
+    uint8_t* area = ut_log_area(*log, slot) + SL_KEY_PART;
     // A redo copies its key out of this very area before it starts again.
     area[KJ_OPERATION] = static_cast<uint8_t>(operation);
     put_be16(area + KJ_KEY_LENGTH, static_cast<uint16_t>(work.key_length()));
@@ -128,7 +128,7 @@ void ki_journal_recover(int16_t handle, int16_t node_size) {
         // This station holds the header lock, which the slot's owner held all through its
         // operation: an owner still alive is ending it this very moment.
         if (ut_log_owner_alive(*log, slot) || !ut_log_adopt(*log, slot)) continue;
-        uint8_t* area = ut_log_area(*log, slot);
+        uint8_t* area = ut_log_area(*log, slot) + SL_KEY_PART;
         const uint8_t state = ut_log_load_state(entry + SL_ENTRY_KEY_STATE);
         if (state == KEY_COMPLETE) {
             apply_images(area, handle);

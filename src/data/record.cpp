@@ -4,6 +4,7 @@
 
 #include "data/field.h"
 #include "data/record.h"
+#include "data/step_log.h"
 #include "sys/messages.h"
 #include "sys/service.h"
 
@@ -165,6 +166,9 @@ int16_t add_record(int16_t section, int32_t* record, int16_t handle) {
     counted.highest_used = std::max(header.highest_used, found);
     counted.in_use += 1;
     counted.next_free = ut_rec_next_free_after(counted, found, handle);
+    uint8_t counted_bytes[FILE_HEADER_SIZE];
+    ut_rec_header_to_bytes(counted, counted_bytes);
+    ut_step_log_add(handle, counted_bytes, FILE_HEADER_SIZE, found, buffer, static_cast<int16_t>(ut_dict_row(handle)->record_length));
     result = ut_rec_write_header_held(&counted, handle);
     if (result == SR_OK) {
         result = transfer(SVC_WRITE, buffer, found, handle, true);

@@ -33,7 +33,8 @@ dos::WhenMissing g_when_missing = dos::WhenMissing::CREATE;
 int64_t owner_byte(int slot) { return SL_OWNER_BYTES + slot; }
 
 bool has_work(StationLog& log, int slot) {
-    return ut_log_load_state(ut_log_entry(log, slot) + SL_ENTRY_KEY_STATE) != 0;
+    const uint8_t* entry = ut_log_entry(log, slot);
+    return ut_log_load_state(entry + SL_ENTRY_KEY_STATE) != 0 || ut_log_load_state(entry + SL_ENTRY_STEP_STATE) != 0;
 }
 
 // The first slot whose owner byte is free and which records no work left by a dead station.
@@ -45,9 +46,12 @@ int claim_slot(StationLog& log) {
             continue;
         }
         tmar::put_be32(ut_log_entry(log, slot) + SL_ENTRY_PROCESS, static_cast<uint32_t>(::getpid()));
+        // Two stations claiming at once both raise it, neither below its own slot.
         uint8_t* used = log.mapping.bytes + SL_HEADER_SLOTS_USED;
-        // Two stations claiming at once may both raise it; each raises it to at least its own.
-        if (ut_log_load_state(used) < slot + 1) ut_log_store_state(used, static_cast<uint8_t>(slot + 1));
+        uint8_t seen = ut_log_load_state(used);
+        while (seen < slot + 1 &&
+               !__atomic_compare_exchange_n(used, &seen, static_cast<uint8_t>(slot + 1), false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+        }
         return slot;
     }
     return -1;
@@ -149,5 +153,20 @@ void ut_log_release_adopted(StationLog& log, int slot) {
 void ut_log_store_state(uint8_t* at, uint8_t value) { __atomic_store_n(at, value, __ATOMIC_RELEASE); }
 
 uint8_t ut_log_load_state(const uint8_t* at) { return __atomic_load_n(at, __ATOMIC_ACQUIRE); }
+
+void ut_log_store_be16(uint8_t* at, uint16_t value) {
+    uint8_t stored[2];
+    tmar::put_be16(stored, value);
+    uint16_t word;
+    std::memcpy(&word, stored, 2);
+    __atomic_store_n(reinterpret_cast<uint16_t*>(at), word, __ATOMIC_RELEASE);
+}
+
+uint16_t ut_log_load_be16(const uint8_t* at) {
+    const uint16_t word = __atomic_load_n(reinterpret_cast<const uint16_t*>(at), __ATOMIC_ACQUIRE);
+    uint8_t stored[2];
+    std::memcpy(stored, &word, 2);
+    return tmar::get_be16(stored);
+}
 
 void ut_log_reset_for_test() { forget_in_child(); }

@@ -31,6 +31,17 @@ static_assert(SL_TABLE_HEADER + SL_SLOTS * SL_ENTRY_SIZE <= SL_AREAS);
 constexpr size_t SL_ENTRY_PROCESS = 0;    // 4: the process that owns or last owned the slot
 constexpr size_t SL_ENTRY_KEY_STATE = 4;  // 1: KeyState of the slot's key index operation
 constexpr size_t SL_ENTRY_KEY_FILE = 5;   // 7: FileIdentity of that operation's index file
+constexpr size_t SL_ENTRY_STEP_STATE = 12;   // 1: 1 while a posting step is in flight
+constexpr size_t SL_ENTRY_DOUBT = 13;        // 1: 1 while the step's latest write is being made
+constexpr size_t SL_ENTRY_STEP_KIND = 14;    // 1
+constexpr size_t SL_ENTRY_DOUBT_FILE = 16;   // 7: FileIdentity of the file of that write
+constexpr size_t SL_ENTRY_DOUBT_RECORD = 24; // 4
+constexpr size_t SL_ENTRY_STEP_COUNT = 28;   // 4: steps begun in the slot, for telling a stuck one
+constexpr size_t SL_ENTRY_DOUBT_FROM = 32;   // 2: the first write in doubt (an add's header and record)
+
+// A slot's area: the key index operation's part, then the posting step's.
+constexpr size_t SL_KEY_PART = 0;
+constexpr size_t SL_STEP_PART = 32768;
 
 // A file of the company: the application, company and file number of its FileHandleTable row.
 constexpr size_t FILE_IDENTITY_SIZE = 7;
@@ -72,6 +83,9 @@ void ut_log_release_adopted(StationLog& log, int slot);
 // before it.
 void ut_log_store_state(uint8_t* at, uint8_t value);
 uint8_t ut_log_load_state(const uint8_t* at);
+// The same for a count of two bytes, most significant first, at an even place.
+void ut_log_store_be16(uint8_t* at, uint16_t value);
+uint16_t ut_log_load_be16(const uint8_t* at);
 
 // Drops every log this process has mapped (for tests that start again in one process).
 void ut_log_reset_for_test();

@@ -115,6 +115,12 @@ bool holds_region(int16_t handle, int64_t offset, uint16_t length) {
     return false;
 }
 
+bool holds_any_region() {
+    for (const std::vector<Region>& held : g_held)
+        if (!held.empty()) return true;
+    return false;
+}
+
 void forget_regions(int16_t handle) {
     if (handle >= 0 && handle < HANDLE_COUNT) g_held[handle].clear();
 }

@@ -32,6 +32,10 @@ void limit_lock_waits(int milliseconds);
 // record, would release a lock it held itself; it asks here first.
 bool holds_region(int16_t handle, int64_t offset, uint16_t length);
 
+// Whether any handle of this process holds a region lock (the share-mode locks of the opens
+// are not region locks).
+bool holds_any_region();
+
 // For the rest of this layer: the handle is closed, its locks are gone with it.
 void forget_regions(int16_t handle);
 

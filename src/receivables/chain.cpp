@@ -204,3 +204,28 @@ int32_t ar_chain_position_by_date(ChainList& list, uint16_t date_field, int32_t 
     }
     return 0;
 }
+
+int16_t ar_chain_mend(ChainList& list, ChainVariant variant, bool* found) {
+    *found = false;
+    int32_t first = 0;
+    int16_t result = first_member(list, &first);
+    if (result != 0) return result;
+    list.head = first;
+    list.tail = 0;
+    ChainWalk walk;
+    for (int32_t member = first, before = 0; member != 0 && walk.goes_on(member);) {
+        int32_t previous = 0;
+        result = read_link(member, list.previous_field, list.handle, &previous);
+        if (result != 0) return result;
+        if (previous != before) {
+            result = set_links(member, list.handle, variant != ChainVariant::PLAIN, {list.previous_field, before});
+            if (result != 0) return result;
+        }
+        *found = *found || member == list.member;
+        list.tail = member;
+        before = member;
+        result = read_link(member, list.next_field, list.handle, &member);
+        if (result != 0) return result;
+    }
+    return 0;
+}

@@ -5,6 +5,7 @@
 #include "data/field.h"
 #include "data/record.h"
 #include "receivables/invoice_posting.h"
+#include "receivables/invoice_step.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ using FieldText = char[256];
 }  // namespace
 
 int16_t ar_write_journal(PostingContext& context, int slot) {
+    ut_step_part(PART_JOURNAL);
     const int16_t journal = context.files.journal;
     const int16_t items = context.files.open_item;
     ut_fld_clear_section(SECTION_DATA, journal);

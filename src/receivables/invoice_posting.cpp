@@ -10,6 +10,7 @@
 #include "data/field.h"
 #include "data/record.h"
 #include "receivables/invoice_posting.h"
+#include "receivables/invoice_step.h"
 #include "sys/message_sink.h"
 #include "sys/messages.h"
 
@@ -76,13 +77,10 @@ int16_t ar_check_space(const PostingContext& context) {
     return 0;
 }
 
-namespace {
-
-// Links the item into the customer's chain at the place of `date`, under the customer's lock:
-// the chain's head and tail are the customer's, and another station may be linking an item of
-// its own. With `move` the item is first taken out of the place it has. The open-item buffer
-// is left holding another record.
-int16_t link_by_date(PostingContext& context, int32_t item, int32_t date, bool move) {
+// The chain's head and tail are the customer's, and another station may be linking an item of
+// its own: the customer stays locked throughout. The open-item buffer is left holding another
+// record.
+int16_t ar_link_open_item(PostingContext& context, int32_t item, int32_t date, bool move) {
     const int16_t customers = context.files.customer;
     RecordLock lock(context.customer, customers);
     int16_t result = read_locked(lock, context.customer, SECTION_DATA, customers);
@@ -100,12 +98,12 @@ int16_t link_by_date(PostingContext& context, int32_t item, int32_t date, bool m
     if (result != 0) return result;
     ut_fld_put(SECTION_DATA, CU_FIRST_ITEM, &list.head, customers);
     ut_fld_put(SECTION_DATA, CU_LAST_ITEM, &list.tail, customers);
+    ut_step_final_write();
     return write_record(context.customer, SECTION_DATA, customers);
 }
 
-}  // namespace
-
 int16_t ar_create_open_item(PostingContext& context, uint8_t kind) {
+    ut_step_part(PART_OPEN_ITEM);
     const int16_t items = context.files.open_item;
     const int32_t zero = 0;
     const double none = 0;
@@ -122,7 +120,7 @@ int16_t ar_create_open_item(PostingContext& context, uint8_t kind) {
     const int16_t added = ut_rec_access(SECTION_DATA, &item, items, REC_ADD);
     if (added != 0) return added;
     context.open_item = item;
-    const int16_t linked = link_by_date(context, item, date, false);
+    const int16_t linked = ar_link_open_item(context, item, date, false);
     const int16_t reread = ut_rec_access(SECTION_DATA, &item, items, REC_READ_WAIT);
     return linked != 0 ? linked : reread;
 }
@@ -133,10 +131,11 @@ int16_t ar_move_open_item(PostingContext& context, int32_t date) {
     int16_t result = ut_rec_access(SECTION_DATA, &item, items, REC_READ_WAIT);
     if (result != 0) return result;
     if (get_long(OI_DATE, items) == date) return 0;
-    return link_by_date(context, item, date, true);
+    return ar_link_open_item(context, item, date, true);
 }
 
 int16_t ar_add_item_transaction(PostingContext& context) {
+    ut_step_part(PART_TRANSACTION);
     const int16_t transactions = context.files.transaction;
     const int16_t items = context.files.open_item;
     const bool service = context.line_type == LINE_SERVICE_CHARGE;
@@ -172,10 +171,12 @@ int16_t ar_add_item_transaction(PostingContext& context) {
     const int16_t section = signed_data_section(is_discount(context));
     ar_add_amount(section, OI_AMOUNT, items, ADD_AMOUNT, context.line);
     ar_add_amount(section, OI_BALANCE, items, ADD_AMOUNT, context.line);
+    ut_step_final_write();
     return write_record(context.open_item, SECTION_DATA, items);
 }
 
 int16_t ar_update_customer_totals(PostingContext& context) {
+    ut_step_part(PART_CUSTOMER);
     const int16_t customers = context.files.customer;
     int32_t date = 0;
     ut_fld_get(SECTION_DATA, OI_DATE, &date, context.files.open_item);
@@ -208,10 +209,12 @@ int16_t ar_update_customer_totals(PostingContext& context) {
     }
     ar_add_amount(signed_data_section(is_discount(context)), CU_BALANCE, customers, ADD_AMOUNT, context.line);
     context.balance = get_double(CU_BALANCE, customers);
+    ut_step_final_write();
     return write_record(context.customer, SECTION_DATA, customers);
 }
 
 int16_t ar_update_open_item_total(PostingContext& context) {
+    ut_step_part(PART_TOTAL);
     const int16_t items = context.files.open_item;
     int16_t result = 0;
     {
@@ -220,6 +223,7 @@ int16_t ar_update_open_item_total(PostingContext& context) {
         if (result != 0) return result;
         const int16_t section = is_discount(context) ? -SECTION_CONTROL : SECTION_CONTROL;
         result = ar_add_amount(section, OH_OPEN_ITEM_TOTAL, items, ADD_AMOUNT, context.line);
+        ut_step_final_write();
         if (result == 0) result = write_record(HEADER_RECORD, SECTION_CONTROL, items);
     }
     // Record 0 was read into the same buffer: the document's item goes back into it.
@@ -228,12 +232,31 @@ int16_t ar_update_open_item_total(PostingContext& context) {
     return result != 0 ? result : reread;
 }
 
+namespace {
+
+// The line's writes as one step of the recovery log, from the first to the last.
+class LineStep {
+public:
+    explicit LineStep(const PostingContext& context) {
+        ar_register_step_finishers();
+        uint8_t inputs[STEP_INPUTS_SIZE];
+        const uint16_t length = ar_invoice_step_inputs(context, inputs);
+        ut_step_begin(context.files.customer, STEP_INVOICE_LINE, inputs, length);
+    }
+    ~LineStep() { ut_step_end(); }
+    LineStep(const LineStep&) = delete;
+    LineStep& operator=(const LineStep&) = delete;
+};
+
+}  // namespace
+
 int16_t ar_post_invoice_line(PostingContext& context) {
     int16_t result = ar_check_space(context);
     if (result != 0) {
         ar_flush_tax_slots(context);
         return result;
     }
+    const LineStep step(context);
     const uint8_t type = context.line_type;
     const uint8_t previous_type = context.previous.type;
     // Every line is the line before the next; only a merchandise line gives a discount after

@@ -237,6 +237,11 @@ int16_t ar_chain_remove(ChainList& list);
 // station killed in a chain change left lagging is mended on the way: the list's tail moves to
 // the last member, a previous link to the member whose next link names it.
 int32_t ar_chain_position_by_date(ChainList& list, uint16_t date_field, int32_t date);
+// Under the owner's lock: the chain as its next links make it, from the first member (a
+// member linked before the head by a station that died counts), every previous link set to
+// the member before it, the list's head and tail to the first and last. *found tells whether
+// `member` is among them. 0 or the first failing read or write.
+int16_t ar_chain_mend(ChainList& list, ChainVariant variant, bool* found);
 
 // ---------------------------------------------------------------------------------------
 // Amounts of the posting under way: what ar_add_amount adds, and the company's decimals.

@@ -76,15 +76,20 @@ int16_t svc_close(const SvcArgs& a) {
     return SR_OK;
 }
 
+const RecordObserver* g_observer = nullptr;
+
 int16_t svc_transfer(int16_t code, const SvcArgs& a) {
     // A negative length would ask for more than the caller's buffer: nothing is transferred.
     if (a.length < 0) return SR_SHORT;
+    const bool observed = code == SVC_WRITE && a.record >= 0 && g_observer != nullptr;
+    if (observed) g_observer->before_write(a.handle, a.record, static_cast<const uint8_t*>(a.buffer), a.length);
     const int64_t position = a.record >= 0 ? svc_record_position(a.record, a.length) : dos::AT_CURRENT_POSITION;
     const uint16_t length = static_cast<uint16_t>(a.length);
     const dos::LockCheck check = a.unchecked ? dos::LockCheck::UNCHECKED : dos::LockCheck::CHECKED;
     const dos::ReadFrom from = a.mapped ? dos::ReadFrom::MAPPING : dos::ReadFrom::FILE;
     const int32_t count = code == SVC_READ ? dos::read_at(a.handle, a.buffer, length, position, check, from)
                                            : dos::write_at(a.handle, a.buffer, length, position, check);
+    if (observed) g_observer->after_write(a.handle, count == length);
     if (count < 0) return translate_last(code);
     return (count == 0 || count != length) ? SR_SHORT : SR_OK;
 }
@@ -115,6 +120,7 @@ int16_t svc_lock(int16_t code, const SvcArgs& a) {
         result = unlock ? dos::unlock_region(a.handle, offset, length) : dos::lock_region(a.handle, offset, length);
     }
     if (result == -1) return translate_last(code);
+    if (!unlock && g_observer != nullptr) g_observer->after_lock(a.handle, a.record, a.length);
     return SR_OK;
 }
 
@@ -187,6 +193,8 @@ int16_t ut_service(int16_t code, const SvcArgs& args) {
         return -1;
     }
 }
+
+void ut_svc_observe_records(const RecordObserver* observer) { g_observer = observer; }
 
 bool ut_svc_lock_held(int32_t record, int16_t length, int16_t handle) {
     return dos::holds_region(handle, svc_record_position(record, length), static_cast<uint16_t>(length));

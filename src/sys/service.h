@@ -81,6 +81,16 @@ int16_t ut_svc_region_lock(int16_t handle, int32_t offset, int16_t length, int16
 // record it holds succeeds, so a test by lock and unlock would release it.
 bool ut_svc_lock_held(int32_t record, int16_t length, int16_t handle);
 
+// What the stations' recovery log learns of the files: each write of a whole record (its
+// number given) just before and just after it is made, and each record lock once taken. The
+// data layer installs it; nullptr removes it.
+struct RecordObserver {
+    void (*before_write)(int16_t handle, int32_t record, const uint8_t* bytes, int16_t length);
+    void (*after_write)(int16_t handle, bool written);
+    void (*after_lock)(int16_t handle, int32_t record, int16_t length);
+};
+void ut_svc_observe_records(const RecordObserver* observer);
+
 // Unlocks every region in the LockTable and empties it (program end, termination).
 void ut_svc_release_locks();
 
