@@ -166,7 +166,9 @@ void expect_files_hold_the_lines(const PostingCompany& company, const std::map<l
     int finished_for_the_dead = 0;
     for (const auto& [cents, customer] : begun) {
         EXPECT_LE(on_file[cents], 1) << when << ": line " << cents << " posted twice";
-        if (confirmed[cents]) EXPECT_EQ(on_file[cents], 1) << when << ": confirmed line " << cents << " lost";
+        if (confirmed[cents]) {
+            EXPECT_EQ(on_file[cents], 1) << when << ": confirmed line " << cents << " lost";
+        }
         if (!confirmed[cents] && on_file[cents] == 1) ++finished_for_the_dead;
     }
     double total = 0;
