@@ -257,7 +257,8 @@ int16_t Loader::open_files() {
         std::snprintf(name, sizeof name, "%s%.4s%.2s%02d.DAT", entry.directory, entry.row.application,
                       entry.row.company, entry.row.file_number);
         int16_t handle = -1;
-        int16_t result = ut_service(SVC_OPEN, {.name = name, .mode = requests_[i].mode, .handle_out = &handle});
+        // A company's files keep their length while any station has them open.
+        int16_t result = ut_service(SVC_OPEN, {.name = name, .mode = requests_[i].mode, .handle_out = &handle, .mapped = true});
         if (result == SR_OK && ut_dict_row(handle) == nullptr) {
             ut_service(SVC_CLOSE, {.handle = handle});
             result = SR_TOO_MANY_FILES;

@@ -23,6 +23,7 @@ struct HandleSlot {
     bool seekable = false;  // regular files: transfers use pread/pwrite at `position`
     int64_t position = 0;   // the DOS file pointer; the host's own offset is never used
     bool printer = false;   // a printer's spool, handed to its destination at close
+    bool mapped = false;    // reads may come from the file's mapping
 };
 
 HandleSlot g_handles[HANDLE_COUNT];
@@ -213,8 +214,7 @@ int32_t read_at(int16_t handle, void* buffer, uint16_t length, int64_t position,
         if (g_held_range_observer == nullptr || g_doserrno != DE_LOCK_VIOLATION) return -1;
         g_held_range_observer(handle, position, length);
     }
-    if (check == LockCheck::UNCHECKED && from == ReadFrom::MAPPING &&
-        read_mapped(handle, slot->descriptor, buffer, length, position)) {
+    if ((from == ReadFrom::MAPPING || slot->mapped) && read_mapped(handle, slot->descriptor, buffer, length, position)) {
         slot->position = position + length;
         return length;
     }
@@ -286,6 +286,11 @@ int64_t seek(int16_t handle, int64_t offset, Whence whence) {
 bool is_open(int16_t handle) {
     if (!g_handles_ready) set_standard_devices();
     return handle >= 0 && handle < HANDLE_COUNT && g_handles[handle].in_use;
+}
+
+void read_through_mapping(int16_t handle) {
+    HandleSlot* slot = slot_of(handle);
+    if (slot != nullptr && slot->seekable) slot->mapped = true;
 }
 
 int host_descriptor(int16_t handle) {

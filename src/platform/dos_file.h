@@ -37,9 +37,10 @@ constexpr int64_t AT_CURRENT_POSITION = -1;
 // a lock that guards the whole file (a key index file under its record-0 lock) may skip it.
 enum class LockCheck { CHECKED, UNCHECKED };
 
-// Where an unchecked read may take its bytes from: the file through a read call, or a shared
-// read-only mapping of it on a local file system (dos_file_map.h), for files that never get
-// shorter while they are open (key index files).
+// Where a read may take its bytes from: the file through a read call, or a shared read-only
+// mapping of it on a local file system (dos_file_map.h), for files that never get shorter
+// while they are open (a company's data and index files). A checked read still asks first
+// whether another handle holds the range.
 enum class ReadFrom { FILE, MAPPING };
 
 // Opens an existing file read/write with the share mode. Returns the handle.
@@ -64,6 +65,9 @@ enum class Whence { START, CURRENT, END };
 int64_t seek(int16_t handle, int64_t offset, Whence whence);
 
 bool is_open(int16_t handle);
+
+// From now on every read of the handle is a ReadFrom::MAPPING read.
+void read_through_mapping(int16_t handle);
 
 // For the rest of this layer: the host descriptor behind a handle (-1 when it has none), and
 // the slot for a descriptor this layer opened itself (a printer's spool, which `printer` marks

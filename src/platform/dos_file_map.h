@@ -7,8 +7,8 @@
 // A mapping covers the file as long as it was when mapped. A range beyond it maps the file
 // again at its present length; a range beyond the end of the file is not served from the
 // mapping, so the read call answers it (with its short count). A file must not be made shorter
-// while a handle has it mapped: index files are not (their capacity changes only in a rebuild,
-// which needs the files to itself).
+// while a handle has it mapped: a company's data and index files are not (their capacity
+// changes only in a rebuild, a repair or a restore, which need the files to themselves).
 #pragma once
 
 #include <cstdint>

@@ -59,6 +59,7 @@ int16_t svc_open(const SvcArgs& a) {
     const int16_t handle = dos::open_file(a.name, share_of(a.mode));
     if (handle < 0) return translate_last(SVC_OPEN);
     store_handle(a, handle);
+    if (a.mapped) dos::read_through_mapping(handle);
     if (a.mode & 2) dos::seek(handle, 0, dos::Whence::END);
     return SR_OK;
 }

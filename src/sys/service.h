@@ -58,8 +58,10 @@ struct SvcArgs {
     // that hold a lock guarding the whole file while they transfer (a key index file under
     // the lock of its record 0), for whom the check can never find anything.
     bool unchecked = false;
-    // SVC_READ, unchecked: the bytes may come from a shared mapping of the file on a local file
-    // system. Only for files that never get shorter while open (key index files).
+    // SVC_READ: the bytes may come from a shared mapping of the file on a local file system
+    // (after the check for region locks, unless unchecked); SVC_OPEN: so may those of every
+    // read of the handle. Only for files that never get shorter while open (a company's data
+    // and index files: a rebuild, repair or restore needs them to itself).
     bool mapped = false;
 };
 

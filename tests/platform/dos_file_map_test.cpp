@@ -1,11 +1,14 @@
 // Reads through a handle's mapping of its file: they show what the file holds now, written
 // through this handle or another process's; the file grown past the mapping is mapped again;
-// beyond the end of the file the read call answers, with its short count.
+// beyond the end of the file the read call answers, with its short count. A checked read of a
+// handle that reads through its mapping still refuses a range another station holds.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/dos_error.h"
 #include "platform/dos_file.h"
+#include "platform/dos_lock.h"
 #include "support/scratch.h"
 
 namespace {
@@ -68,6 +71,33 @@ TEST_F(MappedReads, ANewHandleOnTheSameNumberReadsItsOwnFile) {
     ASSERT_EQ(again, h);
     ASSERT_EQ(dos::write_at(again, "second", 6, 0), 6);
     EXPECT_EQ(read_mapped(again, 6, 0), "second");
+}
+
+TEST_F(MappedReads, ACheckedReadOfARangeAnotherStationHoldsIsRefused) {
+    const int16_t created = dos::create_file(name("HELD.DAT").c_str());
+    ASSERT_GE(created, 0);
+    ASSERT_EQ(dos::close_handle(created), 0);
+    const int16_t h = dos::open_file(name("HELD.DAT").c_str(), dos::Share::SHARED);
+    ASSERT_GE(h, 0);
+    dos::read_through_mapping(h);
+    ASSERT_EQ(dos::write_at(h, "record one", 10, 0), 10);
+    char bytes[10] = {};
+    ASSERT_EQ(dos::read_at(h, bytes, 10, 0), 10);
+
+    ChildProcess other([this](ChildProcess& self) {
+        const int16_t mine = dos::open_file(name("HELD.DAT").c_str(), dos::Share::SHARED);
+        if (mine < 0 || dos::lock_region(mine, 0, 10) != 0 || dos::write_at(mine, "record two", 10, 0) != 10) return 1;
+        self.tell_parent();
+        self.wait_for_parent();
+        return dos::unlock_region(mine, 0, 10) == 0 ? 0 : 2;
+    });
+    ASSERT_TRUE(other.wait_for_child());
+    EXPECT_EQ(dos::read_at(h, bytes, 10, 0), -1);
+    EXPECT_EQ(dos::g_doserrno, dos::DE_LOCK_VIOLATION);
+    other.tell_child();
+    ASSERT_EQ(other.wait_for_exit(), 0);
+    ASSERT_EQ(dos::read_at(h, bytes, 10, 0), 10);
+    EXPECT_EQ(std::string(bytes, 10), "record two");
 }
 
 }  // namespace
