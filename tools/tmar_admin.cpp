@@ -16,6 +16,7 @@
 #include "admin/installation_builder.h"
 #include "admin/mark_done.h"
 #include "admin/rebuild.h"
+#include "admin/recover.h"
 #include "admin/repair.h"
 #include "data/station_log.h"
 #include "admin/session.h"
@@ -30,6 +31,7 @@ const char* const USAGE =
     "       tmar-admin check INSTALLATION\n"
     "       tmar-admin rebuild INSTALLATION [FILE]\n"
     "       tmar-admin repair INSTALLATION\n"
+    "       tmar-admin recover INSTALLATION\n"
     "       tmar-admin export FILE [--format csv|tsv|json]\n"
     "       tmar-admin mark-done INSTALLATION --company NN --through MM/DD/YYYY\n"
     "       tmar-admin backup INSTALLATION TARGET\n"
@@ -47,6 +49,9 @@ const char* const HELP =
     "           and the open-item total from the records, each change printed and first written\n"
     "           to TMARREPR.LOG, the records it changes to TMARREPR.DMP; no station may be\n"
     "           signed on\n"
+    "  recover  finishes what stations left in flight when they were killed (a posting step,\n"
+    "           a key index operation), as the next station to post would; stations may work;\n"
+    "           exit 0 when nothing is left, 1 when a step could not be finished here\n"
     "  export   the records of a data file as UTF-8 CSV (default), TSV or JSON\n"
     "  mark-done  the posting journal's records through a date marked done (a period closed)\n"
     "  backup   every file of the installation as text sources in TARGET (a new folder);\n"
@@ -147,6 +152,11 @@ int main(int argc, char** argv) {
             for (const std::string& line : made) std::printf("repaired: %s\n", line.c_str());
             if (made.empty()) std::printf("Nothing to repair.\n");
             return check(words[1]);
+        }
+        if (command == "recover" && words.size() == 2) {
+            const admin::RecoveryDone done = admin::recover_installation(words[1]);
+            for (const std::string& line : done.lines) std::printf("%s\n", line.c_str());
+            return done.left == 0 ? 0 : EXIT_FAILED;
         }
         if (command == "rebuild" && (words.size() == 2 || words.size() == 3)) {
             for (const std::string& line : admin::rebuild_indexes(words[1], words.size() == 3 ? words[2] : ""))

@@ -21,6 +21,14 @@ int32_t ut_key_find(void* key, int16_t compare_length, int16_t mode, int16_t han
     return tmar::ki_find(key, compare_length, mode, handle, node_size);
 }
 
+int16_t ut_key_settle(int16_t handle) {
+    const int16_t node_size = node_size_of(handle);
+    if (node_size < 0) return SR_BAD_HANDLE;
+    const int16_t result = tmar::ki_wait_for_header(handle, node_size);
+    if (result == SR_OK) tmar::ki_unlock_header(handle, node_size);
+    return result;
+}
+
 int16_t ut_key_add(const void* key, int16_t handle) {
     int16_t node_size = node_size_of(handle);
     if (node_size < 0) return SR_BAD_HANDLE;

@@ -43,5 +43,9 @@ int32_t ut_key_find(void* key, int16_t compare_length, int16_t mode, int16_t han
 // maximum height: the key is in but the index is marked damaged); or a service result.
 int16_t ut_key_add(const void* key, int16_t handle);
 
+// Takes and gives back the index's header lock: a dead station's cut operation on the index is
+// finished on the way (see key_journal.h). 0 or the lock's service result.
+int16_t ut_key_settle(int16_t handle);
+
 // Removes a key of K bytes: 0; KEY_NOT_PRESENT (no harm done); KEY_DAMAGED; or a service result.
 int16_t ut_key_remove(const void* key, int16_t handle);

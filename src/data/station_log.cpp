@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/bytes.h"
+#include "platform/settings.h"
 #include "platform/shared_map.h"
 #include "sys/file_handle_table.h"
 
@@ -58,6 +59,10 @@ int claim_slot(StationLog& log) {
 }
 
 StationLog* open_log(const std::string& directory) {
+    // For measuring what the log costs, and for nothing else: a station without it loses what
+    // a kill cuts short.
+    const char* setting = dos::environment("TMAR_RECOVERY_LOG");
+    if (setting != nullptr && std::strcmp(setting, "off") == 0) return nullptr;
     dos::SharedMapping mapping;
     if (!dos::map_shared(directory + SL_FILE_NAME, SL_FILE_SIZE, g_when_missing, &mapping)) return nullptr;
     auto found = g_logs.find(mapping.file_id);

@@ -183,6 +183,30 @@ void expect_files_hold_the_lines(const PostingCompany& company, const std::map<l
     EXPECT_GE(finished_for_the_dead, kills / 2) << when;
 }
 
+// The administrator finishes a dead station's line when no other station comes to post.
+TEST(RecoveryKill, TmarAdminRecoverFinishesALineThatNoStationCameBackTo) {
+    PostingCompany company;
+    const std::string log = company.file("BEGUN");
+    const fs::path start = fs::path(company.folder()).parent_path().parent_path() / "start";
+    fs::copy(company.folder(), start, fs::copy_options::recursive);
+    // The first kill after which check finds the line half posted.
+    for (int write = 1;; ++write) {
+        ASSERT_LT(write, 40) << "no kill left the line half posted";
+        fs::remove_all(company.folder());
+        fs::copy(start, company.folder(), fs::copy_options::recursive);
+        ASSERT_TRUE(post_killed_at(company.folder(), log, 2, write));
+        if (!company.check().empty()) break;
+    }
+    const std::string tool = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin recover " + company.folder() + " 2>&1";
+    std::string output;
+    FILE* run = ::popen(tool.c_str(), "r");
+    ASSERT_NE(run, nullptr);
+    for (int c; (c = std::fgetc(run)) != EOF;) output += static_cast<char>(c);
+    EXPECT_EQ(WEXITSTATUS(::pclose(run)), 0) << output;
+    EXPECT_EQ(output, "TMAR01: 1 posting step(s) of stations that ended in them finished, 0 left\n");
+    expect_books_whole(company, read_begun({log}), "after tmar-admin recover");
+}
+
 // Stations post at once while one after another is killed at a random write; a new station
 // takes the place of each. Every line carries an amount of its own, so that the transactions
 // on file name the lines they are. A line confirmed to its station must be on file; a line
