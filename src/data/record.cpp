@@ -1,5 +1,6 @@
 // ut_rec_access: the six operation letters over one record of a file opened by the dictionary.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "data/field.h"
@@ -225,7 +226,8 @@ int16_t delete_record(int16_t section, int32_t record, int16_t handle) {
             --header.highest_used;
     }
     if (record < header.next_free) header.next_free = record;
-    header.in_use -= 1;
+    // A damaged header's count at its lowest stays there rather than wrapping round.
+    if (header.in_use > INT32_MIN) header.in_use -= 1;
     // The keys go while record 0 is still held, so that no station can add into this record
     // before its old keys are out of the indexes.
     const int16_t keys = ut_rec_update_indexes(record, handle, ALL_LINKS, KEYS_REMOVE);
