@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/dos_file.h"
+#include "platform/dos_lock.h"
 
 namespace bench {
 namespace {
@@ -42,6 +43,11 @@ StationTimes run_stations(int count, const std::function<void(int)>& prepare, co
         pid_t child = ::fork();
         if (child == 0) {
             dos::reset_handles();
+            // A station waits for a held lock in the kernel and cannot read a record another
+            // holds: the administrator's session of the benchmark (its messages to the error
+            // output) would have it sleep 10 ms a try and read past the locks.
+            dos::limit_lock_waits(0);
+            dos::read_past_region_locks(nullptr);
             prepare(n);
             char byte = 1;
             if (::write(ready[1], &byte, 1) != 1 || !read_all(start[0], &byte, 1)) std::_Exit(1);
