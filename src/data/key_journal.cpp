@@ -126,8 +126,10 @@ void ki_journal_recover(int16_t handle, int16_t node_size) {
         if (ut_log_load_state(entry + SL_ENTRY_KEY_STATE) == KEY_NONE) continue;
         if (!ut_log_same_file(entry + SL_ENTRY_KEY_FILE, identity)) continue;
         // This station holds the header lock, which the slot's owner held all through its
-        // operation: an owner still alive is ending it this very moment.
-        if (ut_log_owner_alive(*log, slot) || !ut_log_adopt(*log, slot)) continue;
+        // operation: an owner still alive is ending it this very moment. The lock is all that
+        // is needed besides: only its holder touches the index, nor the slot's key part, even
+        // while another station finishes the dead station's posting step.
+        if (ut_log_owner_alive(*log, slot)) continue;
         uint8_t* area = ut_log_area(*log, slot) + SL_KEY_PART;
         const uint8_t state = ut_log_load_state(entry + SL_ENTRY_KEY_STATE);
         if (state == KEY_COMPLETE) {
@@ -150,7 +152,6 @@ void ki_journal_recover(int16_t handle, int16_t node_size) {
             // An operation that could not begin again (a damaged index) leaves nothing to do.
             ut_log_store_state(entry + SL_ENTRY_KEY_STATE, KEY_NONE);
         }
-        ut_log_release_adopted(*log, slot);
     }
 }
 

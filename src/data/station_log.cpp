@@ -32,6 +32,9 @@ bool g_handle_looked[FILE_HANDLE_ROWS] = {};
 dos::WhenMissing g_when_missing = dos::WhenMissing::CREATE;
 
 int64_t owner_byte(int slot) { return SL_OWNER_BYTES + slot; }
+// Held by a station while it recovers the slot of a dead one: the owner byte stays the dead
+// owner's, free, so that the slot still reads as a dead station's to the others.
+int64_t recovery_byte(int slot) { return SL_OWNER_BYTES + SL_SLOTS + slot; }
 
 bool has_work(StationLog& log, int slot) {
     const uint8_t* entry = ut_log_entry(log, slot);
@@ -148,11 +151,16 @@ bool ut_log_owner_alive(const StationLog& log, int slot) {
 
 bool ut_log_adopt(StationLog& log, int slot) {
     if (slot == log.own_slot) return false;
-    return dos::try_lock_owner_byte(log.mapping, owner_byte(slot));
+    return dos::try_lock_owner_byte(log.mapping, recovery_byte(slot));
+}
+
+bool ut_log_adopt_wait(StationLog& log, int slot) {
+    if (slot == log.own_slot) return false;
+    return dos::lock_owner_byte_wait(log.mapping, recovery_byte(slot));
 }
 
 void ut_log_release_adopted(StationLog& log, int slot) {
-    if (slot != log.own_slot) dos::unlock_owner_byte(log.mapping, owner_byte(slot));
+    if (slot != log.own_slot) dos::unlock_owner_byte(log.mapping, recovery_byte(slot));
 }
 
 void ut_log_store_state(uint8_t* at, uint8_t value) { __atomic_store_n(at, value, __ATOMIC_RELEASE); }

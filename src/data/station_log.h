@@ -33,9 +33,8 @@ constexpr size_t SL_ENTRY_KEY_STATE = 4;  // 1: KeyState of the slot's key index
 constexpr size_t SL_ENTRY_KEY_FILE = 5;   // 7: FileIdentity of that operation's index file
 constexpr size_t SL_ENTRY_STEP_STATE = 12;   // 1: 1 while a posting step is in flight
 constexpr size_t SL_ENTRY_DOUBT = 13;        // 1: 1 while the step's latest write is being made
+                                             //    (what it held then: the step's part of the area)
 constexpr size_t SL_ENTRY_STEP_KIND = 14;    // 1
-constexpr size_t SL_ENTRY_DOUBT_FILE = 16;   // 7: FileIdentity of the file of that write
-constexpr size_t SL_ENTRY_DOUBT_RECORD = 24; // 4
 constexpr size_t SL_ENTRY_STEP_COUNT = 28;   // 4: steps begun in the slot, for telling a stuck one
 constexpr size_t SL_ENTRY_DOUBT_FROM = 32;   // 2: the first write in doubt (an add's header and record)
 
@@ -73,9 +72,11 @@ int ut_log_slots_used(const StationLog& log);
 
 // True when a live process owns the slot.
 bool ut_log_owner_alive(const StationLog& log, int slot);
-// Takes a dead station's slot for the time of its recovery (its owner byte), so that no two
-// stations recover it at once; false when its owner is alive or another station recovers it.
+// Takes a dead station's slot for the time of its recovery (a byte of its own beside the owner
+// byte), so that no two stations recover it at once; false when another station recovers it.
 bool ut_log_adopt(StationLog& log, int slot);
+// The same, waiting while another station holds it for a moment (making a write of it again).
+bool ut_log_adopt_wait(StationLog& log, int slot);
 void ut_log_release_adopted(StationLog& log, int slot);
 
 // Single bytes of the mapping written and read as one store and one load, ordered with the

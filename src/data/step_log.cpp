@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "data/dictionary.h"
 #include "data/record.h"
@@ -16,7 +17,11 @@ constexpr size_t ST_KIND = 0;           // 1
 constexpr size_t ST_INPUT_LENGTH = 2;   // 2
 constexpr size_t ST_WRITE_COUNT = 4;    // 2: stored in one store, after the write it counts
 constexpr size_t ST_COMPANY = 12;       // 7: FileIdentity of the file the step began on
-constexpr size_t ST_INPUTS = 24;        // STEP_INPUTS_SIZE
+constexpr size_t ST_HELD_COUNT = 19;    // 1: the records this station held while it made the
+constexpr size_t ST_HELD = 20;          //    write in doubt: HELD_MOST of (FileIdentity, record 4)
+constexpr int HELD_MOST = 8;
+constexpr size_t HELD_SIZE = FILE_IDENTITY_SIZE + 4;
+constexpr size_t ST_INPUTS = ST_HELD + HELD_MOST * HELD_SIZE;  // STEP_INPUTS_SIZE
 constexpr size_t ST_WRITES = ST_INPUTS + STEP_INPUTS_SIZE;
 constexpr size_t ST_END = SL_AREA_SIZE - SL_STEP_PART;
 // One write of the list.
@@ -58,8 +63,43 @@ uint16_t write_count(const uint8_t* area) { return ut_log_load_be16(area + ST_WR
 
 size_t write_size(const uint8_t* write) { return WR_BYTES + tmar::get_be16(write + WR_LENGTH); }
 
+// The records this station holds (every lock of its record files and index headers) into the
+// area's held list; their count. While the station lives nobody else can lock any of them, so
+// whoever next locks one of them after its death is the first to come after the write in doubt.
+int note_held(uint8_t* area) {
+    int count = 0;
+    for (int16_t handle = 0; handle < FILE_HANDLE_ROWS && count < HELD_MOST; ++handle) {
+        const FileHandleRow* row = ut_dict_row(handle);
+        FileIdentity file;
+        if (row == nullptr || row->record_length == 0 || !ut_log_file_identity(handle, &file)) continue;
+        int64_t offsets[HELD_MOST];
+        uint16_t lengths[HELD_MOST];
+        const int held = dos::held_regions(handle, offsets, lengths, HELD_MOST);
+        for (int i = 0; i < held && count < HELD_MOST; ++i) {
+            uint8_t* at = area + ST_HELD + static_cast<size_t>(count) * HELD_SIZE;
+            std::memcpy(at, file.bytes, FILE_IDENTITY_SIZE);
+            tmar::put_be32s(at + FILE_IDENTITY_SIZE, static_cast<int32_t>(offsets[i] / row->record_length));
+            ++count;
+        }
+    }
+    area[ST_HELD_COUNT] = static_cast<uint8_t>(count);
+    return count;
+}
+
+bool held_by_doubt(const uint8_t* area, const FileIdentity& file, int32_t record) {
+    const int count = std::min<int>(area[ST_HELD_COUNT], HELD_MOST);
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* at = area + ST_HELD + static_cast<size_t>(i) * HELD_SIZE;
+        if (ut_log_same_file(at, file) && tmar::get_be32s(at + FILE_IDENTITY_SIZE) == record) return true;
+    }
+    return false;
+}
+
 // Appends a write to the open step's list; false when it is not one to keep.
-bool append_write(int16_t handle, int32_t record, const uint8_t* bytes, int16_t length) {
+// `doubt_from` is the first write the doubt covers, or -1 for this one alone; a write of a
+// pair goes in without a doubt of its own (see ut_step_log_add).
+bool append_write(int16_t handle, int32_t record, const uint8_t* bytes, int16_t length, int doubt_from = -1,
+                  bool first_of_pair = false) {
     const FileHandleRow* row = ut_dict_row(handle);
     FileIdentity file;
     if (row == nullptr || row->kind != KIND_RECORDS || !ut_log_file_identity(handle, &file)) return false;
@@ -73,7 +113,7 @@ bool append_write(int16_t handle, int32_t record, const uint8_t* bytes, int16_t 
         return false;
     }
     uint8_t* write = area + ST_WRITES + used;
-    const bool locked = ut_svc_lock_held(record, length, handle);
+    const bool locked = dos::holds_any_region();
     write[WR_PART] = g_step.part;
     write[WR_FLAGS] = static_cast<uint8_t>((g_step.final_next ? WRITE_FINAL : 0) | (locked ? WRITE_LOCKED : 0));
     std::memcpy(write + WR_FILE, file.bytes, FILE_IDENTITY_SIZE);
@@ -85,10 +125,9 @@ bool append_write(int16_t handle, int32_t record, const uint8_t* bytes, int16_t 
     g_step.used = used + size;
     g_step.final_next = false;
     g_step.last_write = write;
-    if (locked && !g_step.doubt) {
-        std::memcpy(g_step.entry + SL_ENTRY_DOUBT_FILE, file.bytes, FILE_IDENTITY_SIZE);
-        tmar::put_be32s(g_step.entry + SL_ENTRY_DOUBT_RECORD, record);
-        tmar::put_be16(g_step.entry + SL_ENTRY_DOUBT_FROM, static_cast<uint16_t>(write_count(area) - 1));
+    if (locked && !first_of_pair && !g_step.doubt && note_held(area) > 0) {
+        const int from = doubt_from >= 0 ? doubt_from : write_count(area) - 1;
+        tmar::put_be16(g_step.entry + SL_ENTRY_DOUBT_FROM, static_cast<uint16_t>(from));
         ut_log_store_state(g_step.entry + SL_ENTRY_DOUBT, 1);
         g_step.doubt = true;
     }
@@ -114,24 +153,42 @@ void after_write(int16_t, bool written) {
     settle_own_doubt();
 }
 
-// Makes the writes of a slot's list from `from` to its end again, through `handle` (their file).
-void make_again(uint8_t* area, uint16_t from, int16_t handle) {
-    uint8_t* write = area + ST_WRITES;
-    g_redoing = true;
-    for (uint16_t i = 0; i < write_count(area); ++i, write += write_size(write)) {
-        if (i < from) continue;
-        ut_service(SVC_WRITE, {.buffer = write + WR_BYTES,
-                               .record = tmar::get_be32s(write + WR_RECORD),
-                               .length = static_cast<int16_t>(tmar::get_be16(write + WR_LENGTH)),
-                               .handle = handle,
-                               .unchecked = true});
-    }
-    g_redoing = false;
+// The handle of this process on the file of a write of the list, in the log `log`; -1 for none.
+int16_t handle_for(const uint8_t* identity, StationLog& log) {
+    char application[5] = {};
+    char company[3] = {};
+    std::memcpy(application, identity, 4);
+    std::memcpy(company, identity + 4, 2);
+    const int16_t handle = ut_dict_find_handle(application, company, identity[6]);
+    return handle >= 0 && ut_log_of(handle) == &log ? handle : -1;
 }
 
-// This station has just locked the record: a dead station that was writing it when it died
-// held it then (and the others of its group), so nobody has changed them since, and its writes
-// are made again now.
+// Makes the writes of a slot's list from `from` to its end again: false, making none, when a
+// file of them is not open here.
+bool make_again(StationLog& log, uint8_t* area, uint16_t from) {
+    std::vector<std::pair<uint8_t*, int16_t>> writes;
+    uint8_t* write = area + ST_WRITES;
+    for (uint16_t i = 0; i < write_count(area); ++i, write += write_size(write)) {
+        if (i < from) continue;
+        const int16_t handle = handle_for(write + WR_FILE, log);
+        if (handle < 0) return false;
+        writes.emplace_back(write, handle);
+    }
+    g_redoing = true;
+    for (const auto& [made, handle] : writes)
+        ut_service(SVC_WRITE, {.buffer = made + WR_BYTES,
+                               .record = tmar::get_be32s(made + WR_RECORD),
+                               .length = static_cast<int16_t>(tmar::get_be16(made + WR_LENGTH)),
+                               .handle = handle,
+                               .unchecked = true});
+    g_redoing = false;
+    return true;
+}
+
+// This station has just locked the record. A dead station whose write in doubt was made while
+// it held this record is the one station that could have changed what the lock guards, and
+// nobody has since: its write is made again before this station reads anything. Whoever makes
+// it holds the dead station's slot for that moment, so that no two stations make it.
 void after_lock(int16_t handle, int32_t record, int16_t) {
     if (g_redoing) return;
     StationLog* log = ut_log_of(handle);
@@ -140,11 +197,14 @@ void after_lock(int16_t handle, int32_t record, int16_t) {
     const int used = ut_log_slots_used(*log);
     for (int slot = 0; slot < used; ++slot) {
         uint8_t* entry = ut_log_entry(*log, slot);
-        if (ut_log_load_state(entry + SL_ENTRY_DOUBT) == 0) continue;
-        if (tmar::get_be32s(entry + SL_ENTRY_DOUBT_RECORD) != record) continue;
-        if (!ut_log_same_file(entry + SL_ENTRY_DOUBT_FILE, file) || ut_log_owner_alive(*log, slot)) continue;
-        make_again(step_area(*log, slot), tmar::get_be16(entry + SL_ENTRY_DOUBT_FROM), handle);
-        ut_log_store_state(entry + SL_ENTRY_DOUBT, 0);
+        if (slot == ut_log_own_slot(*log) || ut_log_load_state(entry + SL_ENTRY_DOUBT) == 0) continue;
+        uint8_t* area = step_area(*log, slot);
+        if (!held_by_doubt(area, file, record) || ut_log_owner_alive(*log, slot)) continue;
+        if (!ut_log_adopt_wait(*log, slot)) continue;
+        if (ut_log_load_state(entry + SL_ENTRY_DOUBT) != 0 && held_by_doubt(area, file, record) &&
+            make_again(*log, area, tmar::get_be16(entry + SL_ENTRY_DOUBT_FROM)))
+            ut_log_store_state(entry + SL_ENTRY_DOUBT, 0);
+        ut_log_release_adopted(*log, slot);
     }
 }
 
@@ -217,16 +277,30 @@ bool looks_dead(StationLog& log, int slot, bool ask_at_once) {
     return !ut_log_owner_alive(log, slot);
 }
 
-// The write a dead station was making when it died is made again by taking the lock of its
-// record (see after_lock); false when this process has not that file open.
-bool settle_doubt(StationLog& log, int slot, const DeadStep& step) {
+// The write a dead station was making when it died is made again by taking the locks of what
+// it held then, in file and record order as stations take them (see after_lock); false when
+// this process has not all those files open, or (unless `wait`) another station holds one.
+bool settle_doubt(StationLog& log, int slot, bool wait) {
     uint8_t* entry = ut_log_entry(log, slot);
     if (ut_log_load_state(entry + SL_ENTRY_DOUBT) == 0) return true;
-    const int16_t handle = step.handle_of(entry[SL_ENTRY_DOUBT_FILE + FILE_IDENTITY_SIZE - 1]);
-    if (handle < 0) return false;
-    const int32_t record = tmar::get_be32s(entry + SL_ENTRY_DOUBT_RECORD);
-    if (ut_rec_lock_wait(record, handle) != SR_OK) return false;
-    ut_rec_unlock(record, handle);
+    const uint8_t* area = step_area(log, slot);
+    std::vector<std::pair<int16_t, int32_t>> held;
+    for (int i = 0; i < std::min<int>(area[ST_HELD_COUNT], HELD_MOST); ++i) {
+        const uint8_t* at = area + ST_HELD + static_cast<size_t>(i) * HELD_SIZE;
+        const int16_t handle = handle_for(at, log);
+        if (handle < 0) return false;
+        held.emplace_back(handle, tmar::get_be32s(at + FILE_IDENTITY_SIZE));
+    }
+    std::sort(held.begin(), held.end(), [](const auto& a, const auto& b) {
+        const uint8_t file_a = ut_dict_row(a.first)->file_number, file_b = ut_dict_row(b.first)->file_number;
+        return file_a != file_b ? file_a < file_b : a.second < b.second;
+    });
+    size_t locked = 0;
+    auto lock = [&](const std::pair<int16_t, int32_t>& r) {
+        return (wait ? ut_rec_lock_wait(r.second, r.first) : ut_rec_lock(r.second, r.first)) == SR_OK;
+    };
+    while (locked < held.size() && lock(held[locked])) ++locked;
+    while (locked-- > 0) ut_rec_unlock(held[locked].second, held[locked].first);
     return ut_log_load_state(entry + SL_ENTRY_DOUBT) == 0;
 }
 
@@ -236,11 +310,18 @@ int recover_log(StationLog& log, bool ask_at_once) {
     for (int slot = 0; slot < used; ++slot) {
         uint8_t* entry = ut_log_entry(log, slot);
         if (slot == ut_log_own_slot(log) || ut_log_load_state(entry + SL_ENTRY_STEP_STATE) != STEP_IN_FLIGHT) continue;
-        if (!looks_dead(log, slot, ask_at_once) || !ut_log_adopt(log, slot)) continue;
+        if (!looks_dead(log, slot, ask_at_once)) continue;
         uint8_t* area = step_area(log, slot);
+        const StepFinisher finisher = g_finishers[area[ST_KIND]];
+        // The write in doubt first, holding nothing of the slot: the stations that lock what
+        // it held make it as well, and wait for the slot only for that moment.
+        if (finisher == nullptr || !settle_doubt(log, slot, ask_at_once) || !ut_log_adopt(log, slot)) continue;
+        if (ut_log_load_state(entry + SL_ENTRY_STEP_STATE) != STEP_IN_FLIGHT) {
+            ut_log_release_adopted(log, slot);
+            continue;
+        }
         DeadStep step = read_dead_step(area);
-        const StepFinisher finisher = g_finishers[step.kind];
-        if (finisher != nullptr && settle_doubt(log, slot, step)) {
+        {
             BufferSnapshot buffers;
             buffers.take();
             // The finisher's own writes go into the dead station's list, so that a kill while
@@ -316,8 +397,11 @@ void ut_step_final_write() { g_step.final_next = true; }
 void ut_step_log_add(int16_t handle, const uint8_t* header, int16_t header_length, int32_t record,
                      const uint8_t* bytes, int16_t length) {
     if (g_step.log == nullptr || g_redoing) return;
-    if (!append_write(handle, 0, header, header_length)) return;
-    if (!append_write(handle, record, bytes, length)) return;
+    const int first = write_count(g_step.area);
+    if (!append_write(handle, 0, header, header_length, -1, true)) return;
+    // A kill before the record is in the list leaves the header's write out of any doubt: the
+    // count is then not raised again for a record that is not written with it.
+    if (!append_write(handle, record, bytes, length, first)) return;
     g_step.logged_ahead = 2;
 }
 

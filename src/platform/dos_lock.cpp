@@ -115,6 +115,18 @@ bool holds_region(int16_t handle, int64_t offset, uint16_t length) {
     return false;
 }
 
+int held_regions(int16_t handle, int64_t* offsets, uint16_t* lengths, int most) {
+    if (handle < 0 || handle >= HANDLE_COUNT) return 0;
+    int count = 0;
+    for (const Region& r : g_held[handle]) {
+        if (count == most) break;
+        offsets[count] = r.offset;
+        lengths[count] = r.length;
+        ++count;
+    }
+    return count;
+}
+
 bool holds_any_region() {
     for (const std::vector<Region>& held : g_held)
         if (!held.empty()) return true;

@@ -32,6 +32,10 @@ void limit_lock_waits(int milliseconds);
 // record, would release a lock it held itself; it asks here first.
 bool holds_region(int16_t handle, int64_t offset, uint16_t length);
 
+// The regions the handle holds, in the order taken: up to `most` into `offsets` and `lengths`;
+// the count.
+int held_regions(int16_t handle, int64_t* offsets, uint16_t* lengths, int most);
+
 // Whether any handle of this process holds a region lock (the share-mode locks of the opens
 // are not region locks).
 bool holds_any_region();

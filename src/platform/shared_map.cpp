@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 
@@ -54,6 +55,15 @@ void unmap_shared(SharedMapping* mapping) {
 bool try_lock_owner_byte(const SharedMapping& mapping, int64_t lock_offset) {
     struct flock lock = owner_byte(lock_offset, F_WRLCK);
     return ::fcntl(mapping.descriptor, F_OFD_SETLK, &lock) == 0;
+}
+
+bool lock_owner_byte_wait(const SharedMapping& mapping, int64_t lock_offset) {
+    struct flock lock = owner_byte(lock_offset, F_WRLCK);
+    int result;
+    do {
+        result = ::fcntl(mapping.descriptor, F_OFD_SETLKW, &lock);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 
 void unlock_owner_byte(const SharedMapping& mapping, int64_t lock_offset) {

@@ -30,6 +30,8 @@ void unmap_shared(SharedMapping* mapping);
 // Byte locks at `lock_offset` (beyond the mapped bytes), through the mapping's descriptor.
 bool try_lock_owner_byte(const SharedMapping& mapping, int64_t lock_offset);
 void unlock_owner_byte(const SharedMapping& mapping, int64_t lock_offset);
+// The same, waiting in the kernel while another process holds it; false on a failure.
+bool lock_owner_byte_wait(const SharedMapping& mapping, int64_t lock_offset);
 // True when another open file description holds the byte (its owner is alive).
 bool owner_byte_held_elsewhere(const SharedMapping& mapping, int64_t lock_offset);
 
