@@ -17,6 +17,7 @@
 #include <random>
 #include <sstream>
 
+#include "admin/repair.h"
 #include "data/step_log.h"
 #include "platform/dos_file.h"
 #include "platform/fault_point.h"
@@ -183,20 +184,26 @@ void expect_files_hold_the_lines(const PostingCompany& company, const std::map<l
     EXPECT_GE(finished_for_the_dead, kills / 2) << when;
 }
 
-// The administrator finishes a dead station's line when no other station comes to post.
-TEST(RecoveryKill, TmarAdminRecoverFinishesALineThatNoStationCameBackTo) {
-    PostingCompany company;
-    const std::string log = company.file("BEGUN");
+// Kills a station in its document's second line at the first write after which check finds
+// the line half posted (a problem that names `problem`).
+void kill_until_half_posted(const PostingCompany& company, const std::string& log, const std::string& problem = "") {
     const fs::path start = fs::path(company.folder()).parent_path().parent_path() / "start";
     fs::copy(company.folder(), start, fs::copy_options::recursive);
-    // The first kill after which check finds the line half posted.
     for (int write = 1;; ++write) {
         ASSERT_LT(write, 40) << "no kill left the line half posted";
         fs::remove_all(company.folder());
         fs::copy(start, company.folder(), fs::copy_options::recursive);
         ASSERT_TRUE(post_killed_at(company.folder(), log, 2, write));
-        if (!company.check().empty()) break;
+        for (const std::string& found : company.check())
+            if (found.find(problem) != std::string::npos) return;
     }
+}
+
+// The administrator finishes a dead station's line when no other station comes to post.
+TEST(RecoveryKill, TmarAdminRecoverFinishesALineThatNoStationCameBackTo) {
+    PostingCompany company;
+    const std::string log = company.file("BEGUN");
+    kill_until_half_posted(company, log);
     const std::string tool = std::string(TMAR_BINARY_DIR) + "/tools/tmar-admin recover " + company.folder() + " 2>&1";
     std::string output;
     FILE* run = ::popen(tool.c_str(), "r");
@@ -205,6 +212,18 @@ TEST(RecoveryKill, TmarAdminRecoverFinishesALineThatNoStationCameBackTo) {
     EXPECT_EQ(WEXITSTATUS(::pclose(run)), 0) << output;
     EXPECT_EQ(output, "TMAR01: 1 posting step(s) of stations that ended in them finished, 0 left\n");
     expect_books_whole(company, read_begun({log}), "after tmar-admin recover");
+}
+
+// Repair finishes the dead station's step before it mends totals from the records, which would
+// otherwise count the step's rest twice once a station finished it.
+TEST(RecoveryKill, RepairFinishesALineLeftInFlightBeforeItMendsTheTotals) {
+    PostingCompany company;
+    const std::string log = company.file("BEGUN");
+    // The item counts the line and the customer does not yet: repair would set the customer's
+    // balance from the item, and the line's rest would then count it again.
+    kill_until_half_posted(company, log, "balance");
+    admin::repair_installation(company.folder());
+    expect_books_whole(company, read_begun({log}), "after repair");
 }
 
 // Stations post at once while one after another is killed at a random write; a new station

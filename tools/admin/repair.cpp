@@ -1,5 +1,7 @@
 #include "admin/repair.h"
 
+#include "admin/recover.h"
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include "admin/check.h"
 #include "admin/repair_chains.h"
 #include "admin/company_files.h"
+#include "admin/recover.h"
 #include "admin/source_reader.h"
 #include "admin/verify_data.h"
 #include "data/field.h"
@@ -185,6 +188,12 @@ std::vector<std::string> repair_installation(const std::string& folder) {
     const fs::path configuration = fs::path(folder) / "UTCONFIG.DAT";
     if (fs::exists(configuration) && !dos::signed_on_stations(configuration.string().c_str()).empty())
         throw SourceError(folder + ": stations are signed on (see tmar-admin stations); repair needs them all signed off");
+    // A killed station's step is finished first: totals mended from the records before it would
+    // count the step's rest twice once a station finished it.
+    const RecoveryDone recovered = recover_installation(folder);
+    if (recovered.left > 0)
+        throw SourceError(folder + ": " + std::to_string(recovered.left) +
+                          " posting step(s) of killed stations cannot be finished here (tmar-admin recover says which); nothing was repaired");
     std::vector<std::string> made;
     for (const auto& [application, code] : companies_in(folder)) repair_company(folder, application, code, made);
     return made;
