@@ -18,6 +18,7 @@
 #include "menu/message.h"
 #include "posting/programs.h"
 #include "posting/service_charge.h"
+#include "receivables/invoice_step.h"
 #include "posting/service_charge_report.h"
 #include "screen/editor.h"
 #include "sys/messages.h"
@@ -162,6 +163,11 @@ int16_t ar_service_charges_start() {
     files.transaction = g_handles[6];
     g_class_file = g_handles[7];
     files.journal = g_handles[8];
+    // Charges and lines that a station (this one, before it was restarted) was killed in are
+    // finished before the operator starts a run.
+    ar_register_service_charge_finisher();
+    ar_register_step_finishers();
+    ut_step_recover(files.customer);
 
     int32_t control = 0;
     uint8_t decimals[2] = {2, 2};

@@ -163,6 +163,10 @@ void ar_add_past_due(void* past_due, int32_t due_date, double amount);
 // the open-item total and the customer's totals, in that order. 0 or the first failure.
 int16_t ar_post_service_charge(ServiceChargeRun& run, int32_t customer, double charge);
 
+// Makes this process one that can finish a charge a killed station left half posted (each
+// charge is a step of the recovery log, data/step_log.h).
+void ar_register_service_charge_finisher();
+
 // Whether files 06, 07 and 16 each have a free record; the first without is reported
 // (message 31 with its name) and its result returned.
 int16_t ar_service_charge_space(const ServiceChargeRun& run);

@@ -58,8 +58,9 @@ int32_t get_long(uint16_t field, int16_t handle) {
     return value;
 }
 
-// The keys of a record the dead station added, in every index kept in step with its file.
-int16_t put_keys_afresh(int32_t record, int16_t handle) {
+}  // namespace
+
+int16_t ar_put_keys_afresh(int32_t record, int16_t handle) {
     int16_t result = read(record, handle);
     if (result != 0) return result;
     const FileHandleRow& row = *ut_dict_row(handle);
@@ -72,10 +73,8 @@ int16_t put_keys_afresh(int32_t record, int16_t handle) {
     return 0;
 }
 
-// The document's item was added; its link into the customer's chain may be cut anywhere.
-int16_t finish_open_item(PostingContext& context, int32_t item) {
-    ut_step_part(PART_OPEN_ITEM);
-    int16_t result = put_keys_afresh(item, context.files.open_item);
+int16_t ar_finish_item_link(PostingContext& context, int32_t item) {
+    int16_t result = ar_put_keys_afresh(item, context.files.open_item);
     if (result != 0) return result;
     const int32_t date = get_long(OI_DATE, context.files.open_item);
     const int16_t customers = context.files.customer;
@@ -102,11 +101,13 @@ int16_t finish_open_item(PostingContext& context, int32_t item) {
     return ar_link_open_item(context, item, date, false);
 }
 
+namespace {
+
 // The transaction was added; its link into the item's chain and the item's amounts may be
 // missing (the item's write is the part's last).
 int16_t finish_transaction(PostingContext& context, int32_t transaction) {
     ut_step_part(PART_TRANSACTION);
-    int16_t result = put_keys_afresh(transaction, context.files.transaction);
+    int16_t result = ar_put_keys_afresh(transaction, context.files.transaction);
     if (result != 0) return result;
     const int16_t items = context.files.open_item;
     RecordLock lock(context.open_item, items);
@@ -140,7 +141,7 @@ int16_t finish_transaction(PostingContext& context, int32_t transaction) {
 int16_t finish_journal(PostingContext& context, const DeadStep& step) {
     ut_step_part(PART_JOURNAL);
     const int32_t journal = step.record_written(PART_JOURNAL, file_number(context.files.journal));
-    if (journal != 0) return put_keys_afresh(journal, context.files.journal);
+    if (journal != 0) return ar_put_keys_afresh(journal, context.files.journal);
     const int16_t reread = read(context.open_item, context.files.open_item);
     return reread != 0 ? reread : ar_write_journal(context, 0);
 }
@@ -213,7 +214,8 @@ bool ar_finish_invoice_line(const DeadStep& step) {
             context.open_item = item;
         } else if (item != 0) {
             context.open_item = item;
-            result = finish_open_item(context, item);
+            ut_step_part(PART_OPEN_ITEM);
+            result = ar_finish_item_link(context, item);
         } else {
             const uint16_t length = tmar::get_be16(step.inputs.data() + IN_ITEM_LENGTH);
             if (uint8_t* buffer = record_buffer(context.files.open_item)) std::memcpy(buffer, step.inputs.data() + IN_ITEM, length);

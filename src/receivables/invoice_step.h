@@ -23,6 +23,15 @@ bool ar_finish_invoice_line(const DeadStep& step);
 // Makes this process one that can finish the receivables' posting steps of dead stations.
 void ar_register_step_finishers();
 
+// For the finishers of steps that add records and link items (this and others):
+// The keys of a record a dead station added, put into every index kept in step with its file
+// afresh (taken out first, so that a key already in is not there twice). 0 or the failure.
+int16_t ar_put_keys_afresh(int32_t record, int16_t handle);
+// An item a dead station added for context.customer, whose link into the customer's chain may
+// be cut anywhere: its keys put in afresh, and the chain mended (the customer written last,
+// with its head and tail) when the item is in it, else the item linked by its date.
+int16_t ar_finish_item_link(PostingContext& context, int32_t item);
+
 // Links the item into the customer's chain at the place of `date`, under the customer's lock
 // (with `move`, taken out of the place it has first); the customer is written last.
 int16_t ar_link_open_item(PostingContext& context, int32_t item, int32_t date, bool move);
