@@ -4,6 +4,7 @@
 #include "admin/company_files.h"
 #include "data/key_index.h"
 #include "data/step_log.h"
+#include "posting/service_charge.h"
 #include "receivables/invoice_step.h"
 #include "receivables/receivables.h"
 
@@ -21,6 +22,7 @@ const std::vector<uint8_t> INDEX_FILES = {CUSTOMER_NUMBER_INDEX, CUSTOMER_NAME_I
 
 RecoveryDone recover_installation(const std::string& folder) {
     ar_register_step_finishers();
+    ar_register_service_charge_finisher();
     RecoveryDone done;
     for (const auto& [application, code] : companies_in(folder)) {
         CompanyFiles files(folder, application, code, POSTING_FILES, 0);
