@@ -112,6 +112,27 @@ int32_t mend_lag(ChainList& list, int32_t member, int32_t successor, int32_t nex
 
 }  // namespace
 
+namespace {
+
+ChainList chain_of(int16_t owners, uint16_t head_field, uint16_t tail_field, int16_t members, int32_t member) {
+    ChainList list;
+    list.head = get_link(head_field, owners);
+    list.tail = get_link(tail_field, owners);
+    list.member = member;
+    list.handle = members;
+    return list;
+}
+
+}  // namespace
+
+ChainList ar_items_of(int16_t customers, int16_t items, int32_t member) {
+    return chain_of(customers, CU_FIRST_ITEM, CU_LAST_ITEM, items, member);
+}
+
+ChainList ar_transactions_of(int16_t items, int16_t transactions, int32_t member) {
+    return chain_of(items, OI_FIRST_TRANSACTION, OI_LAST_TRANSACTION, transactions, member);
+}
+
 int16_t ar_chain_insert(ChainList& list, ChainVariant variant) {
     const bool lock = variant != ChainVariant::PLAIN;
     if (variant == ChainVariant::ADD_FIRST) {

@@ -85,11 +85,7 @@ int16_t ar_link_open_item(PostingContext& context, int32_t item, int32_t date, b
     RecordLock lock(context.customer, customers);
     int16_t result = read_locked(lock, context.customer, SECTION_DATA, customers);
     if (result != 0) return result;
-    ChainList list;
-    list.head = get_long(CU_FIRST_ITEM, customers);
-    list.tail = get_long(CU_LAST_ITEM, customers);
-    list.member = item;
-    list.handle = context.files.open_item;
+    ChainList list = ar_items_of(customers, context.files.open_item, item);
     if (move) result = ar_chain_remove(list);
     if (result == 0) {
         list.position = ar_chain_position_by_date(list, OI_DATE, date);
@@ -158,12 +154,8 @@ int16_t ar_add_item_transaction(PostingContext& context) {
     RecordLock lock(context.open_item, items);
     result = read_locked(lock, context.open_item, SECTION_DATA, items);
     if (result != 0) return result;
-    ChainList list;
-    list.head = get_long(OI_FIRST_TRANSACTION, items);
-    list.tail = get_long(OI_LAST_TRANSACTION, items);
+    ChainList list = ar_transactions_of(items, transactions, transaction);
     list.position = list.tail;
-    list.member = transaction;
-    list.handle = transactions;
     result = ar_chain_insert(list);
     if (result != 0) return result;
     ut_fld_put(SECTION_DATA, OI_FIRST_TRANSACTION, &list.head, items);

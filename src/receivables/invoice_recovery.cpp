@@ -84,11 +84,7 @@ int16_t ar_finish_item_link(PostingContext& context, int32_t item) {
         if (lock.result() != 0) return ut_rec_error(lock.result(), customers);
         result = read(context.customer, customers);
         if (result != 0) return result;
-        ChainList list;
-        list.head = get_long(CU_FIRST_ITEM, customers);
-        list.tail = get_long(CU_LAST_ITEM, customers);
-        list.member = item;
-        list.handle = context.files.open_item;
+        ChainList list = ar_items_of(customers, context.files.open_item, item);
         result = ar_chain_mend(list, ChainVariant::LOCK_MEMBERS, &linked);
         if (result == 0 && linked) {
             ut_fld_put(SECTION_DATA, CU_FIRST_ITEM, &list.head, customers);
@@ -114,11 +110,7 @@ int16_t finish_transaction(PostingContext& context, int32_t transaction) {
     if (lock.result() != 0) return ut_rec_error(lock.result(), items);
     result = read(context.open_item, items);
     if (result != 0) return result;
-    ChainList list;
-    list.head = get_long(OI_FIRST_TRANSACTION, items);
-    list.tail = get_long(OI_LAST_TRANSACTION, items);
-    list.member = transaction;
-    list.handle = context.files.transaction;
+    ChainList list = ar_transactions_of(items, context.files.transaction, transaction);
     bool linked = false;
     result = ar_chain_mend(list, ChainVariant::PLAIN, &linked);
     if (result == 0 && !linked) {

@@ -224,6 +224,12 @@ private:
     int32_t steps_ = 0;
 };
 
+// The chain of a customer's items as the customer record in the buffer of `customers` names
+// it, and of an item's transactions as the item in the buffer of `items` names it; `member`
+// is the item or transaction to be linked, mended or removed.
+ChainList ar_items_of(int16_t customers, int16_t items, int32_t member);
+ChainList ar_transactions_of(int16_t items, int16_t transactions, int32_t member);
+
 // Links `member` in after `position`; head and tail of the list are updated. With ADD_FIRST
 // the record buffer is added first and `member` receives its number. 0, or the first failing
 // read, write or add (reported there); nothing is linked after a failure.
