@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/bytes.h"
+#include "platform/error_log.h"
 #include "platform/settings.h"
 #include "platform/shared_map.h"
 #include "sys/file_handle_table.h"
@@ -78,6 +79,9 @@ StationLog* open_log(const std::string& directory) {
     if (std::memcmp(mapping.bytes + SL_HEADER_MAGIC, SL_MAGIC, 8) != 0) std::memcpy(mapping.bytes + SL_HEADER_MAGIC, SL_MAGIC, 8);
     log->own_slot = claim_slot(*log);
     if (log->own_slot < 0) {
+        // Every slot is a live station's or holds a killed station's step not yet finished
+        // (tmar-admin recover finishes them): this one posts without the log's protection.
+        dos::log_error(("no free slot in " + directory + SL_FILE_NAME + ": the station works without the recovery log").c_str());
         dos::unmap_shared(&log->mapping);
         return nullptr;
     }
