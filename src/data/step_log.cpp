@@ -1,6 +1,7 @@
 #include "data/step_log.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -55,7 +56,16 @@ struct OpenStep {
 OpenStep g_step;
 bool g_redoing = false;  // a write made again is not one of this station's own
 StepFinisher g_finishers[256] = {};
-uint32_t g_seen_count[SL_SLOTS] = {};  // each slot's step count when last seen in flight
+// Each slot's step count when first seen in flight, and since when.
+struct SeenInFlight {
+    uint32_t count = 0;
+    std::chrono::steady_clock::time_point since;
+};
+SeenInFlight g_seen[SL_SLOTS];
+// A live station's step ends within moments unless it waits for a lock; one seen in flight
+// this long is asked about. The write a dead station was making is made again at once by the
+// next station to lock what it held: only the parts it never reached wait this long.
+constexpr auto STUCK_AFTER = std::chrono::milliseconds(10);
 
 uint8_t* step_area(StationLog& log, int slot) { return ut_log_area(log, slot) + SL_STEP_PART; }
 
@@ -266,13 +276,19 @@ struct BufferSnapshot {
     }
 };
 
-// Whether the slot's step is a dead station's, without asking the kernel about a step seen for
-// the first time in flight: a live station's steps come and go between two of this one's.
+// Whether the slot's step is a dead station's. The kernel is asked only about a step seen in
+// flight for a while: a live station's steps come and go between two of this one's, and asking
+// at each would cost a system call a step for each station at work.
 bool looks_dead(StationLog& log, int slot, bool ask_at_once) {
-    const uint32_t count = tmar::get_be32(ut_log_entry(log, slot) + SL_ENTRY_STEP_COUNT);
-    if (!ask_at_once && g_seen_count[slot] != count) {
-        g_seen_count[slot] = count;
-        return false;
+    if (!ask_at_once) {
+        const uint32_t count = tmar::get_be32(ut_log_entry(log, slot) + SL_ENTRY_STEP_COUNT);
+        const auto now = std::chrono::steady_clock::now();
+        SeenInFlight& seen = g_seen[slot];
+        if (seen.count != count || seen.since == std::chrono::steady_clock::time_point{}) {
+            seen = {count, now};
+            return false;
+        }
+        if (now - seen.since < STUCK_AFTER) return false;
     }
     return !ut_log_owner_alive(log, slot);
 }
