@@ -22,25 +22,6 @@ struct Mapping {
 
 Mapping g_mappings[HANDLE_COUNT];
 
-// File systems whose mappings share the pages of the machine's own reads and writes. Any other
-// (NFS, SMB, FUSE file systems such as GlusterFS, ...) may hold writes of other machines that
-// a mapping would not see.
-bool local_file_system(int descriptor) {
-    struct statfs about;
-    if (::fstatfs(descriptor, &about) != 0) return false;
-    switch (static_cast<unsigned long>(about.f_type)) {
-    case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-    case OVERLAYFS_SUPER_MAGIC:
-    case F2FS_SUPER_MAGIC:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void unmap(Mapping& m) {
     if (m.bytes != nullptr) ::munmap(const_cast<uint8_t*>(m.bytes), static_cast<size_t>(m.length));
     m.bytes = nullptr;
@@ -63,6 +44,25 @@ bool map_to(Mapping& m, int descriptor, int64_t end) {
 }
 
 }  // namespace
+
+// File systems whose mappings share the pages of the machine's own reads and writes. Any other
+// (NFS, SMB, FUSE file systems such as GlusterFS, ...) may hold writes of other machines that
+// a mapping would not see.
+bool local_file_system(int descriptor) {
+    struct statfs about;
+    if (::fstatfs(descriptor, &about) != 0) return false;
+    switch (static_cast<unsigned long>(about.f_type)) {
+    case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool read_mapped(int16_t handle, int descriptor, void* buffer, uint16_t length, int64_t position) {
     if (handle < 0 || handle >= HANDLE_COUNT || position < 0) return false;

@@ -20,6 +20,11 @@ namespace dos {
 // instead: a network file system, a range beyond the end of the file, a mapping that failed.
 bool read_mapped(int16_t handle, int descriptor, void* buffer, uint16_t length, int64_t position);
 
+// Whether the open file lies on a file system whose mappings share the pages of this machine's
+// own reads and writes (a local disk); a network file system may hold other machines' writes
+// that a mapping would not see.
+bool local_file_system(int descriptor);
+
 // The handle is closed (or the handle table reset): its mapping goes.
 void forget_mapping(int16_t handle);
 

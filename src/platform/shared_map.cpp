@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "platform/dos_file.h"
+#include "platform/dos_file_map.h"
 
 namespace dos {
 namespace {
@@ -30,6 +31,12 @@ bool map_shared(const std::string& host_path, size_t length, WhenMissing missing
     const int create = missing == WhenMissing::CREATE ? O_CREAT : 0;
     const int descriptor = ::open(host_path.c_str(), O_RDWR | create | O_CLOEXEC, 0666);
     if (descriptor < 0) return false;
+    // On a network file system another machine's stations would read this machine's entries
+    // late or never, and could make a write again from an entry they read stale: no log there.
+    if (!local_file_system(descriptor)) {
+        ::close(descriptor);
+        return false;
+    }
     struct stat status;
     // Growing the file with ftruncate gives holes that read as zeros; a file already longer is
     // left as it is, so that two stations mapping it at once never cut each other's log.

@@ -23,7 +23,8 @@ struct SharedMapping {
 
 enum class WhenMissing { CREATE, FAIL };
 // Opens the host file (creating it with `length` zero bytes when missing and asked to, growing
-// it when shorter) and maps `length` bytes of it. False when any step fails; nothing is left open.
+// it when shorter) and maps `length` bytes of it. False when any step fails, and for a file on
+// a network file system; nothing is left open.
 bool map_shared(const std::string& host_path, size_t length, WhenMissing missing, SharedMapping* mapping);
 void unmap_shared(SharedMapping* mapping);
 
