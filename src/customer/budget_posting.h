@@ -5,7 +5,9 @@
 //
 // Everything works from a BudgetRun and the record buffers of the open files, with no screen:
 // program 20 fills the run from its screens; tests fill it directly. The files are opened
-// exclusively by the program, so nothing here waits for another station.
+// exclusively by the program, so nothing here waits for another station. Each budget posted is
+// a step of the recovery log (customer/budget_step.h): what a station killed in it left undone
+// is finished at program 20's next start.
 #pragma once
 
 #include <cstdint>
@@ -120,6 +122,8 @@ int16_t ar_budget_journal(BudgetRun& run);
 // Posts the due budget in the buffer (its amount already taken) for the customer in the
 // buffer. 0, or the failure that ends the run; what was written before it stays.
 int16_t ar_budget_post_one(BudgetRun& run);
+// Makes this process one that can finish a budget a killed station left half posted.
+void ar_register_budget_finisher();
 
 // The lowest and highest key of the customer-number range in index file 02.
 struct CustomerKeys {

@@ -11,6 +11,7 @@
 #include "customer/programs.h"
 #include "data/auth.h"
 #include "data/record.h"
+#include "data/step_log.h"
 #include "form/form.h"
 #include "form/form_draw.h"
 #include "host/program.h"
@@ -169,6 +170,10 @@ int16_t ar_budgets_start() {
     ut_dict_open_files(g_program.application, g_program.company, g_requests);
     g_run.files = {g_handles[0], g_handles[1], g_handles[3], g_handles[4], g_handles[5], g_handles[6]};
     g_run.reference_taken = show_reference;
+    // A budget that a station (this one, before it was restarted) was killed in is finished
+    // before the operator starts a run.
+    ar_register_budget_finisher();
+    ut_step_recover(g_run.files.customer);
     int32_t control = 0;
     if (ut_rec_access(SECTION_CONTROL, &control, g_run.files.customer, REC_READ_WAIT) == 0) {
         uint8_t decimals = 0;

@@ -2,6 +2,7 @@
 
 #include "admin/check.h"
 #include "admin/company_files.h"
+#include "customer/budget_posting.h"
 #include "data/key_index.h"
 #include "data/step_log.h"
 #include "posting/service_charge.h"
@@ -14,7 +15,7 @@ namespace {
 // The files the posting steps change, and every key index file of the company.
 const std::vector<uint8_t> POSTING_FILES = {CUSTOMER_FILE,      CUSTOMER_NUMBER_INDEX, CUSTOMER_NAME_INDEX,
                                             CUSTOMER_TELEPHONE_INDEX, CUSTOMER_RUN_ORDER_INDEX, OPEN_ITEM_FILE,
-                                            ITEM_TRANSACTION_FILE, POSTING_JOURNAL_FILE, JOURNAL_KIND_INDEX};
+                                            ITEM_TRANSACTION_FILE, BUDGET_FILE, POSTING_JOURNAL_FILE, JOURNAL_KIND_INDEX};
 const std::vector<uint8_t> INDEX_FILES = {CUSTOMER_NUMBER_INDEX, CUSTOMER_NAME_INDEX, CUSTOMER_TELEPHONE_INDEX,
                                           CUSTOMER_RUN_ORDER_INDEX, JOURNAL_KIND_INDEX};
 
@@ -23,6 +24,7 @@ const std::vector<uint8_t> INDEX_FILES = {CUSTOMER_NUMBER_INDEX, CUSTOMER_NAME_I
 RecoveryDone recover_installation(const std::string& folder) {
     ar_register_step_finishers();
     ar_register_service_charge_finisher();
+    ar_register_budget_finisher();
     RecoveryDone done;
     for (const auto& [application, code] : companies_in(folder)) {
         CompanyFiles files(folder, application, code, POSTING_FILES, 0);
