@@ -140,6 +140,8 @@ int16_t add_keys(int32_t record, int16_t handle) {
     return 0;
 }
 
+int16_t delete_record(int16_t section, int32_t record, int16_t handle);
+
 int16_t add_record(int16_t section, int32_t* record, int16_t handle) {
     FileHeader header{};
     int16_t result = lock_and_read_header(&header, handle);
@@ -175,7 +177,6 @@ int16_t add_record(int16_t section, int32_t* record, int16_t handle) {
         result = transfer(SVC_WRITE, buffer, found, handle, true);
         if (result != SR_OK) result = ut_rec_error(result, handle);
     }
-    if (result == SR_OK) result = add_keys(found, handle);
     if (result != SR_OK) {
         // The record goes back to free and the header back to what it was.
         write_deleted(buffer, found, handle);
@@ -184,8 +185,17 @@ int16_t add_record(int16_t section, int32_t* record, int16_t handle) {
         ut_rec_unlock(0, handle);
         return result;
     }
-    ut_rec_unlock(found, handle);
+    // The record is written and counted: other stations add beside it while its keys go in,
+    // record 0 being every adder's lock, and the record stays held until its keys are in.
     ut_rec_unlock(0, handle);
+    result = add_keys(found, handle);
+    if (result != SR_OK) {
+        // Taken out again as a delete takes a record out, under record 0 once more: the
+        // header has moved on with the other stations' adds since.
+        delete_record(section, found, handle);
+        return result;
+    }
+    ut_rec_unlock(found, handle);
     refresh_saved_copies(section, handle);
     return 0;
 }
