@@ -168,7 +168,6 @@ int16_t ar_change_apply(const ChangeRun& run, int32_t* changed) {
         // the run goes on with the next one.
         if (ut_rec_access(SECTION_DATA, &record, run.customer_file, REC_READ_WAIT) != 0) continue;
         if (!ar_change_in_ranges(run)) continue;
-        ar_change_customer(run);
-        if (ut_rec_access(SECTION_DATA, &record, run.customer_file, REC_WRITE) == 0 && changed != nullptr) ++*changed;
+        if (ar_change_and_write(run, record) == 0 && changed != nullptr) ++*changed;
     }
 }

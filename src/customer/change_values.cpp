@@ -13,6 +13,7 @@
 #include "data/dictionary.h"
 #include "data/field.h"
 #include "data/record.h"
+#include "data/step_log.h"
 #include "form/form.h"
 #include "form/form_draw.h"
 #include "host/program.h"
@@ -239,6 +240,10 @@ int16_t ar_change_values_start() {
     ut_dict_open_files(g_program.application, g_program.company, g_requests);
     g_run.customer_file = g_handles[0];
     g_run.number_index = g_handles[1];
+    // A customer that a station (this one, before it was restarted) was killed writing is
+    // finished before the operator starts a run.
+    ar_register_change_finisher();
+    ut_step_recover(g_run.customer_file);
 
     // The two record counts bound the salesperson and the tax codes.
     int16_t code_handles[2] = {-1, -1};

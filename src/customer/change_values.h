@@ -76,3 +76,9 @@ void ar_change_customer(const ChangeRun& run);
 // customer in the ranges. 0, or the error that ended the walk (already shown). The count of
 // customers written goes to `changed` when given.
 int16_t ar_change_apply(const ChangeRun& run, int32_t* changed = nullptr);
+// Changes the customer in the buffer (read as record `record`) and writes it, as one step of
+// the recovery log: the write and its keys are finished for a station killed in them by the
+// next start of program 22 or tmar-admin recover. 0 or the write's error.
+int16_t ar_change_and_write(const ChangeRun& run, int32_t record);
+// Makes this process one that can finish the change of a customer a killed station was writing.
+void ar_register_change_finisher();

@@ -21,6 +21,7 @@
 constexpr uint8_t STEP_INVOICE_LINE = 1;
 constexpr uint8_t STEP_SERVICE_CHARGE = 4;
 constexpr uint8_t STEP_BUDGET = 5;
+constexpr uint8_t STEP_CHANGE_VALUES = 6;
 
 constexpr uint16_t STEP_INPUTS_SIZE = 1024;
 

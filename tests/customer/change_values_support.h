@@ -47,9 +47,12 @@ public:
     std::string text(int32_t record, uint16_t field) { return files_->text(record, field); }
     // Closes the files, runs the administrator's check and opens them again: its findings.
     std::vector<std::string> check();
+    // The installation's directory, with a trailing "/"; the files closed, and opened again.
+    const std::string& folder() const { return folder_; }
+    void close() { files_.reset(); }
+    void open();
 
 private:
-    void open();
     tmar_test::ScratchDirectory scratch_;
     std::string folder_;
     std::unique_ptr<CustomerFiles> files_;

@@ -3,6 +3,7 @@
 #include "admin/check.h"
 #include "admin/company_files.h"
 #include "customer/budget_posting.h"
+#include "customer/change_values.h"
 #include "data/key_index.h"
 #include "data/step_log.h"
 #include "posting/service_charge.h"
@@ -25,6 +26,7 @@ RecoveryDone recover_installation(const std::string& folder) {
     ar_register_step_finishers();
     ar_register_service_charge_finisher();
     ar_register_budget_finisher();
+    ar_register_change_finisher();
     RecoveryDone done;
     for (const auto& [application, code] : companies_in(folder)) {
         CompanyFiles files(folder, application, code, POSTING_FILES, 0);
