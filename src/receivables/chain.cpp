@@ -197,8 +197,12 @@ int16_t ar_chain_remove(ChainList& list) {
 }
 
 int32_t ar_chain_position_by_date(ChainList& list, uint16_t date_field, int32_t date) {
-    // Where a chain that loops comes round, the new member goes at the head.
+    // Where a chain that loops comes round, the new member goes at the head. A walk on from a
+    // mended place meets members walked past before (the tail moved on, a previous link set to
+    // a member it had skipped), so it starts counting afresh; the places it walks on from are
+    // counted on their own, so that mends that come round do not go on for ever.
     ChainWalk walk;
+    ChainWalk mended;
     int32_t member = list.tail;
     int32_t successor = 0;  // the member walked from; 0 at the tail
     while (member != 0 && walk.goes_on(member)) {
@@ -210,6 +214,8 @@ int32_t ar_chain_position_by_date(ChainList& list, uint16_t date_field, int32_t 
             const int32_t walk_on = mend_lag(list, member, successor, next);
             if (walk_on < 0) return walk_on;
             if (walk_on != 0) {
+                if (!mended.goes_on(walk_on)) return 0;
+                walk = ChainWalk{};
                 member = walk_on;
                 continue;
             }

@@ -96,4 +96,22 @@ TEST_F(ChainTest, AMemberAddedByTheChainGoesWhereItsPositionSays) {
     EXPECT_EQ(empty.tail, empty.member);
 }
 
+// A station killed after it linked a member behind the tail left the customer's tail on the
+// member before it: the walk from there moves the tail on, comes back past the old tail, and
+// finds the place of an earlier date all the same (not the head, as if the chain looped).
+TEST_F(ChainTest, APlaceIsFoundBehindATailThatLagsOneMember) {
+    const std::vector<int32_t> items = three_documents();
+    ChainList lagging = customer_chain();
+    const int16_t handle = station_.handle(OPEN_ITEM_FILE);
+    ut_fld_clear_section(SECTION_DATA, handle);
+    const int32_t later = ut_date_to_days("04.05.26");
+    ut_fld_put(SECTION_DATA, OI_DATE, &later, handle);
+    ChainList linked = lagging;
+    linked.position = linked.tail;
+    ASSERT_EQ(ar_chain_insert(linked, ChainVariant::ADD_FIRST), 0);
+    ASSERT_EQ(lagging.tail, items[2]);
+    EXPECT_EQ(ar_chain_position_by_date(lagging, OI_DATE, ut_date_to_days("02.20.26")), items[1]);
+    EXPECT_EQ(lagging.tail, linked.member);
+}
+
 }  // namespace
