@@ -36,6 +36,7 @@ int64_t owner_byte(int slot) { return SL_OWNER_BYTES + slot; }
 // Held by a station while it recovers the slot of a dead one: the owner byte stays the dead
 // owner's, free, so that the slot still reads as a dead station's to the others.
 int64_t recovery_byte(int slot) { return SL_OWNER_BYTES + SL_SLOTS + slot; }
+int64_t redo_byte(int slot) { return SL_OWNER_BYTES + 2 * SL_SLOTS + slot; }
 
 bool has_work(StationLog& log, int slot) {
     const uint8_t* entry = ut_log_entry(log, slot);
@@ -158,13 +159,17 @@ bool ut_log_adopt(StationLog& log, int slot) {
     return dos::try_lock_owner_byte(log.mapping, recovery_byte(slot));
 }
 
-bool ut_log_adopt_wait(StationLog& log, int slot) {
-    if (slot == log.own_slot) return false;
-    return dos::lock_owner_byte_wait(log.mapping, recovery_byte(slot));
-}
-
 void ut_log_release_adopted(StationLog& log, int slot) {
     if (slot != log.own_slot) dos::unlock_owner_byte(log.mapping, recovery_byte(slot));
+}
+
+bool ut_log_redo_wait(StationLog& log, int slot) {
+    if (slot == log.own_slot) return false;
+    return dos::lock_owner_byte_wait(log.mapping, redo_byte(slot));
+}
+
+void ut_log_redo_done(StationLog& log, int slot) {
+    if (slot != log.own_slot) dos::unlock_owner_byte(log.mapping, redo_byte(slot));
 }
 
 void ut_log_store_state(uint8_t* at, uint8_t value) { __atomic_store_n(at, value, __ATOMIC_RELEASE); }

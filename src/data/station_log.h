@@ -75,9 +75,12 @@ bool ut_log_owner_alive(const StationLog& log, int slot);
 // Takes a dead station's slot for the time of its recovery (a byte of its own beside the owner
 // byte), so that no two stations recover it at once; false when another station recovers it.
 bool ut_log_adopt(StationLog& log, int slot);
-// The same, waiting while another station holds it for a moment (making a write of it again).
-bool ut_log_adopt_wait(StationLog& log, int slot);
 void ut_log_release_adopted(StationLog& log, int slot);
+// Held for the moment a station makes a dead station's write in doubt again, so that no two
+// make it at once (waiting while another does). A byte of its own, not the slot's recovery:
+// the station that recovers a slot waits for records that the one making the write holds.
+bool ut_log_redo_wait(StationLog& log, int slot);
+void ut_log_redo_done(StationLog& log, int slot);
 
 // Single bytes of the mapping written and read as one store and one load, ordered with the
 // entries they describe: a state byte is stored after what it announces is in place, and read

@@ -198,7 +198,7 @@ bool make_again(StationLog& log, uint8_t* area, uint16_t from) {
 // This station has just locked the record. A dead station whose write in doubt was made while
 // it held this record is the one station that could have changed what the lock guards, and
 // nobody has since: its write is made again before this station reads anything. Whoever makes
-// it holds the dead station's slot for that moment, so that no two stations make it.
+// it holds the slot's redo byte for that moment, so that no two stations make it.
 void after_lock(int16_t handle, int32_t record, int16_t) {
     if (g_redoing) return;
     StationLog* log = ut_log_of(handle);
@@ -209,21 +209,24 @@ void after_lock(int16_t handle, int32_t record, int16_t) {
         uint8_t* entry = ut_log_entry(*log, slot);
         if (slot == ut_log_own_slot(*log) || ut_log_load_state(entry + SL_ENTRY_DOUBT) == 0) continue;
         uint8_t* area = step_area(*log, slot);
-        if (!held_by_doubt(area, file, record) || ut_log_owner_alive(*log, slot)) continue;
-        if (!ut_log_adopt_wait(*log, slot)) continue;
+        // A write is in doubt only while its station holds all it held for it, so a doubt on a
+        // record this station holds now is a dead station's, even while the slot's owner byte
+        // still looks held: a killed process lets its record locks go before its slot.
+        if (!held_by_doubt(area, file, record)) continue;
+        if (!ut_log_redo_wait(*log, slot)) continue;
         if (ut_log_load_state(entry + SL_ENTRY_DOUBT) != 0 && held_by_doubt(area, file, record) &&
             make_again(*log, area, tmar::get_be16(entry + SL_ENTRY_DOUBT_FROM)))
             ut_log_store_state(entry + SL_ENTRY_DOUBT, 0);
-        ut_log_release_adopted(*log, slot);
+        ut_log_redo_done(*log, slot);
     }
 }
 
 const RecordObserver g_observer = {before_write, after_write, after_lock};
 
-void observe() {
-    static const bool installed = (ut_svc_observe_records(&g_observer), true);
-    (void)installed;
-}
+// Installed with the program, not at its first step: a record the station locks before it
+// (program 18 holds its customer from the look-up on) may be one a dead station was writing,
+// and a copy read without that write made again would be written back over it.
+[[maybe_unused]] const bool g_observing = (ut_svc_observe_records(&g_observer), true);
 
 DeadStep read_dead_step(uint8_t* area) {
     DeadStep step;
@@ -332,7 +335,10 @@ int recover_log(StationLog& log, bool ask_at_once) {
         // The write in doubt first, holding nothing of the slot: the stations that lock what
         // it held make it as well, and wait for the slot only for that moment.
         if (finisher == nullptr || !settle_doubt(log, slot, ask_at_once) || !ut_log_adopt(log, slot)) continue;
-        if (ut_log_load_state(entry + SL_ENTRY_STEP_STATE) != STEP_IN_FLIGHT) {
+        // A station that finished the step before this one, or was killed finishing it with a
+        // write of its own in doubt, may have held the slot between the two: the step is left
+        // for later unless it is still to finish and nothing of it is in doubt.
+        if (ut_log_load_state(entry + SL_ENTRY_STEP_STATE) != STEP_IN_FLIGHT || ut_log_load_state(entry + SL_ENTRY_DOUBT) != 0) {
             ut_log_release_adopted(log, slot);
             continue;
         }
@@ -383,7 +389,6 @@ int32_t DeadStep::record_written(uint8_t part, uint8_t file_number) const {
 void ut_step_register(uint8_t kind, StepFinisher finisher) { g_finishers[kind] = finisher; }
 
 void ut_step_begin(int16_t handle, uint8_t kind, const uint8_t* inputs, uint16_t length) {
-    observe();
     g_step = {};
     StationLog* log = ut_log_of(handle);
     FileIdentity company;
@@ -427,7 +432,6 @@ void ut_step_end() {
 }
 
 int ut_step_recover(int16_t handle) {
-    observe();
     StationLog* log = ut_log_of(handle);
     return log == nullptr ? 0 : recover_log(*log, true);
 }

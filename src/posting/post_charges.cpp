@@ -16,6 +16,7 @@
 #include "posting/charge_entry.h"
 #include "posting/key_group.h"
 #include "posting/programs.h"
+#include "posting/receipt_step.h"
 #include "receivables/invoice_step.h"
 #include "screen/editor.h"
 #include "screen/keyboard.h"
@@ -121,9 +122,10 @@ int16_t ar_post_charges_start() {
     PostingContext& posting = g_entry.posting;
     posting.files = {g_handles[0], g_handles[4], g_handles[5], g_handles[10]};
     for (int k = 0; k < KEY_SELECTORS; ++k) g_entry.index[k] = g_handles[1 + k];
-    // A line that a station (this one, before it was restarted) was killed in is finished
-    // before the operator keys anything.
+    // A line or a payment application that a station (this one, before it was restarted) was
+    // killed in is finished before the operator keys anything.
     ar_register_step_finishers();
+    ar_register_payment_finishers();
     ut_step_recover(posting.files.customer);
     g_entry.code_files[CODE_SALESPERSON] = g_handles[6];
     g_entry.code_files[CODE_DETAIL] = g_handles[7];

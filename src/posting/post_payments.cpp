@@ -17,6 +17,8 @@
 #include "posting/key_group.h"
 #include "posting/payment_entry.h"
 #include "posting/programs.h"
+#include "posting/receipt_step.h"
+#include "receivables/invoice_step.h"
 #include "screen/editor.h"
 #include "screen/screen.h"
 #include "sys/date.h"
@@ -114,6 +116,11 @@ int16_t ar_post_payments_start() {
     g_entry.receipt.files = files;
     g_entry.reapply.files = files;
     g_entry.receipt.customer_index = g_handles[1];
+    // A payment application or a line that a station (this one, before it was restarted) was
+    // killed in is finished before the operator keys anything.
+    ar_register_step_finishers();
+    ar_register_payment_finishers();
+    ut_step_recover(files.customer);
     for (int k = 0; k < KEY_SELECTORS; ++k) g_entry.index[k] = g_handles[1 + k];
 
     int32_t control = 0;

@@ -4,8 +4,10 @@
 // they are changed.
 #include "posting/receipt_posting.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "base/number.h"
 #include "data/field.h"
@@ -13,6 +15,7 @@
 #include "data/record.h"
 #include "host/program.h"
 #include "menu/message.h"
+#include "posting/receipt_step.h"
 #include "posting/record_update.h"
 #include "sys/date.h"
 #include "sys/messages.h"
@@ -37,30 +40,34 @@ CustomerChain chain_of(const ReceiptContext& context, int32_t customer, bool hel
 
 int16_t read_item(int32_t item, int16_t items) { return ut_rec_access(SECTION_DATA, &item, items, REC_READ_WAIT); }
 
-// A class number from the class file's header; file 11 is opened for it when the caller has
-// not opened it, and closed again.
-int16_t header_class(const ReceiptContext& context, uint16_t field) {
-    int16_t handle = context.class_file;
-    FileRequest requests[] = {{CLASS_FILE, OPTION_NO_KEY_TRACKING, 0, &handle}, {0, 0, 0, nullptr}};
-    const bool open_here = handle < 0;
-    if (open_here && ut_dict_open_files(g_program.application, g_program.company, requests) != 0) return 0;
-    int16_t class_number = 0;
-    int32_t control = HEADER_RECORD;
-    if (handle >= 0 && ut_rec_access(SECTION_CONTROL, &control, handle, REC_READ_WAIT) == 0)
-        ut_fld_get(SECTION_CONTROL, field, &class_number, handle);
-    if (open_here) ut_dict_close_files(requests);
-    return class_number;
-}
-
 // The class of a transaction: deposits and deposit use have theirs, a discount its own, a
-// payment the class of its type.
+// payment (and the card receivable it raises) the class of its type.
 uint16_t class_field(const ReceiptContext& context, int mode) {
     if (mode == CREDIT_DEPOSIT_USE) return CLH_DEPOSIT_CLASS;
     if (mode == CREDIT_DISCOUNT) return CLH_DISCOUNT_CLASS;
+    if (mode == CREDIT_CARD) return static_cast<uint16_t>(CLH_PAYMENT_CLASS + context.payment_type);
     if (context.kind == KIND_DEPOSIT_ACCOUNT || context.kind == KIND_DEPOSIT_INVOICE) return CLH_DEPOSIT_CLASS;
     if (context.payment_type == PAYMENT_OTHER) return CLH_DISCOUNT_CLASS;
     if (context.payment_type == PAYMENT_FROM_DEPOSIT) return CLH_PAYMENT_9_CLASS;
     return static_cast<uint16_t>(CLH_PAYMENT_CLASS + context.payment_type);
+}
+
+// The classes of the application's transactions from the class file's header, read once; file
+// 11 is opened for them when the caller has not opened it, and closed again.
+void take_classes(ReceiptContext& context) {
+    std::fill(std::begin(context.classes), std::end(context.classes), int16_t{0});
+    int16_t handle = context.class_file;
+    FileRequest requests[] = {{CLASS_FILE, OPTION_NO_KEY_TRACKING, 0, &handle}, {0, 0, 0, nullptr}};
+    const bool open_here = handle < 0;
+    if (open_here && ut_dict_open_files(g_program.application, g_program.company, requests) != 0) return;
+    int32_t control = HEADER_RECORD;
+    if (handle >= 0 && ut_rec_access(SECTION_CONTROL, &control, handle, REC_READ_WAIT) == 0) {
+        for (int mode = CREDIT_CASH; mode <= CREDIT_CARD; ++mode) {
+            if (mode == CREDIT_CARD && !is_card_payment(context.payment_type)) continue;
+            ut_fld_get(SECTION_CONTROL, class_field(context, mode), &context.classes[mode], handle);
+        }
+    }
+    if (open_here) ut_dict_close_files(requests);
 }
 
 double credit_percent(const ReceiptContext& context) {
@@ -72,7 +79,7 @@ double credit_percent(const ReceiptContext& context) {
 
 // The fields every item this posting makes shares: the customer, kind, reference, one date in
 // all three date fields, the credit percent, description and extra value; no amounts or links.
-void fill_credit_item(const ReceiptContext& context, uint8_t kind, const char* reference) {
+void fill_item(const ReceiptContext& context, uint8_t kind, const char* reference) {
     const int16_t items = context.files.open_item;
     ut_fld_clear_section(SECTION_DATA, items);
     ut_fld_put(SECTION_DATA, OI_CUSTOMER, &context.customer, items);
@@ -97,27 +104,6 @@ int16_t add_and_link(const ReceiptContext& context, int32_t* item, int32_t after
     return linked != 0 ? linked : reread;
 }
 
-// Appends the transaction to the end of the item's chain under the item's lock; `change`
-// adjusts the item's amounts before it is written.
-int16_t append_transaction(int16_t items, int16_t transactions, int32_t item, int32_t transaction,
-                           const std::function<void()>& change = {}) {
-    LockedRecord locked(item, SECTION_DATA, items);
-    int16_t result = locked.result();
-    if (result != 0) return result;
-    ChainList list;
-    list.head = ar_get_long(OI_FIRST_TRANSACTION, items);
-    list.tail = ar_get_long(OI_LAST_TRANSACTION, items);
-    list.position = list.tail;
-    list.member = transaction;
-    list.handle = transactions;
-    result = ar_chain_insert(list);
-    if (result != 0) return result;
-    ut_fld_put(SECTION_DATA, OI_FIRST_TRANSACTION, &list.head, items);
-    ut_fld_put(SECTION_DATA, OI_LAST_TRANSACTION, &list.tail, items);
-    if (change) change();
-    return locked.write_and_release();
-}
-
 void add_to(uint16_t field, int16_t handle, double amount, int16_t decimals) {
     double value = ar_get_double(field, handle) + amount;
     round_to(value, decimals);
@@ -133,10 +119,30 @@ int16_t add_to_open_item_total(const ReceiptContext& context, double amount) {
     total += amount;
     round_to(total, context.amount_decimals);
     ut_fld_put(SECTION_CONTROL, OH_OPEN_ITEM_TOTAL, &total, items);
+    ut_step_final_write();
     return header.write_and_release();
 }
 
+int32_t owner_of(const ReceiptContext& context, int mode) {
+    if (mode == CREDIT_DEPOSIT_USE) return context.memo_item;
+    return mode == CREDIT_CARD ? context.card_item : context.credit_item;
+}
+
+double transaction_amount(const ReceiptContext& context, int mode) {
+    double amount = mode == CREDIT_DEPOSIT_USE ? -context.applied : mode == CREDIT_DISCOUNT ? context.total - context.applied : context.applied;
+    round_to(amount, context.amount_decimals);
+    return amount;
+}
+
+double card_amount(const ReceiptContext& context) { return transaction_amount(context, CREDIT_CARD); }
+
 }  // namespace
+
+void ar_fill_credit_item(const ReceiptContext& context) { fill_item(context, context.kind, context.reference); }
+
+void ar_fill_memo_item(const ReceiptContext& context) {
+    fill_item(context, ar_credit_kind(true, context.deposit_reference), context.deposit_reference);
+}
 
 uint8_t ar_credit_kind(bool deposit_mode, const char* reference) {
     if (deposit_mode) return same_text(reference, DEPOSIT_REFERENCE) ? KIND_DEPOSIT_ACCOUNT : KIND_DEPOSIT_INVOICE;
@@ -217,10 +223,13 @@ int32_t ar_card_company(const ReceiptContext& context, uint8_t type, double* fee
     return record > 0 ? record : 0;
 }
 
+void ar_take_receipt_codes(ReceiptContext& context) {
+    context.card_company = ar_card_company(context, context.payment_type, &context.card_fee);
+    take_classes(context);
+}
+
 int16_t ar_check_space_receipt(ReceiptContext& context) {
-    double fee = 0;
-    const int32_t extra = (context.payment_type == PAYMENT_FROM_DEPOSIT ? 1 : 0) +
-                          (ar_card_company(context, context.payment_type, &fee) != 0 ? 1 : 0);
+    const int32_t extra = (context.payment_type == PAYMENT_FROM_DEPOSIT ? 1 : 0) + (context.card_company != 0 ? 1 : 0);
     const int32_t discount = context.discount != 0 ? 1 : 0;
     struct Need {
         int16_t handle;
@@ -242,73 +251,108 @@ int16_t ar_check_space_receipt(ReceiptContext& context) {
 }
 
 int16_t ar_create_credit_item(ReceiptContext& context, uint8_t kind) {
-    fill_credit_item(context, kind, context.reference);
+    ut_step_part(PAY_PART_CREDIT_ITEM);
+    fill_item(context, kind, context.reference);
     return add_and_link(context, &context.credit_item, 0);
 }
 
-int16_t ar_add_credit_transaction(ReceiptContext& context, int mode) {
-    const int16_t items = context.files.open_item;
+int16_t ar_add_receipt_transaction(ReceiptContext& context, int mode, int32_t* transaction) {
+    ut_step_part(ar_receipt_parts(mode).add);
     const int16_t transactions = context.files.transaction;
-    const int16_t decimals = context.amount_decimals;
-    const int32_t owner = mode == CREDIT_DEPOSIT_USE ? context.memo_item : context.credit_item;
-    int16_t result = read_item(owner, items);
+    const int32_t owner = owner_of(context, mode);
+    const int16_t result = read_item(owner, context.files.open_item);
     if (result != 0) return result;
-    const int16_t class_number = header_class(context, class_field(context, mode));
-    double amount = mode == CREDIT_CASH ? context.applied : mode == CREDIT_DEPOSIT_USE ? -context.applied : context.total - context.applied;
-    round_to(amount, decimals);
-    const uint8_t code = mode == CREDIT_DISCOUNT ? uint8_t{PAYMENT_OTHER} : context.payment_type;
-    const uint8_t line_type = mode == CREDIT_DISCOUNT ? uint8_t{LINE_DISCOUNT} : mode == CREDIT_DEPOSIT_USE ? LINE_DEPOSIT_USE : 0;
+    const double amount = transaction_amount(context, mode);
+    const uint8_t code = mode == CREDIT_DISCOUNT ? uint8_t{PAYMENT_OTHER} : mode == CREDIT_CARD ? uint8_t{0} : context.payment_type;
+    const uint8_t line_type = mode == CREDIT_DISCOUNT      ? uint8_t{LINE_DISCOUNT}
+                              : mode == CREDIT_DEPOSIT_USE ? LINE_DEPOSIT_USE
+                              : mode == CREDIT_CARD        ? LINE_CARD_RECEIVABLE
+                                                           : uint8_t{0};
     ut_fld_clear_section(SECTION_DATA, transactions);
     ut_fld_put(SECTION_DATA, IT_OPEN_ITEM, &owner, transactions);
-    ut_fld_put(SECTION_DATA, IT_CLASS, &class_number, transactions);
+    ut_fld_put(SECTION_DATA, IT_CLASS, &context.classes[mode], transactions);
     ut_fld_put(SECTION_DATA, IT_AMOUNT, &amount, transactions);
     ut_fld_put(SECTION_DATA, IT_CODE, &code, transactions);
     ut_fld_put(SECTION_DATA, IT_LINE_TYPE, &line_type, transactions);
-    int32_t transaction = 0;
-    result = ut_rec_access(SECTION_DATA, &transaction, transactions, REC_ADD);
-    if (result != 0) return result;
-    result = append_transaction(items, transactions, owner, transaction, [&] {
-        if (mode == CREDIT_CASH) {
-            add_to(OI_AMOUNT, items, context.total, decimals);
-            add_to(OI_BALANCE, items, context.total, decimals);
-        } else if (mode == CREDIT_DEPOSIT_USE) {
-            add_to(OI_AMOUNT, items, -context.applied, decimals);
-            add_to(OI_BALANCE, items, -context.applied, decimals);
-        }
-    });
-    if (result != 0) return result;
+    *transaction = 0;
+    return ut_rec_access(SECTION_DATA, transaction, transactions, REC_ADD);
+}
 
+// The transaction goes to the end of the item's chain, under the item's lock, with the change
+// of the item's amounts in the same write.
+int16_t ar_link_receipt_transaction(ReceiptContext& context, int mode, int32_t transaction, bool mend) {
+    ut_step_part(ar_receipt_parts(mode).link);
+    const int16_t items = context.files.open_item;
+    const int16_t decimals = context.amount_decimals;
+    LockedRecord locked(owner_of(context, mode), SECTION_DATA, items);
+    int16_t result = locked.result();
+    if (result != 0) return result;
+    ChainList list = ar_transactions_of(items, context.files.transaction, transaction);
+    bool linked = false;
+    if (mend) result = ar_chain_mend(list, ChainVariant::PLAIN, &linked);
+    if (result == 0 && !linked) {
+        list.position = list.tail;
+        result = ar_chain_insert(list);
+    }
+    if (result != 0) return result;
+    ut_fld_put(SECTION_DATA, OI_FIRST_TRANSACTION, &list.head, items);
+    ut_fld_put(SECTION_DATA, OI_LAST_TRANSACTION, &list.tail, items);
+    if (mode == CREDIT_CASH) {
+        add_to(OI_AMOUNT, items, context.total, decimals);
+        add_to(OI_BALANCE, items, context.total, decimals);
+    } else if (mode == CREDIT_DEPOSIT_USE) {
+        add_to(OI_AMOUNT, items, -context.applied, decimals);
+        add_to(OI_BALANCE, items, -context.applied, decimals);
+    }
+    ut_step_final_write();
+    return locked.write_and_release();
+}
+
+int16_t ar_journal_receipt_transaction(ReceiptContext& context, int mode) {
+    ut_step_part(ar_receipt_parts(mode).journal);
+    const int16_t decimals = context.amount_decimals;
     const int16_t journal = context.files.journal;
     ut_fld_clear_section(SECTION_DATA, journal);
     ut_fld_put(SECTION_DATA, JR_CUSTOMER, &context.customer, journal);
     ut_fld_put(SECTION_DATA, JR_REFERENCE, mode == CREDIT_DEPOSIT_USE ? context.deposit_reference : context.reference, journal);
-    const int32_t date = ar_get_long(OI_DATE, items);
-    ut_fld_put(SECTION_DATA, JR_DATE, &date, journal);
+    // The date of the credit and the memo item.
+    ut_fld_put(SECTION_DATA, JR_DATE, &context.payment_date, journal);
     ut_fld_put(SECTION_DATA, JR_KIND, &context.kind, journal);
     double journalled = mode == CREDIT_DISCOUNT ? context.total - context.applied : context.applied;
     round_to(journalled, decimals);
     ut_fld_put(SECTION_DATA, JR_AMOUNT, &journalled, journal);
     const bool detailed = context.payment_type == PAYMENT_CHECK || is_card_payment(context.payment_type);
     ut_fld_put(SECTION_DATA, JR_TEXT, detailed ? context.payment_detail : context.description, journal);
-    ut_fld_put(SECTION_DATA, JR_CLASS, &class_number, journal);
+    ut_fld_put(SECTION_DATA, JR_CLASS, &context.classes[mode], journal);
     ut_fld_put(SECTION_DATA, JR_CODE, &context.payment_type, journal);
     int32_t record = 0;
     return ut_rec_access(SECTION_DATA, &record, journal, REC_ADD);
 }
 
+int16_t ar_add_credit_transaction(ReceiptContext& context, int mode) {
+    int32_t transaction = 0;
+    int16_t result = ar_add_receipt_transaction(context, mode, &transaction);
+    if (result == 0) result = ar_link_receipt_transaction(context, mode, transaction, false);
+    if (result == 0) result = ar_journal_receipt_transaction(context, mode);
+    return result;
+}
+
 int16_t ar_update_customer_after_receipt(ReceiptContext& context) {
+    ut_step_part(PAY_PART_CUSTOMER);
     const int16_t customers = context.files.customer;
-    const int32_t date = ar_get_long(OI_DATE, context.files.open_item);
     LockedRecord customer(context.customer, SECTION_DATA, customers, context.customer_held);
     if (customer.result() != 0) return customer.result();
-    ut_fld_put(SECTION_DATA, CU_LAST_ACTIVITY, &date, customers);
+    // The date of the credit item.
+    ut_fld_put(SECTION_DATA, CU_LAST_ACTIVITY, &context.payment_date, customers);
     if (!context.deposit_mode) add_to(CU_BALANCE, customers, -context.total, context.amount_decimals);
     context.balance = ar_get_double(CU_BALANCE, customers);
+    ut_step_final_write();
     return customer.write_and_release();
 }
 
 int16_t ar_update_open_item_total(ReceiptContext& context) {
     if (context.deposit_mode) return 0;
+    ut_step_part(PAY_PART_TOTAL);
     const int16_t result = add_to_open_item_total(context, -context.total);
     // Record 0 was read into the item buffer: the credit item goes back into it.
     const int16_t reread = read_item(context.credit_item, context.files.open_item);
@@ -316,7 +360,8 @@ int16_t ar_update_open_item_total(ReceiptContext& context) {
 }
 
 int16_t ar_record_deposit_use(ReceiptContext& context) {
-    fill_credit_item(context, ar_credit_kind(true, context.deposit_reference), context.deposit_reference);
+    ut_step_part(PAY_PART_MEMO_ITEM);
+    ar_fill_memo_item(context);
     const int16_t result = add_and_link(context, &context.memo_item, context.credit_item);
     if (result != 0) return result;
     return ar_add_credit_transaction(context, CREDIT_DEPOSIT_USE);
@@ -350,66 +395,95 @@ int16_t ar_write_journal_move(const PostingFiles& files, int16_t amount_decimals
     return ut_rec_access(SECTION_DATA, &record, journal, REC_ADD);
 }
 
-int16_t ar_post_card_charge(ReceiptContext& context) {
-    const uint8_t type = context.payment_type;
-    double fee = 0;
-    const int32_t card = ar_card_company(context, type, &fee);
-    if (card == 0) return 0;
+void ar_fill_card_item(const ReceiptContext& context) {
     const int16_t items = context.files.open_item;
-    const int16_t transactions = context.files.transaction;
-    const int16_t customers = context.files.customer;
-    const int16_t decimals = context.amount_decimals;
-    // The paying customer may be its own card company: its lock is then this station's.
-    const bool held = card == context.customer && context.customer_held;
-
     ut_fld_clear_section(SECTION_DATA, items);
-    ut_fld_put(SECTION_DATA, OI_CUSTOMER, &card, items);
+    ut_fld_put(SECTION_DATA, OI_CUSTOMER, &context.card_company, items);
     ut_fld_put(SECTION_DATA, OI_REFERENCE, context.kind == KIND_PAYMENT_ACCOUNT ? CARD_REFERENCE : context.reference, items);
     ut_fld_put(SECTION_DATA, OI_DATE, &context.payment_date, items);
     for (uint16_t field : {OI_DISCOUNT_DATE, OI_DUE_DATE}) ut_fld_put(SECTION_DATA, field, &DATE_LAST_DAY, items);
     const uint8_t kind = KIND_BUDGET;
     ut_fld_put(SECTION_DATA, OI_KIND, &kind, items);
-    ut_fld_put(SECTION_DATA, OI_DISCOUNT_PERCENT, &fee, items);
-    double applied = context.applied;
-    round_to(applied, decimals);
+    ut_fld_put(SECTION_DATA, OI_DISCOUNT_PERCENT, &context.card_fee, items);
+    const double applied = card_amount(context);
     ut_fld_put(SECTION_DATA, OI_AMOUNT, &applied, items);
     ut_fld_put(SECTION_DATA, OI_BALANCE, &applied, items);
     ut_fld_put(SECTION_DATA, OI_DESCRIPTION, context.payment_detail, items);
-    int16_t result = ut_rec_access(SECTION_DATA, &context.card_item, items, REC_ADD);
-    if (result != 0) return result;
-    result = ar_link_item(chain_of(context, card, held), context.card_item, context.payment_date, 0, [&] {
-        add_to(CU_BALANCE, customers, applied, decimals);
-        add_to(CU_OTHER_CHARGES, customers, applied, decimals);
-        add_to(static_cast<uint16_t>(CU_OTHER_CHARGES + CU_PAIR_OFFSET), customers, applied, decimals);
-        ut_fld_put(SECTION_DATA, CU_LAST_ACTIVITY, &context.payment_date, customers);
-    });
-    if (result != 0) return result;
+}
 
-    const int16_t class_number = header_class(context, static_cast<uint16_t>(CLH_PAYMENT_CLASS + type));
-    const uint8_t line_type = LINE_CARD_RECEIVABLE;
-    ut_fld_clear_section(SECTION_DATA, transactions);
-    ut_fld_put(SECTION_DATA, IT_OPEN_ITEM, &context.card_item, transactions);
-    ut_fld_put(SECTION_DATA, IT_CLASS, &class_number, transactions);
-    ut_fld_put(SECTION_DATA, IT_AMOUNT, &applied, transactions);
-    ut_fld_put(SECTION_DATA, IT_LINE_TYPE, &line_type, transactions);
-    int32_t transaction = 0;
-    result = ut_rec_access(SECTION_DATA, &transaction, transactions, REC_ADD);
+void ar_charge_card_company(const ReceiptContext& context) {
+    const int16_t customers = context.files.customer;
+    const int16_t decimals = context.amount_decimals;
+    const double applied = card_amount(context);
+    add_to(CU_BALANCE, customers, applied, decimals);
+    add_to(CU_OTHER_CHARGES, customers, applied, decimals);
+    add_to(static_cast<uint16_t>(CU_OTHER_CHARGES + CU_PAIR_OFFSET), customers, applied, decimals);
+    ut_fld_put(SECTION_DATA, CU_LAST_ACTIVITY, &context.payment_date, customers);
+}
+
+int16_t ar_journal_card_charge(ReceiptContext& context, int32_t transaction) {
+    ut_step_part(PAY_PART_CARD_JOURNAL);
+    int16_t result = read_item(context.card_item, context.files.open_item);
+    if (result == 0) result = ut_rec_access(SECTION_DATA, &transaction, context.files.transaction, REC_READ_WAIT);
     if (result != 0) return result;
-    result = read_item(context.card_item, items);
-    if (result == 0) result = ar_write_journal_move(context.files, decimals, applied, 0, card);
-    const int16_t owned = append_transaction(items, transactions, context.card_item, transaction);
-    if (result == 0) result = owned;
-    if (owned != 0) return result;
-    result = add_to_open_item_total(context, applied);
-    read_item(context.card_item, items);
+    return ar_write_journal_move(context.files, context.amount_decimals, card_amount(context), 0, context.card_company);
+}
+
+int16_t ar_add_card_to_open_item_total(ReceiptContext& context) {
+    ut_step_part(PAY_PART_CARD_TOTAL);
+    const int16_t result = add_to_open_item_total(context, card_amount(context));
+    read_item(context.card_item, context.files.open_item);
     int32_t customer = context.customer;
-    ut_rec_access(SECTION_DATA, &customer, customers, REC_READ_WAIT);
+    ut_rec_access(SECTION_DATA, &customer, context.files.customer, REC_READ_WAIT);
     return result;
 }
 
+int16_t ar_post_card_charge(ReceiptContext& context) {
+    const int32_t card = context.card_company;
+    if (card == 0) return 0;
+    ut_step_part(PAY_PART_CARD_ITEM);
+    ar_fill_card_item(context);
+    context.card_item = 0;
+    int16_t result = ut_rec_access(SECTION_DATA, &context.card_item, context.files.open_item, REC_ADD);
+    if (result != 0) return result;
+    // The paying customer may be its own card company: its lock is then this station's.
+    const bool held = card == context.customer && context.customer_held;
+    result = ar_link_item(chain_of(context, card, held), context.card_item, context.payment_date, 0,
+                          [&] { ar_charge_card_company(context); });
+    if (result != 0) return result;
+    int32_t transaction = 0;
+    result = ar_add_receipt_transaction(context, CREDIT_CARD, &transaction);
+    if (result != 0) return result;
+    // A journal record that cannot be added leaves the receivable to be linked and counted.
+    ar_journal_card_charge(context, transaction);
+    result = ar_link_receipt_transaction(context, CREDIT_CARD, transaction, false);
+    if (result != 0) return result;
+    return ar_add_card_to_open_item_total(context);
+}
+
+namespace {
+
+// The application's writes as one step of the recovery log, from the first to the last.
+class ApplicationStep {
+public:
+    explicit ApplicationStep(const ReceiptContext& context) {
+        ar_register_payment_finishers();
+        uint8_t inputs[STEP_INPUTS_SIZE];
+        const uint16_t length = ar_payment_step_inputs(context, inputs);
+        ut_step_begin(context.files.customer, STEP_PAYMENT_APPLICATION, inputs, length);
+    }
+    ~ApplicationStep() { ut_step_end(); }
+    ApplicationStep(const ApplicationStep&) = delete;
+    ApplicationStep& operator=(const ApplicationStep&) = delete;
+};
+
+}  // namespace
+
 int16_t ar_post_receipt(ReceiptContext& context) {
+    ar_take_receipt_codes(context);
     int16_t result = ar_check_space_receipt(context);
     if (result != 0) return result;
+    const ApplicationStep step(context);
     result = ar_create_credit_item(context, context.kind);
     if (result == 0) result = ar_add_credit_transaction(context, CREDIT_CASH);
     if (result == 0 && context.discount != 0) result = ar_add_credit_transaction(context, CREDIT_DISCOUNT);

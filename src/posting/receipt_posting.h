@@ -64,6 +64,12 @@ struct ReceiptContext {
     double discount = 0;
     double total = 0;
 
+    // Taken before the application is posted: the classes of its transactions (by the modes
+    // of ar_add_credit_transaction) and, for a card payment, the card company and its fee.
+    int16_t classes[4] = {};
+    int32_t card_company = 0;
+    double card_fee = 0;
+
     // Records of the last application.
     int32_t credit_item = 0;
     int32_t memo_item = 0;
@@ -75,6 +81,7 @@ struct ReceiptContext {
 constexpr int CREDIT_CASH = 0;
 constexpr int CREDIT_DEPOSIT_USE = 1;
 constexpr int CREDIT_DISCOUNT = 2;
+constexpr int CREDIT_CARD = 3;  // the card receivable's transaction, on the card item
 
 // The charge item chosen (by row or reference), read into the OpenItemFile buffer: the
 // context takes its reference, the partly-paid flag and the amount due (the balance, or with
@@ -98,13 +105,31 @@ uint8_t ar_credit_kind(bool deposit_mode, const char* reference);
 // failed, with what was written before it kept.
 int16_t ar_post_receipt(ReceiptContext& context);
 
+// The classes and the card company of the application into the context.
+void ar_take_receipt_codes(ReceiptContext& context);
 int16_t ar_check_space_receipt(ReceiptContext& context);
 int16_t ar_create_credit_item(ReceiptContext& context, uint8_t kind);
+// A transaction of the application (CREDIT_CASH, CREDIT_DEPOSIT_USE or CREDIT_DISCOUNT) with
+// its journal record, in three pieces: added, linked into its item's chain with the item's
+// amounts (with `mend`, the chain is mended first and a transaction already in it is not
+// linked again), journalled.
 int16_t ar_add_credit_transaction(ReceiptContext& context, int mode);
+int16_t ar_add_receipt_transaction(ReceiptContext& context, int mode, int32_t* transaction);
+int16_t ar_link_receipt_transaction(ReceiptContext& context, int mode, int32_t transaction, bool mend);
+int16_t ar_journal_receipt_transaction(ReceiptContext& context, int mode);
+// The items the application adds, in the OpenItemFile buffer, and what a card receivable
+// changes in the card company's record in the CustomerFile buffer.
+void ar_fill_credit_item(const ReceiptContext& context);
+void ar_fill_memo_item(const ReceiptContext& context);
+void ar_fill_card_item(const ReceiptContext& context);
+void ar_charge_card_company(const ReceiptContext& context);
 int16_t ar_update_customer_after_receipt(ReceiptContext& context);
 int16_t ar_update_open_item_total(ReceiptContext& context);
 int16_t ar_record_deposit_use(ReceiptContext& context);
 int16_t ar_post_card_charge(ReceiptContext& context);
+// The card item's journal record, with the item and its transaction read into their buffers.
+int16_t ar_journal_card_charge(ReceiptContext& context, int32_t transaction);
+int16_t ar_add_card_to_open_item_total(ReceiptContext& context);
 // The card company of a card payment type: its customer record, 0 when its number is not on
 // file; its fee percent into *fee.
 int32_t ar_card_company(const ReceiptContext& context, uint8_t type, double* fee);

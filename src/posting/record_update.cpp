@@ -5,6 +5,7 @@
 #include "base/number.h"
 #include "data/field.h"
 #include "data/record.h"
+#include "data/step_log.h"
 
 LockedRecord::LockedRecord(int32_t record, int16_t section, int16_t handle, bool held)
     : record_(record), section_(section), handle_(handle) {
@@ -68,6 +69,8 @@ int16_t change_chain(const CustomerChain& chain, int32_t item, int32_t date, int
     if (also) also();
     ut_fld_put(SECTION_DATA, CU_FIRST_ITEM, &list.head, chain.customers);
     ut_fld_put(SECTION_DATA, CU_LAST_ITEM, &list.tail, chain.customers);
+    // Within a posting step the customer's write ends the change of its chain.
+    ut_step_final_write();
     return customer.write_and_release();
 }
 
