@@ -96,11 +96,13 @@ struct Application {
     double amount;
     bool on_invoice;
     const char* date = "03.15.26";
+    bool deposit = false;  // program 18's Deposit mode
 };
 const Application APPLICATIONS[] = {
     {"a check on an invoice in its discount days", PAYMENT_CHECK, 60, true},
     {"a card payment on account", 2, 40, false},
     {"a payment out of a deposit on an invoice", PAYMENT_FROM_DEPOSIT, 30, true},
+    {"a deposit on account", PAYMENT_CASH, 70, false, "03.15.26", true},
 };
 
 // Applies a payment to the customer's invoice or on account, the customer held as program 18
@@ -111,6 +113,7 @@ int16_t apply(const std::string& folder, const Application& application, int32_t
     if (ut_rec_lock_wait(CORBIN, customers) != 0) return SR_LOCKED;
     ReceiptContext c = payment(station, CORBIN, application.date, application.amount, application.type);
     c.customer_held = true;
+    c.deposit_mode = application.deposit;
     if (application.type == PAYMENT_FROM_DEPOSIT) {
         std::strcpy(c.deposit_reference, DEPOSIT_REFERENCE);
         std::strcpy(c.description, "Deposit Used As ROI");
