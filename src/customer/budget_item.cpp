@@ -231,11 +231,6 @@ int16_t finish_item(BudgetRun& run, int32_t item) {
     return ar_finish_item_link(context, item);
 }
 
-uint8_t file_number(int16_t handle) {
-    const FileHandleRow* row = ut_dict_row(handle);
-    return row == nullptr ? 0 : row->file_number;
-}
-
 }  // namespace
 
 int16_t ar_budget_add_transaction(BudgetRun& run) {
@@ -350,7 +345,7 @@ void ar_budget_take(BudgetRun& run) {
 int16_t ar_budget_post_parts(BudgetRun& run, const DeadStep* dead) {
     auto done = [&](uint8_t part) { return dead != nullptr && dead->part_done(part); };
     auto written = [&](uint8_t part, int16_t handle) {
-        return dead != nullptr ? dead->record_written(part, file_number(handle)) : 0;
+        return dead != nullptr ? dead->record_written(part, ut_dict_file_number(handle)) : 0;
     };
     int16_t result = 0;
     if (run.open_item == 0) {

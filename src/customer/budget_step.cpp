@@ -26,11 +26,6 @@ constexpr size_t IN_REFERENCE = 33;          // 9: the running reference a new i
 constexpr size_t IN_SIZE = 42;
 constexpr size_t FILE_COUNT = 5;
 
-uint8_t file_number(int16_t handle) {
-    const FileHandleRow* row = ut_dict_row(handle);
-    return row == nullptr ? 0 : row->file_number;
-}
-
 int16_t* file_of(BudgetFiles& files, size_t i) {
     int16_t* const all[FILE_COUNT] = {&files.customer, &files.open_item, &files.transaction, &files.budget, &files.journal};
     return all[i];
@@ -73,7 +68,7 @@ BudgetStep::BudgetStep(const BudgetRun& run) {
     tmar::put_be16s(inputs + IN_AMOUNT_DECIMALS, run.amounts.amount_decimals);
     tmar::put_be16s(inputs + IN_SECONDARY_DECIMALS, run.amounts.secondary_decimals);
     BudgetFiles files = run.files;
-    for (size_t i = 0; i < FILE_COUNT; ++i) inputs[IN_FILES + i] = file_number(*file_of(files, i));
+    for (size_t i = 0; i < FILE_COUNT; ++i) inputs[IN_FILES + i] = ut_dict_file_number(*file_of(files, i));
     std::memcpy(inputs + IN_REFERENCE, run.running_reference, sizeof run.running_reference);
     ut_step_begin(run.files.customer, STEP_BUDGET, inputs, IN_SIZE);
 }

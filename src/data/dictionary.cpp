@@ -61,6 +61,11 @@ int16_t ut_dict_find_handle(const char* application, const char* company, int16_
     return -1;
 }
 
+uint8_t ut_dict_file_number(int16_t handle) {
+    const FileHandleRow* row = ut_dict_row(handle);
+    return row == nullptr ? 0 : row->file_number;
+}
+
 const char* ut_dict_file_name(int16_t handle) {
     static char name[32];
     const FileHandleRow* row = ut_dict_row(handle);

@@ -83,6 +83,8 @@ int16_t ut_dict_close_files(FileRequest* requests);
 FieldDescriptor* ut_dict_find(int16_t section, uint16_t data_number, int16_t handle);
 // The handle of the open data file, or -1. Company "00" matches any company.
 int16_t ut_dict_find_handle(const char* application, const char* company, int16_t file_number);
+// The file number of the handle's row; 0 for a handle without one.
+uint8_t ut_dict_file_number(int16_t handle);
 // "%s%s%02d.DAT" of the handle's row, in a static buffer, for messages.
 const char* ut_dict_file_name(int16_t handle);
 // The handle's descriptor array (ending with the end entry), or nullptr.

@@ -326,10 +326,16 @@ bool settle_doubt(StationLog& log, int slot, bool wait) {
 int recover_log(StationLog& log, bool ask_at_once) {
     int finished = 0;
     const int used = ut_log_slots_used(log);
+    // Slots whose steps stay in flight are slots no new station can take: with many of them,
+    // stations killed one after another faster than the wait, each step is asked about at once.
+    int in_flight = 0;
+    for (int slot = 0; slot < used; ++slot)
+        if (ut_log_load_state(ut_log_entry(log, slot) + SL_ENTRY_STEP_STATE) == STEP_IN_FLIGHT) ++in_flight;
+    const bool ask_kernel_at_once = ask_at_once || in_flight > SL_SLOTS / 4;
     for (int slot = 0; slot < used; ++slot) {
         uint8_t* entry = ut_log_entry(log, slot);
         if (slot == ut_log_own_slot(log) || ut_log_load_state(entry + SL_ENTRY_STEP_STATE) != STEP_IN_FLIGHT) continue;
-        if (!looks_dead(log, slot, ask_at_once)) continue;
+        if (!looks_dead(log, slot, ask_kernel_at_once)) continue;
         uint8_t* area = step_area(log, slot);
         const StepFinisher finisher = g_finishers[area[ST_KIND]];
         // The write in doubt first, holding nothing of the slot: the stations that lock what

@@ -12,6 +12,7 @@
 #include "platform/bytes.h"
 #include "posting/receipt_step.h"
 #include "posting/record_update.h"
+#include "receivables/invoice_step.h"
 #include "sys/service.h"
 
 namespace {
@@ -41,30 +42,11 @@ static_assert(IN_DEPOSIT_REFERENCE - IN_REFERENCE == REFERENCE_SIZE && IN_DESCRI
 static_assert(IN_EXTRA - IN_DESCRIPTION == DESCRIPTION_SIZE && IN_SIZE - IN_PAYMENT_DETAIL == DETAIL_SIZE);
 static_assert(sizeof ReceiptContext::classes / sizeof(int16_t) == CLASS_COUNT && IN_SIZE <= STEP_INPUTS_SIZE);
 
-uint8_t file_number(int16_t handle) {
-    const FileHandleRow* row = ut_dict_row(handle);
-    return row == nullptr ? 0 : row->file_number;
-}
-
 void put_text(uint8_t* at, const char* text, size_t size) { std::strncpy(reinterpret_cast<char*>(at), text, size - 1); }
 
 void get_text(char* text, const uint8_t* at, size_t size) {
     std::memcpy(text, at, size - 1);
     text[size - 1] = '\0';
-}
-
-// The keys of a record the dead station added, in every index kept in step with its file.
-int16_t put_keys_afresh(int32_t record, int16_t handle) {
-    int16_t result = ut_rec_access(SECTION_DATA, &record, handle, REC_READ_WAIT);
-    if (result != 0) return result;
-    const FileHandleRow& row = *ut_dict_row(handle);
-    for (int16_t k = 0; k < INDEX_LINK_COUNT && !ut_rec_link_ends_list(row.links[k]); ++k) {
-        if (!ut_rec_link_is_kept(row.links[k])) continue;
-        ut_rec_update_indexes(record, handle, k, KEYS_REMOVE);
-        result = ut_rec_update_indexes(record, handle, k, KEYS_ADD);
-        if (result != 0) return result;
-    }
-    return 0;
 }
 
 // The item was added; its link into the owner's chain may be cut anywhere, and the owner's
@@ -95,10 +77,10 @@ int16_t finish_item(const ReceiptContext& context, const DeadStep& step, uint8_t
     const int16_t items = context.files.open_item;
     const CustomerChain chain{context.files.customer, items, owner, false};
     ut_step_part(part);
-    *item = step.record_written(part, file_number(items));
+    *item = step.record_written(part, ut_dict_file_number(items));
     if (*item != 0 && step.part_done(part)) return 0;
     if (*item != 0) {
-        const int16_t keyed = put_keys_afresh(*item, items);
+        const int16_t keyed = ar_put_keys_afresh(*item, items);
         return keyed != 0 ? keyed : relink_item(chain, *item, context.payment_date, after, also);
     }
     fill();
@@ -109,17 +91,17 @@ int16_t finish_item(const ReceiptContext& context, const DeadStep& step, uint8_t
 // The transaction of `mode` into *transaction: added unless the dead station added it.
 int16_t finish_add(ReceiptContext& context, const DeadStep& step, int mode, int32_t* transaction) {
     const uint8_t part = ar_receipt_parts(mode).add;
-    *transaction = step.record_written(part, file_number(context.files.transaction));
+    *transaction = step.record_written(part, ut_dict_file_number(context.files.transaction));
     if (*transaction == 0) return ar_add_receipt_transaction(context, mode, transaction);
     ut_step_part(part);
-    return put_keys_afresh(*transaction, context.files.transaction);
+    return ar_put_keys_afresh(*transaction, context.files.transaction);
 }
 
 // A journal record: added by `add` unless the dead station added it.
 int16_t finish_journal(const ReceiptContext& context, const DeadStep& step, uint8_t part, const std::function<int16_t()>& add) {
     ut_step_part(part);
-    const int32_t journal = step.record_written(part, file_number(context.files.journal));
-    return journal != 0 ? put_keys_afresh(journal, context.files.journal) : add();
+    const int32_t journal = step.record_written(part, ut_dict_file_number(context.files.journal));
+    return journal != 0 ? ar_put_keys_afresh(journal, context.files.journal) : add();
 }
 
 int16_t finish_credit_transaction(ReceiptContext& context, const DeadStep& step, int mode) {
@@ -181,7 +163,7 @@ bool context_from(const DeadStep& step, ReceiptContext& context) {
 uint16_t ar_payment_step_inputs(const ReceiptContext& context, uint8_t* bytes) {
     std::memset(bytes, 0, IN_SIZE);
     const int16_t files[] = {context.files.customer, context.files.open_item, context.files.transaction, context.files.journal};
-    for (size_t i = 0; i < 4; ++i) bytes[IN_FILES + i] = file_number(files[i]);
+    for (size_t i = 0; i < 4; ++i) bytes[IN_FILES + i] = ut_dict_file_number(files[i]);
     tmar::put_be16s(bytes + IN_AMOUNT_DECIMALS, context.amount_decimals);
     bytes[IN_DEPOSIT_MODE] = context.deposit_mode ? 1 : 0;
     bytes[IN_PAYMENT_TYPE] = context.payment_type;

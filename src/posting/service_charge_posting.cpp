@@ -173,11 +173,6 @@ int16_t add_to_customer(ServiceChargeRun& run, int32_t customer, double charge) 
     return locked.write_and_release();
 }
 
-uint8_t file_number(int16_t handle) {
-    const FileHandleRow* row = ut_dict_row(handle);
-    return row == nullptr ? 0 : row->file_number;
-}
-
 // A charge that a killed station left half posted, finished as the charge would have gone on:
 // an item or transaction it added is not added again (the item is linked where the chain
 // lacks it, the transaction named by the item), a journal record it added gets its keys.
@@ -197,7 +192,7 @@ bool finish_charge(const DeadStep& step) {
     run.amount_decimals = tmar::get_be16s(in + IN_DECIMALS);
 
     int16_t result = 0;
-    int32_t item = step.record_written(CHARGE_ITEM, file_number(run.files.open_item));
+    int32_t item = step.record_written(CHARGE_ITEM, ut_dict_file_number(run.files.open_item));
     if (item == 0) {
         result = add_item(run, customer, charge, &item);
     } else if (!step.part_done(CHARGE_ITEM)) {
@@ -209,7 +204,7 @@ bool finish_charge(const DeadStep& step) {
         result = ar_finish_item_link(context, item);
     }
     if (result == 0 && !step.part_done(CHARGE_TRANSACTION)) {
-        const int32_t transaction = step.record_written(CHARGE_TRANSACTION, file_number(run.files.transaction));
+        const int32_t transaction = step.record_written(CHARGE_TRANSACTION, ut_dict_file_number(run.files.transaction));
         if (transaction == 0) {
             result = add_transaction(run, item, charge);
         } else {
@@ -219,7 +214,7 @@ bool finish_charge(const DeadStep& step) {
         }
     }
     if (result == 0) {
-        const int32_t journal = step.record_written(CHARGE_JOURNAL, file_number(run.files.journal));
+        const int32_t journal = step.record_written(CHARGE_JOURNAL, ut_dict_file_number(run.files.journal));
         ut_step_part(CHARGE_JOURNAL);
         result = journal != 0 ? ar_put_keys_afresh(journal, run.files.journal) : add_journal(run, customer, charge);
     }
@@ -240,7 +235,7 @@ public:
         tmar::put_be16s(inputs + IN_CLASS, run.selection.class_number);
         tmar::put_be16s(inputs + IN_DECIMALS, run.amount_decimals);
         const int16_t files[] = {run.files.customer, run.files.open_item, run.files.transaction, run.files.journal};
-        for (size_t i = 0; i < 4; ++i) inputs[IN_FILES + i] = file_number(files[i]);
+        for (size_t i = 0; i < 4; ++i) inputs[IN_FILES + i] = ut_dict_file_number(files[i]);
         ut_step_begin(run.files.customer, STEP_SERVICE_CHARGE, inputs, IN_SIZE);
     }
     ~ChargeStep() { ut_step_end(); }

@@ -34,11 +34,6 @@ constexpr size_t IN_ITEM_LENGTH = 54;        // 2
 constexpr size_t IN_ITEM = 56;               // the open-item buffer: the document's item as it is added
 constexpr size_t IN_ITEM_MAX = STEP_INPUTS_SIZE - IN_ITEM;
 
-uint8_t file_number(int16_t handle) {
-    const FileHandleRow* row = ut_dict_row(handle);
-    return row == nullptr ? 0 : row->file_number;
-}
-
 uint8_t* record_buffer(int16_t handle) {
     FieldDescriptor* descriptors = ut_dict_descriptors(handle);
     return descriptors == nullptr ? nullptr : ut_dict_place(descriptors[0]);
@@ -132,7 +127,7 @@ int16_t finish_transaction(PostingContext& context, int32_t transaction) {
 // The line's journal record: added unless the dead station added it; its keys put in.
 int16_t finish_journal(PostingContext& context, const DeadStep& step) {
     ut_step_part(PART_JOURNAL);
-    const int32_t journal = step.record_written(PART_JOURNAL, file_number(context.files.journal));
+    const int32_t journal = step.record_written(PART_JOURNAL, ut_dict_file_number(context.files.journal));
     if (journal != 0) return ar_put_keys_afresh(journal, context.files.journal);
     const int16_t reread = read(context.open_item, context.files.open_item);
     return reread != 0 ? reread : ar_write_journal(context, 0);
@@ -185,7 +180,7 @@ uint16_t ar_invoice_step_inputs(const PostingContext& context, uint8_t* bytes) {
     tmar::put_le_double(bytes + IN_AMOUNT, context.line.amount);
     tmar::put_le_double(bytes + IN_SECONDARY, context.line.secondary);
     const int16_t files[] = {context.files.customer, context.files.open_item, context.files.transaction, context.files.journal};
-    for (size_t i = 0; i < 4; ++i) bytes[IN_FILES + i] = file_number(files[i]);
+    for (size_t i = 0; i < 4; ++i) bytes[IN_FILES + i] = ut_dict_file_number(files[i]);
     std::memcpy(bytes + IN_REFERENCE, context.reference, sizeof context.reference);
     const FileHandleRow* row = ut_dict_row(context.files.open_item);
     const uint8_t* item = record_buffer(context.files.open_item);
@@ -198,7 +193,7 @@ uint16_t ar_invoice_step_inputs(const PostingContext& context, uint8_t* bytes) {
 bool ar_finish_invoice_line(const DeadStep& step) {
     PostingContext context;
     if (!context_from(step, context)) return false;
-    const uint8_t items = file_number(context.files.open_item);
+    const uint8_t items = ut_dict_file_number(context.files.open_item);
     int16_t result = 0;
     if (starts_document(context)) {
         const int32_t item = step.record_written(PART_OPEN_ITEM, items);
@@ -216,7 +211,7 @@ bool ar_finish_invoice_line(const DeadStep& step) {
     }
     if (result == 0 && context.open_item == 0) return true;  // nothing of the document was added
     if (result == 0 && !step.part_done(PART_TRANSACTION)) {
-        const int32_t transaction = step.record_written(PART_TRANSACTION, file_number(context.files.transaction));
+        const int32_t transaction = step.record_written(PART_TRANSACTION, ut_dict_file_number(context.files.transaction));
         result = transaction != 0 ? finish_transaction(context, transaction) : ar_add_item_transaction(context);
     }
     // The customer's last activity and the journal take the document's dates from its item.

@@ -249,7 +249,7 @@ TEST(RecoveryKill, StationsKilledAtRandomWhilePostingLeaveNothingHalfPosted) {
         std::mt19937 random(static_cast<unsigned>(number * 7919 + 17));
         auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
         Station station(company.folder());
-        dos::kill_before_write(pick(1, 600));
+        dos::kill_before_write(pick(1, 80));
         for (int sequence = 1; !fs::exists(stop);) {
             const int32_t customer = pick(1, CUSTOMERS);
             station.start_document(customer, "RAND", pick(0, 1) ? "03.10.26" : "02.20.26");

@@ -6,6 +6,7 @@
 #include "customer/change_values.h"
 #include "data/key_index.h"
 #include "data/step_log.h"
+#include "posting/receipt_step.h"
 #include "posting/service_charge.h"
 #include "receivables/invoice_step.h"
 #include "receivables/receivables.h"
@@ -25,6 +26,7 @@ const std::vector<uint8_t> INDEX_FILES = {CUSTOMER_NUMBER_INDEX, CUSTOMER_NAME_I
 RecoveryDone recover_installation(const std::string& folder) {
     ar_register_step_finishers();
     ar_register_service_charge_finisher();
+    ar_register_payment_finishers();
     ar_register_budget_finisher();
     ar_register_change_finisher();
     RecoveryDone done;
