@@ -19,12 +19,9 @@ constexpr uint8_t BUDGET_PART_JOURNAL = 6;      // the journal record; no final 
 
 // The budget's posting as one step of the recovery log, from its construction (the run holding
 // the budget's due amount, run.open_item its group's item or 0) to its end.
-class BudgetStep {
+class BudgetStep : StepScope {
 public:
     explicit BudgetStep(const BudgetRun& run);
-    ~BudgetStep() { ut_step_end(); }
-    BudgetStep(const BudgetStep&) = delete;
-    BudgetStep& operator=(const BudgetStep&) = delete;
 };
 
 // The kind, line type, group and secondary amount of the budget in the buffer, into the run.

@@ -85,7 +85,7 @@ bool finish_change(const DeadStep& step) {
 }
 
 // The change's write as one step of the recovery log; none when the two records do not fit.
-class ChangeStep {
+class ChangeStep : StepScope {
 public:
     ChangeStep(int16_t handle, int32_t record, const uint8_t* before) {
         ar_register_change_finisher();
@@ -101,9 +101,6 @@ public:
         ut_step_begin(handle, STEP_CHANGE_VALUES, inputs, static_cast<uint16_t>(IN_IMAGES + 2u * length));
         ut_step_part(CHANGE_WRITE);
     }
-    ~ChangeStep() { ut_step_end(); }
-    ChangeStep(const ChangeStep&) = delete;
-    ChangeStep& operator=(const ChangeStep&) = delete;
 };
 
 }  // namespace

@@ -40,6 +40,16 @@ void ut_step_end();
 void ut_step_log_add(int16_t handle, const uint8_t* header, int16_t header_length, int32_t record,
                      const uint8_t* bytes, int16_t length);
 
+// The base of a step's guard: the step a guard's constructor begins ends when the scope is
+// left, by whichever return, so that no error path leaves it open.
+class StepScope {
+public:
+    StepScope() = default;
+    ~StepScope() { ut_step_end(); }
+    StepScope(const StepScope&) = delete;
+    StepScope& operator=(const StepScope&) = delete;
+};
+
 // A dead station's step as its finisher sees it.
 struct StepWrite {
     uint8_t part = 0;

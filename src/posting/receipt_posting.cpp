@@ -464,7 +464,7 @@ int16_t ar_post_card_charge(ReceiptContext& context) {
 namespace {
 
 // The application's writes as one step of the recovery log, from the first to the last.
-class ApplicationStep {
+class ApplicationStep : StepScope {
 public:
     explicit ApplicationStep(const ReceiptContext& context) {
         ar_register_payment_finishers();
@@ -472,9 +472,6 @@ public:
         const uint16_t length = ar_payment_step_inputs(context, inputs);
         ut_step_begin(context.files.customer, STEP_PAYMENT_APPLICATION, inputs, length);
     }
-    ~ApplicationStep() { ut_step_end(); }
-    ApplicationStep(const ApplicationStep&) = delete;
-    ApplicationStep& operator=(const ApplicationStep&) = delete;
 };
 
 }  // namespace

@@ -224,7 +224,7 @@ bool finish_charge(const DeadStep& step) {
 }
 
 // The charge's writes as one step of the recovery log.
-class ChargeStep {
+class ChargeStep : StepScope {
 public:
     ChargeStep(const ServiceChargeRun& run, int32_t customer, double charge) {
         ar_register_service_charge_finisher();
@@ -238,9 +238,6 @@ public:
         for (size_t i = 0; i < 4; ++i) inputs[IN_FILES + i] = ut_dict_file_number(files[i]);
         ut_step_begin(run.files.customer, STEP_SERVICE_CHARGE, inputs, IN_SIZE);
     }
-    ~ChargeStep() { ut_step_end(); }
-    ChargeStep(const ChargeStep&) = delete;
-    ChargeStep& operator=(const ChargeStep&) = delete;
 };
 
 }  // namespace

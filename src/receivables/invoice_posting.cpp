@@ -227,7 +227,7 @@ int16_t ar_update_open_item_total(PostingContext& context) {
 namespace {
 
 // The line's writes as one step of the recovery log, from the first to the last.
-class LineStep {
+class LineStep : StepScope {
 public:
     explicit LineStep(const PostingContext& context) {
         ar_register_step_finishers();
@@ -235,9 +235,6 @@ public:
         const uint16_t length = ar_invoice_step_inputs(context, inputs);
         ut_step_begin(context.files.customer, STEP_INVOICE_LINE, inputs, length);
     }
-    ~LineStep() { ut_step_end(); }
-    LineStep(const LineStep&) = delete;
-    LineStep& operator=(const LineStep&) = delete;
 };
 
 }  // namespace
