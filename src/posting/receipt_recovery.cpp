@@ -42,7 +42,12 @@ static_assert(IN_DEPOSIT_REFERENCE - IN_REFERENCE == REFERENCE_SIZE && IN_DESCRI
 static_assert(IN_EXTRA - IN_DESCRIPTION == DESCRIPTION_SIZE && IN_SIZE - IN_PAYMENT_DETAIL == DETAIL_SIZE);
 static_assert(sizeof ReceiptContext::classes / sizeof(int16_t) == CLASS_COUNT && IN_SIZE <= STEP_INPUTS_SIZE);
 
-void put_text(uint8_t* at, const char* text, size_t size) { std::strncpy(reinterpret_cast<char*>(at), text, size - 1); }
+// The text's bytes up to its end or size - 1, the rest of the size - 1 bytes zero.
+void put_text(uint8_t* at, const char* text, size_t size) {
+    const size_t length = strnlen(text, size - 1);
+    std::memcpy(at, text, length);
+    std::memset(at + length, 0, size - 1 - length);
+}
 
 void get_text(char* text, const uint8_t* at, size_t size) {
     std::memcpy(text, at, size - 1);
