@@ -20,6 +20,7 @@
 // The kinds of posting step.
 constexpr uint8_t STEP_INVOICE_LINE = 1;
 constexpr uint8_t STEP_PAYMENT_APPLICATION = 2;
+constexpr uint8_t STEP_REAPPLY_MOVE = 3;
 constexpr uint8_t STEP_SERVICE_CHARGE = 4;
 constexpr uint8_t STEP_BUDGET = 5;
 constexpr uint8_t STEP_CHANGE_VALUES = 6;

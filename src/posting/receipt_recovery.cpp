@@ -10,6 +10,7 @@
 #include "data/field.h"
 #include "data/record.h"
 #include "platform/bytes.h"
+#include "posting/reapply_step.h"
 #include "posting/receipt_step.h"
 #include "posting/record_update.h"
 #include "receivables/invoice_step.h"
@@ -54,27 +55,6 @@ void get_text(char* text, const uint8_t* at, size_t size) {
     text[size - 1] = '\0';
 }
 
-// The item was added; its link into the owner's chain may be cut anywhere, and the owner's
-// write (with what `also` changes in it) is the part's last.
-int16_t relink_item(const CustomerChain& chain, int32_t item, int32_t date, int32_t after, const std::function<void()>& also) {
-    bool linked = false;
-    {
-        LockedRecord customer(chain.customer, SECTION_DATA, chain.customers);
-        if (customer.result() != 0) return customer.result();
-        ChainList list = ar_items_of(chain.customers, chain.items, item);
-        const int16_t result = ar_chain_mend(list, ChainVariant::LOCK_MEMBERS, &linked);
-        if (result != 0) return result;
-        if (linked) {
-            if (also) also();
-            ut_fld_put(SECTION_DATA, CU_FIRST_ITEM, &list.head, chain.customers);
-            ut_fld_put(SECTION_DATA, CU_LAST_ITEM, &list.tail, chain.customers);
-            ut_step_final_write();
-            return customer.write_and_release();
-        }
-    }
-    return ar_link_item(chain, item, date, after, also);
-}
-
 // An item the application adds (the credit, memo or card item) into *item: added and linked
 // unless the dead station did.
 int16_t finish_item(const ReceiptContext& context, const DeadStep& step, uint8_t part, int32_t owner, int32_t after,
@@ -86,7 +66,7 @@ int16_t finish_item(const ReceiptContext& context, const DeadStep& step, uint8_t
     if (*item != 0 && step.part_done(part)) return 0;
     if (*item != 0) {
         const int16_t keyed = ar_put_keys_afresh(*item, items);
-        return keyed != 0 ? keyed : relink_item(chain, *item, context.payment_date, after, also);
+        return keyed != 0 ? keyed : ar_relink_item(chain, *item, context.payment_date, after, also);
     }
     fill();
     const int16_t added = ut_rec_access(SECTION_DATA, item, items, REC_ADD);
@@ -165,6 +145,25 @@ bool context_from(const DeadStep& step, ReceiptContext& context) {
 
 }  // namespace
 
+int16_t ar_relink_item(const CustomerChain& chain, int32_t item, int32_t date, int32_t after, const std::function<void()>& also) {
+    bool linked = false;
+    {
+        LockedRecord customer(chain.customer, SECTION_DATA, chain.customers);
+        if (customer.result() != 0) return customer.result();
+        ChainList list = ar_items_of(chain.customers, chain.items, item);
+        const int16_t result = ar_chain_mend(list, ChainVariant::LOCK_MEMBERS, &linked);
+        if (result != 0) return result;
+        if (linked) {
+            if (also) also();
+            ut_fld_put(SECTION_DATA, CU_FIRST_ITEM, &list.head, chain.customers);
+            ut_fld_put(SECTION_DATA, CU_LAST_ITEM, &list.tail, chain.customers);
+            ut_step_final_write();
+            return customer.write_and_release();
+        }
+    }
+    return ar_link_item(chain, item, date, after, also);
+}
+
 uint16_t ar_payment_step_inputs(const ReceiptContext& context, uint8_t* bytes) {
     std::memset(bytes, 0, IN_SIZE);
     const int16_t files[] = {context.files.customer, context.files.open_item, context.files.transaction, context.files.journal};
@@ -208,4 +207,7 @@ bool ar_finish_payment_application(const DeadStep& step) {
     return result == 0;
 }
 
-void ar_register_payment_finishers() { ut_step_register(STEP_PAYMENT_APPLICATION, ar_finish_payment_application); }
+void ar_register_payment_finishers() {
+    ut_step_register(STEP_PAYMENT_APPLICATION, ar_finish_payment_application);
+    ut_step_register(STEP_REAPPLY_MOVE, ar_finish_reapply_move);
+}

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "data/step_log.h"
 #include "posting/receipt_posting.h"
+#include "posting/record_update.h"
 
 // The parts of the step, in the order an application posts them. A part is done once its
 // final write is made; a journal record's part has none and is finished by its record.
@@ -43,6 +45,11 @@ constexpr ReceiptParts ar_receipt_parts(int mode) {
 
 // The inputs of the application's step into `bytes` (STEP_INPUTS_SIZE); their length.
 uint16_t ar_payment_step_inputs(const ReceiptContext& context, uint8_t* bytes);
+
+// An item a dead station added, whose link into the owner's chain may be cut anywhere: the
+// chain mended when the item is in it, else the item linked; the owner's write (with what
+// `also` changes in it) is the part's last.
+int16_t ar_relink_item(const CustomerChain& chain, int32_t item, int32_t date, int32_t after, const std::function<void()>& also);
 
 // Finishes a dead station's application with this process's open files.
 bool ar_finish_payment_application(const DeadStep& step);

@@ -26,6 +26,7 @@
 #include "platform/dos_file.h"
 #include "platform/fault_point.h"
 #include "posting/receipt_step.h"
+#include "posting/kill_support.h"
 #include "posting/receipt_support.h"
 #include "receivables/invoice_step.h"
 #include "sys/service.h"
@@ -50,43 +51,6 @@ std::vector<Customer> customers_with_card_company() {
 void register_finishers() {
     ar_register_step_finishers();
     ar_register_payment_finishers();
-}
-
-// The books as text: each customer's balance and chain of items with their transactions in
-// chain order, the open-item total and the journal. Record numbers are left out: a step
-// finished for a dead station adds its records after those of the station that came next.
-std::string books(const std::string& folder) {
-    Station station(folder);
-    std::ostringstream out;
-    out.precision(2);
-    out << std::fixed;
-    for (int32_t customer = 1; customer <= CARD_COMPANY; ++customer) {
-        out << "customer " << customer << " balance " << station.number(CUSTOMER_FILE, customer, CU_BALANCE) << " other "
-            << station.number(CUSTOMER_FILE, customer, CU_OTHER_CHARGES) << "\n";
-        for (int32_t item : items_of(station, customer)) {
-            out << "  item " << station.number(OPEN_ITEM_FILE, item, OI_KIND) << " '" << station.text(OPEN_ITEM_FILE, item, OI_REFERENCE)
-                << "' " << station.number(OPEN_ITEM_FILE, item, OI_DATE) << " " << station.number(OPEN_ITEM_FILE, item, OI_AMOUNT) << " "
-                << station.number(OPEN_ITEM_FILE, item, OI_BALANCE) << "\n";
-            for (int32_t t : chain_of(station, item))
-                out << "    " << station.number(ITEM_TRANSACTION_FILE, t, IT_AMOUNT) << " type "
-                    << station.number(ITEM_TRANSACTION_FILE, t, IT_LINE_TYPE) << " class " << station.number(ITEM_TRANSACTION_FILE, t, IT_CLASS)
-                    << " code " << station.number(ITEM_TRANSACTION_FILE, t, IT_CODE) << "\n";
-        }
-    }
-    out << "total " << station.number(OPEN_ITEM_FILE, 0, OH_OPEN_ITEM_TOTAL) << "\n";
-    out << "items " << station.records(OPEN_ITEM_FILE).size() << " transactions " << station.records(ITEM_TRANSACTION_FILE).size()
-        << "\n";
-    std::multiset<std::string> journal;
-    for (int32_t r : station.records(POSTING_JOURNAL_FILE)) {
-        std::ostringstream line;
-        line.precision(2);
-        line << std::fixed << station.number(POSTING_JOURNAL_FILE, r, JR_CUSTOMER) << " '" << station.text(POSTING_JOURNAL_FILE, r, JR_REFERENCE)
-             << "' " << station.number(POSTING_JOURNAL_FILE, r, JR_AMOUNT) << " kind " << station.number(POSTING_JOURNAL_FILE, r, JR_KIND)
-             << " code " << station.number(POSTING_JOURNAL_FILE, r, JR_CODE) << " class " << station.number(POSTING_JOURNAL_FILE, r, JR_CLASS);
-        journal.insert(line.str());
-    }
-    for (const std::string& line : journal) out << "journal " << line << "\n";
-    return out.str();
 }
 
 // An application of each kind: what it pays and how.
@@ -127,22 +91,6 @@ int16_t apply(const std::string& folder, const Application& application, int32_t
     ut_rec_unlock(CORBIN, customers);
     return result;
 }
-
-// Runs `work` as a station of its own process, which has not posted nor locked before; the
-// process's wait status.
-int in_new_station(const std::function<int()>& work) {
-    std::fflush(stdout);  // the station must not write out what the test has buffered
-    const pid_t child = fork();
-    if (child == 0) {
-        dos::reset_handles();
-        _exit(work());
-    }
-    int status = 0;
-    EXPECT_EQ(waitpid(child, &status, 0), child);
-    return status;
-}
-
-bool exited_well(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
 // The application posted by a station killed before its `write`th write; then another station
 // applies a payment to the same customer, and a third recovers the step log. True when the
@@ -191,14 +139,14 @@ TEST(PaymentKill, AnApplicationKilledBetweenAnyTwoWritesIsFinishedAsIfTheStation
     for (const Application& application : APPLICATIONS) {
         start_again();
         ASSERT_FALSE(apply_killed_then_recover(company.folder(), application, invoice_item, 0));
-        const std::string expected = books(company.folder());
+        const std::string expected = books(company.folder(), CARD_COMPANY);
         ASSERT_EQ(company.check(), std::vector<std::string>{}) << application.name;
         int kills = 0;
         for (int write = 1;; ++write) {
             start_again();
             const bool killed = apply_killed_then_recover(company.folder(), application, invoice_item, write);
             const std::string when = std::string(application.name) + " killed before write " + std::to_string(write);
-            EXPECT_EQ(books(company.folder()), expected) << when;
+            EXPECT_EQ(books(company.folder(), CARD_COMPANY), expected) << when;
             EXPECT_EQ(company.check(), std::vector<std::string>{}) << when;
             if (!killed) break;
             ++kills;

@@ -105,35 +105,6 @@ TEST(ReapplyPosting, AWholePaymentReappliedEmptiesItAndItLeavesTheCustomersChain
     EXPECT_EQ(company.check(), std::vector<std::string>{});
 }
 
-// An invoice whose balance went below zero (its lines' amounts as credits), with the
-// customer's balance and the open-item total following it.
-int32_t debit_balanced_invoice(Station& station, int32_t customer) {
-    station.start_document(customer, "NEG", "03.01.26");
-    EXPECT_EQ(station.post(line(50)), 0);
-    InvoiceLine tax = line(5, LINE_TAX);
-    tax.tax_code = 1;
-    EXPECT_EQ(station.post(tax), 0);
-    const int32_t item = station.context.open_item;
-    // Changes one stored amount: `change` takes the value and gives the new one.
-    auto rewrite = [&](uint8_t file, int32_t record, uint16_t field, double (*change)(double), int16_t section = SECTION_DATA) {
-        const int16_t handle = station.handle(file);
-        ASSERT_EQ(ut_rec_access(section, &record, handle, REC_READ_WAIT), 0);
-        double value = 0;
-        ut_fld_get(section, field, &value, handle);
-        value = change(value);
-        ut_fld_put(section, field, &value, handle);
-        ASSERT_EQ(ut_rec_access(section, &record, handle, REC_WRITE), 0);
-    };
-    auto negated = [](double value) { return -value; };
-    auto lowered = [](double value) { return value - 110; };  // from 55 to -55
-    for (int32_t t : chain_of(station, item)) rewrite(ITEM_TRANSACTION_FILE, t, IT_AMOUNT, negated);
-    rewrite(OPEN_ITEM_FILE, item, OI_AMOUNT, lowered);
-    rewrite(OPEN_ITEM_FILE, item, OI_BALANCE, lowered);
-    rewrite(CUSTOMER_FILE, customer, CU_BALANCE, lowered);
-    rewrite(OPEN_ITEM_FILE, 0, OH_OPEN_ITEM_TOTAL, lowered, SECTION_CONTROL);
-    return item;
-}
-
 TEST(ReapplyPosting, ADebitBalancedSourceMovesItsCreditToANewInvoiceAndTaxLinesLoseTheirBase) {
     PostingCompany company;
     {

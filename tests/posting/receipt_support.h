@@ -23,6 +23,9 @@ int16_t post(ReceiptContext& c);
 // The transactions of an item, the items of a customer, in chain order.
 std::vector<int32_t> chain_of(Station& station, int32_t item);
 std::vector<int32_t> items_of(Station& station, int32_t customer);
+// An invoice whose balance went below zero (its lines' amounts as credits), with the
+// customer's balance and the open-item total following it.
+int32_t debit_balanced_invoice(Station& station, int32_t customer);
 int journal_records_of(Station& station, const std::string& reference);
 
 }  // namespace posting_test
