@@ -7,6 +7,7 @@
 #include "data/dictionary.h"
 #include "platform/bytes.h"
 #include "posting/reapply_step.h"
+#include "posting/receipt_step.h"
 #include "sys/service.h"
 
 namespace {
@@ -29,13 +30,6 @@ constexpr size_t MOVE_SIZE = 13;
 static_assert(IN_DESCRIPTION - IN_TARGET_REFERENCE == REFERENCE_SIZE && IN_MOVES - IN_DESCRIPTION == DESCRIPTION_SIZE);
 static_assert(IN_MOVES + REAPPLY_MOVES_MOST * MOVE_SIZE <= STEP_INPUTS_SIZE && REAPPLY_MOVES_MOST <= 255);
 
-void put_text(uint8_t* at, const char* text, size_t size) { std::strncpy(reinterpret_cast<char*>(at), text, size - 1); }
-
-void get_text(char* text, const uint8_t* at, size_t size) {
-    std::memcpy(text, at, size - 1);
-    text[size - 1] = '\0';
-}
-
 bool context_from(const DeadStep& step, ReapplyContext& context, std::vector<ReapplyMove>& moves) {
     const uint8_t* in = step.inputs.data();
     if (step.inputs.size() < IN_MOVES || step.inputs.size() < IN_MOVES + in[IN_MOVE_COUNT] * MOVE_SIZE) return false;
@@ -50,8 +44,8 @@ bool context_from(const DeadStep& step, ReapplyContext& context, std::vector<Rea
     context.customer = tmar::get_be32s(in + IN_CUSTOMER);
     context.source = tmar::get_be32s(in + IN_SOURCE);
     context.amount = tmar::get_le_double(in + IN_AMOUNT);
-    get_text(context.target_reference, in + IN_TARGET_REFERENCE, REFERENCE_SIZE);
-    get_text(context.description, in + IN_DESCRIPTION, DESCRIPTION_SIZE);
+    ar_get_step_text(context.target_reference, in + IN_TARGET_REFERENCE, REFERENCE_SIZE);
+    ar_get_step_text(context.description, in + IN_DESCRIPTION, DESCRIPTION_SIZE);
     for (int m = 0; m < in[IN_MOVE_COUNT]; ++m) {
         const uint8_t* at = in + IN_MOVES + static_cast<size_t>(m) * MOVE_SIZE;
         moves.push_back({tmar::get_be32s(at + MOVE_TRANSACTION), tmar::get_le_double(at + MOVE_MOVED), at[MOVE_WHOLE] != 0});
@@ -72,8 +66,8 @@ uint16_t ar_reapply_step_inputs(const ReapplyContext& context, const std::vector
     tmar::put_be32s(bytes + IN_CUSTOMER, context.customer);
     tmar::put_be32s(bytes + IN_SOURCE, context.source);
     tmar::put_le_double(bytes + IN_AMOUNT, context.amount);
-    put_text(bytes + IN_TARGET_REFERENCE, context.target_reference, REFERENCE_SIZE);
-    put_text(bytes + IN_DESCRIPTION, context.description, DESCRIPTION_SIZE);
+    ar_put_step_text(bytes + IN_TARGET_REFERENCE, context.target_reference, REFERENCE_SIZE);
+    ar_put_step_text(bytes + IN_DESCRIPTION, context.description, DESCRIPTION_SIZE);
     for (size_t m = 0; m < moves.size(); ++m) {
         uint8_t* at = bytes + IN_MOVES + m * MOVE_SIZE;
         tmar::put_be32s(at + MOVE_TRANSACTION, moves[m].transaction);

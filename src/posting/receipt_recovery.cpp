@@ -43,18 +43,6 @@ static_assert(IN_DEPOSIT_REFERENCE - IN_REFERENCE == REFERENCE_SIZE && IN_DESCRI
 static_assert(IN_EXTRA - IN_DESCRIPTION == DESCRIPTION_SIZE && IN_SIZE - IN_PAYMENT_DETAIL == DETAIL_SIZE);
 static_assert(sizeof ReceiptContext::classes / sizeof(int16_t) == CLASS_COUNT && IN_SIZE <= STEP_INPUTS_SIZE);
 
-// The text's bytes up to its end or size - 1, the rest of the size - 1 bytes zero.
-void put_text(uint8_t* at, const char* text, size_t size) {
-    const size_t length = strnlen(text, size - 1);
-    std::memcpy(at, text, length);
-    std::memset(at + length, 0, size - 1 - length);
-}
-
-void get_text(char* text, const uint8_t* at, size_t size) {
-    std::memcpy(text, at, size - 1);
-    text[size - 1] = '\0';
-}
-
 // An item the application adds (the credit, memo or card item) into *item: added and linked
 // unless the dead station did.
 int16_t finish_item(const ReceiptContext& context, const DeadStep& step, uint8_t part, int32_t owner, int32_t after,
@@ -135,11 +123,11 @@ bool context_from(const DeadStep& step, ReceiptContext& context) {
     context.discount = tmar::get_le_double(in + IN_DISCOUNT);
     context.total = tmar::get_le_double(in + IN_TOTAL);
     context.card_fee = tmar::get_le_double(in + IN_CARD_FEE);
-    get_text(context.reference, in + IN_REFERENCE, REFERENCE_SIZE);
-    get_text(context.deposit_reference, in + IN_DEPOSIT_REFERENCE, REFERENCE_SIZE);
-    get_text(context.description, in + IN_DESCRIPTION, DESCRIPTION_SIZE);
-    get_text(context.extra, in + IN_EXTRA, DETAIL_SIZE);
-    get_text(context.payment_detail, in + IN_PAYMENT_DETAIL, DETAIL_SIZE);
+    ar_get_step_text(context.reference, in + IN_REFERENCE, REFERENCE_SIZE);
+    ar_get_step_text(context.deposit_reference, in + IN_DEPOSIT_REFERENCE, REFERENCE_SIZE);
+    ar_get_step_text(context.description, in + IN_DESCRIPTION, DESCRIPTION_SIZE);
+    ar_get_step_text(context.extra, in + IN_EXTRA, DETAIL_SIZE);
+    ar_get_step_text(context.payment_detail, in + IN_PAYMENT_DETAIL, DETAIL_SIZE);
     return true;
 }
 
@@ -164,6 +152,17 @@ int16_t ar_relink_item(const CustomerChain& chain, int32_t item, int32_t date, i
     return ar_link_item(chain, item, date, after, also);
 }
 
+void ar_put_step_text(uint8_t* at, const char* text, size_t size) {
+    const size_t length = strnlen(text, size - 1);
+    std::memcpy(at, text, length);
+    std::memset(at + length, 0, size - 1 - length);
+}
+
+void ar_get_step_text(char* text, const uint8_t* at, size_t size) {
+    std::memcpy(text, at, size - 1);
+    text[size - 1] = '\0';
+}
+
 uint16_t ar_payment_step_inputs(const ReceiptContext& context, uint8_t* bytes) {
     std::memset(bytes, 0, IN_SIZE);
     const int16_t files[] = {context.files.customer, context.files.open_item, context.files.transaction, context.files.journal};
@@ -180,11 +179,11 @@ uint16_t ar_payment_step_inputs(const ReceiptContext& context, uint8_t* bytes) {
     tmar::put_le_double(bytes + IN_DISCOUNT, context.discount);
     tmar::put_le_double(bytes + IN_TOTAL, context.total);
     tmar::put_le_double(bytes + IN_CARD_FEE, context.card_fee);
-    put_text(bytes + IN_REFERENCE, context.reference, REFERENCE_SIZE);
-    put_text(bytes + IN_DEPOSIT_REFERENCE, context.deposit_reference, REFERENCE_SIZE);
-    put_text(bytes + IN_DESCRIPTION, context.description, DESCRIPTION_SIZE);
-    put_text(bytes + IN_EXTRA, context.extra, DETAIL_SIZE);
-    put_text(bytes + IN_PAYMENT_DETAIL, context.payment_detail, DETAIL_SIZE);
+    ar_put_step_text(bytes + IN_REFERENCE, context.reference, REFERENCE_SIZE);
+    ar_put_step_text(bytes + IN_DEPOSIT_REFERENCE, context.deposit_reference, REFERENCE_SIZE);
+    ar_put_step_text(bytes + IN_DESCRIPTION, context.description, DESCRIPTION_SIZE);
+    ar_put_step_text(bytes + IN_EXTRA, context.extra, DETAIL_SIZE);
+    ar_put_step_text(bytes + IN_PAYMENT_DETAIL, context.payment_detail, DETAIL_SIZE);
     return static_cast<uint16_t>(IN_SIZE);
 }
 

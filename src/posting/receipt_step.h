@@ -3,6 +3,7 @@
 // and the finisher.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -46,6 +47,10 @@ constexpr ReceiptParts ar_receipt_parts(int mode) {
 // The inputs of the application's step into `bytes` (STEP_INPUTS_SIZE); their length.
 uint16_t ar_payment_step_inputs(const ReceiptContext& context, uint8_t* bytes);
 
+// A text of a step's inputs in `size` - 1 bytes: its bytes up to its end, the rest zero; and
+// read back, terminated, into a buffer of `size`.
+void ar_put_step_text(uint8_t* at, const char* text, size_t size);
+void ar_get_step_text(char* text, const uint8_t* at, size_t size);
 // An item a dead station added, whose link into the owner's chain may be cut anywhere: the
 // chain mended when the item is in it, else the item linked; the owner's write (with what
 // `also` changes in it) is the part's last.
