@@ -8,6 +8,7 @@
 #include "platform/bytes.h"
 #include "posting/reapply_step.h"
 #include "posting/receipt_step.h"
+#include "receivables/invoice_step.h"
 #include "sys/service.h"
 
 namespace {
@@ -33,12 +34,7 @@ static_assert(IN_MOVES + REAPPLY_MOVES_MOST * MOVE_SIZE <= STEP_INPUTS_SIZE && R
 bool context_from(const DeadStep& step, ReapplyContext& context, std::vector<ReapplyMove>& moves) {
     const uint8_t* in = step.inputs.data();
     if (step.inputs.size() < IN_MOVES || step.inputs.size() < IN_MOVES + in[IN_MOVE_COUNT] * MOVE_SIZE) return false;
-    context.files.customer = step.handle_of(in[IN_FILES]);
-    context.files.open_item = step.handle_of(in[IN_FILES + 1]);
-    context.files.transaction = step.handle_of(in[IN_FILES + 2]);
-    context.files.journal = step.handle_of(in[IN_FILES + 3]);
-    if (context.files.customer < 0 || context.files.open_item < 0 || context.files.transaction < 0 || context.files.journal < 0)
-        return false;
+    if (!ar_get_step_files(step, in + IN_FILES, &context.files)) return false;
     context.amount_decimals = tmar::get_be16s(in + IN_AMOUNT_DECIMALS);
     context.debit_balanced = in[IN_DEBIT_BALANCED] != 0;
     context.customer = tmar::get_be32s(in + IN_CUSTOMER);
@@ -58,8 +54,7 @@ bool context_from(const DeadStep& step, ReapplyContext& context, std::vector<Rea
 uint16_t ar_reapply_step_inputs(const ReapplyContext& context, const std::vector<ReapplyMove>& moves, uint8_t* bytes) {
     const size_t length = IN_MOVES + moves.size() * MOVE_SIZE;
     std::memset(bytes, 0, length);
-    const int16_t files[] = {context.files.customer, context.files.open_item, context.files.transaction, context.files.journal};
-    for (size_t i = 0; i < 4; ++i) bytes[IN_FILES + i] = ut_dict_file_number(files[i]);
+    ar_put_step_files(bytes + IN_FILES, context.files);
     tmar::put_be16s(bytes + IN_AMOUNT_DECIMALS, context.amount_decimals);
     bytes[IN_DEBIT_BALANCED] = context.debit_balanced ? 1 : 0;
     bytes[IN_MOVE_COUNT] = static_cast<uint8_t>(moves.size());

@@ -105,12 +105,7 @@ int16_t finish_card_charge(ReceiptContext& context, const DeadStep& step) {
 bool context_from(const DeadStep& step, ReceiptContext& context) {
     const uint8_t* in = step.inputs.data();
     if (step.inputs.size() < IN_SIZE) return false;
-    context.files.customer = step.handle_of(in[IN_FILES]);
-    context.files.open_item = step.handle_of(in[IN_FILES + 1]);
-    context.files.transaction = step.handle_of(in[IN_FILES + 2]);
-    context.files.journal = step.handle_of(in[IN_FILES + 3]);
-    if (context.files.customer < 0 || context.files.open_item < 0 || context.files.transaction < 0 || context.files.journal < 0)
-        return false;
+    if (!ar_get_step_files(step, in + IN_FILES, &context.files)) return false;
     context.amount_decimals = tmar::get_be16s(in + IN_AMOUNT_DECIMALS);
     context.deposit_mode = in[IN_DEPOSIT_MODE] != 0;
     context.payment_type = in[IN_PAYMENT_TYPE];
@@ -165,8 +160,7 @@ void ar_get_step_text(char* text, const uint8_t* at, size_t size) {
 
 uint16_t ar_payment_step_inputs(const ReceiptContext& context, uint8_t* bytes) {
     std::memset(bytes, 0, IN_SIZE);
-    const int16_t files[] = {context.files.customer, context.files.open_item, context.files.transaction, context.files.journal};
-    for (size_t i = 0; i < 4; ++i) bytes[IN_FILES + i] = ut_dict_file_number(files[i]);
+    ar_put_step_files(bytes + IN_FILES, context.files);
     tmar::put_be16s(bytes + IN_AMOUNT_DECIMALS, context.amount_decimals);
     bytes[IN_DEPOSIT_MODE] = context.deposit_mode ? 1 : 0;
     bytes[IN_PAYMENT_TYPE] = context.payment_type;

@@ -55,6 +55,19 @@ int32_t get_long(uint16_t field, int16_t handle) {
 
 }  // namespace
 
+void ar_put_step_files(uint8_t* at, const PostingFiles& files) {
+    const int16_t handles[STEP_FILES_SIZE] = {files.customer, files.open_item, files.transaction, files.journal};
+    for (size_t i = 0; i < STEP_FILES_SIZE; ++i) at[i] = ut_dict_file_number(handles[i]);
+}
+
+bool ar_get_step_files(const DeadStep& step, const uint8_t* at, PostingFiles* files) {
+    files->customer = step.handle_of(at[0]);
+    files->open_item = step.handle_of(at[1]);
+    files->transaction = step.handle_of(at[2]);
+    files->journal = step.handle_of(at[3]);
+    return files->customer >= 0 && files->open_item >= 0 && files->transaction >= 0 && files->journal >= 0;
+}
+
 int16_t ar_put_keys_afresh(int32_t record, int16_t handle) {
     int16_t result = read(record, handle);
     if (result != 0) return result;
@@ -136,12 +149,7 @@ int16_t finish_journal(PostingContext& context, const DeadStep& step) {
 bool context_from(const DeadStep& step, PostingContext& context) {
     const uint8_t* in = step.inputs.data();
     if (step.inputs.size() < IN_ITEM) return false;
-    context.files.customer = step.handle_of(in[IN_FILES]);
-    context.files.open_item = step.handle_of(in[IN_FILES + 1]);
-    context.files.transaction = step.handle_of(in[IN_FILES + 2]);
-    context.files.journal = step.handle_of(in[IN_FILES + 3]);
-    if (context.files.customer < 0 || context.files.open_item < 0 || context.files.transaction < 0 || context.files.journal < 0)
-        return false;
+    if (!ar_get_step_files(step, in + IN_FILES, &context.files)) return false;
     context.mode = in[IN_MODE];
     context.line_type = in[IN_LINE_TYPE];
     context.tax_code = in[IN_TAX_CODE];
@@ -179,8 +187,7 @@ uint16_t ar_invoice_step_inputs(const PostingContext& context, uint8_t* bytes) {
     tmar::put_be32s(bytes + IN_OPEN_ITEM, starts_document(context) ? 0 : context.open_item);
     tmar::put_le_double(bytes + IN_AMOUNT, context.line.amount);
     tmar::put_le_double(bytes + IN_SECONDARY, context.line.secondary);
-    const int16_t files[] = {context.files.customer, context.files.open_item, context.files.transaction, context.files.journal};
-    for (size_t i = 0; i < 4; ++i) bytes[IN_FILES + i] = ut_dict_file_number(files[i]);
+    ar_put_step_files(bytes + IN_FILES, context.files);
     std::memcpy(bytes + IN_REFERENCE, context.reference, sizeof context.reference);
     const FileHandleRow* row = ut_dict_row(context.files.open_item);
     const uint8_t* item = record_buffer(context.files.open_item);

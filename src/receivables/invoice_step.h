@@ -23,6 +23,13 @@ bool ar_finish_invoice_line(const DeadStep& step);
 // Makes this process one that can finish the receivables' posting steps of dead stations.
 void ar_register_step_finishers();
 
+// The four files a posting step works on (customer, open item, transaction, journal) as the
+// file numbers of STEP_FILES_SIZE bytes of its inputs, and back as this process's handles:
+// false when one of them is not open here.
+constexpr size_t STEP_FILES_SIZE = 4;
+void ar_put_step_files(uint8_t* at, const PostingFiles& files);
+bool ar_get_step_files(const DeadStep& step, const uint8_t* at, PostingFiles* files);
+
 // For the finishers of steps that add records and link items (this and others):
 // The keys of a record a dead station added, put into every index kept in step with its file
 // afresh (taken out first, so that a key already in is not there twice). 0 or the failure.
