@@ -181,12 +181,7 @@ namespace {
 // caller, is written last.
 int16_t link_transaction(BudgetRun& run, ChainList& list, bool mend) {
     const int16_t items = run.files.open_item;
-    bool linked = false;
-    int16_t result = mend ? ar_chain_mend(list, ChainVariant::PLAIN, &linked) : 0;
-    if (result == 0 && !linked) {
-        list.position = list.tail;
-        result = ar_chain_insert(list);
-    }
+    int16_t result = ar_chain_append(list, mend);
     if (result == 0) result = read(run.open_item, items);
     if (result != 0) return result;
     put(items, OI_FIRST_TRANSACTION, list.head);

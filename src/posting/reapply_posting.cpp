@@ -92,12 +92,7 @@ int16_t link_into_target(ReapplyContext& context, int32_t given, double moved, b
     int16_t result = target.result();
     if (result != 0) return result;
     ChainList list = ar_transactions_of(items, context.files.transaction, given);
-    bool linked = false;
-    if (mend) result = ar_chain_mend(list, ChainVariant::PLAIN, &linked);
-    if (result == 0 && !linked) {
-        list.position = list.tail;
-        result = ar_chain_insert(list);
-    }
+    result = ar_chain_append(list, mend);
     if (result != 0) return result;
     ut_fld_put(SECTION_DATA, OI_FIRST_TRANSACTION, &list.head, items);
     ut_fld_put(SECTION_DATA, OI_LAST_TRANSACTION, &list.tail, items);

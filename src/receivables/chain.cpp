@@ -179,6 +179,14 @@ int16_t ar_chain_insert(ChainList& list, ChainVariant variant) {
     return set_links(before, list.handle, lock, {list.previous_field, list.member});
 }
 
+int16_t ar_chain_append(ChainList& list, bool mend) {
+    bool linked = false;
+    const int16_t mended = mend ? ar_chain_mend(list, ChainVariant::PLAIN, &linked) : 0;
+    if (mended != 0 || linked) return mended;
+    list.position = list.tail;
+    return ar_chain_insert(list);
+}
+
 int16_t ar_chain_remove(ChainList& list) {
     int32_t record = list.member;
     const int16_t read = ut_rec_access(SECTION_DATA, &record, list.handle, REC_READ_WAIT);

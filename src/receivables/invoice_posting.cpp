@@ -155,8 +155,7 @@ int16_t ar_add_item_transaction(PostingContext& context) {
     result = read_locked(lock, context.open_item, SECTION_DATA, items);
     if (result != 0) return result;
     ChainList list = ar_transactions_of(items, transactions, transaction);
-    list.position = list.tail;
-    result = ar_chain_insert(list);
+    result = ar_chain_append(list, false);
     if (result != 0) return result;
     ut_fld_put(SECTION_DATA, OI_FIRST_TRANSACTION, &list.head, items);
     ut_fld_put(SECTION_DATA, OI_LAST_TRANSACTION, &list.tail, items);

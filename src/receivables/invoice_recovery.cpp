@@ -119,12 +119,7 @@ int16_t finish_transaction(PostingContext& context, int32_t transaction) {
     result = read(context.open_item, items);
     if (result != 0) return result;
     ChainList list = ar_transactions_of(items, context.files.transaction, transaction);
-    bool linked = false;
-    result = ar_chain_mend(list, ChainVariant::PLAIN, &linked);
-    if (result == 0 && !linked) {
-        list.position = list.tail;
-        result = ar_chain_insert(list);
-    }
+    result = ar_chain_append(list, true);
     if (result != 0) return result;
     result = read(context.open_item, items);
     if (result != 0) return result;

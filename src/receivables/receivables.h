@@ -234,6 +234,10 @@ ChainList ar_transactions_of(int16_t items, int16_t transactions, int32_t member
 // the record buffer is added first and `member` receives its number. 0, or the first failing
 // read, write or add (reported there); nothing is linked after a failure.
 int16_t ar_chain_insert(ChainList& list, ChainVariant variant = ChainVariant::PLAIN);
+// Links `member` in after the chain's last member (PLAIN). With `mend` the chain is mended
+// first (ar_chain_mend) and a member already in it, linked by a station killed before it wrote
+// the owner, is not linked again. 0 or the first failing read or write.
+int16_t ar_chain_append(ChainList& list, bool mend);
 // Unlinks `member` (its links read from the file); neighbours are locked around their change,
 // the successor first. The member record itself stays. 0 or the first failing read or write.
 int16_t ar_chain_remove(ChainList& list);
