@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -64,5 +66,34 @@ int in_new_station(const std::function<int()>& work) {
 }
 
 bool exited_well(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+int kill_stations_one_after_another(int stations, int kills, std::chrono::seconds most_time,
+                                    const std::function<pid_t(int)>& start, const std::string& stop) {
+    std::fflush(stdout);  // the stations must not write out what the test has buffered
+    std::map<pid_t, int> running;
+    int started = 0;
+    for (; started < stations; ++started) running[start(started)] = started;
+    int killed = 0;
+    const auto end = std::chrono::steady_clock::now() + most_time;
+    while (killed < kills && std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        const pid_t ended = waitpid(-1, &status, 0);
+        if (!running.count(ended) || !(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) {
+            ADD_FAILURE() << "a station ended by itself: " << status;
+            break;
+        }
+        running.erase(ended);
+        ++killed;
+        running[start(started)] = started;
+        ++started;
+    }
+    std::ofstream(stop).put('\n');
+    for (const auto& [child, number] : running) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << "station " << number;
+    }
+    return killed;
+}
 
 }  // namespace posting_test

@@ -241,28 +241,7 @@ TEST(PaymentKill, StationsKilledAtRandomWhileApplyingPaymentsLeaveNothingHalfPos
         if (child == 0) run_station(company.folder(), stop, logs.back(), number);
         return child;
     };
-    std::fflush(stdout);  // the stations must not write out what the test has buffered
-    std::map<pid_t, int> running;
-    int started = 0;
-    for (; started < STATIONS; ++started) running[start_station(started)] = started;
-    int kills = 0;
-    const auto end = std::chrono::steady_clock::now() + MOST_TIME;
-    while (kills < KILLS && std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        const pid_t ended = waitpid(-1, &status, 0);
-        ASSERT_TRUE(running.count(ended));
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "a station ended by itself: " << status;
-        running.erase(ended);
-        ++kills;
-        running[start_station(started)] = started;
-        ++started;
-    }
-    std::ofstream(stop).put('\n');
-    for (const auto& [child, number] : running) {
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << "station " << number;
-    }
+    const int kills = posting_test::kill_stations_one_after_another(STATIONS, KILLS, MOST_TIME, start_station, stop);
     EXPECT_GE(kills, KILLS / 2);
 
     // What the stations say, by the amount that names each posting: a line's, or an
