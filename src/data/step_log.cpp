@@ -163,13 +163,19 @@ void after_write(int16_t, bool written) {
     settle_own_doubt();
 }
 
-// The handle of this process on the file of a write of the list, in the log `log`; -1 for none.
-int16_t handle_for(const uint8_t* identity, StationLog& log) {
+// The handle of this process on the file numbered `file_number` of the company of `identity`
+// (its application and company); -1 for none.
+int16_t company_file_handle(const uint8_t* identity, uint8_t file_number) {
     char application[5] = {};
     char company[3] = {};
     std::memcpy(application, identity, 4);
     std::memcpy(company, identity + 4, 2);
-    const int16_t handle = ut_dict_find_handle(application, company, identity[6]);
+    return ut_dict_find_handle(application, company, file_number);
+}
+
+// The handle of this process on the file of a write of the list, in the log `log`; -1 for none.
+int16_t handle_for(const uint8_t* identity, StationLog& log) {
+    const int16_t handle = company_file_handle(identity, identity[FILE_IDENTITY_SIZE - 1]);
     return handle >= 0 && ut_log_of(handle) == &log ? handle : -1;
 }
 
@@ -372,13 +378,7 @@ int recover_log(StationLog& log, bool ask_at_once) {
 
 }  // namespace
 
-int16_t DeadStep::handle_of(uint8_t file_number) const {
-    char application[5] = {};
-    char company_code[3] = {};
-    std::memcpy(application, company.bytes, 4);
-    std::memcpy(company_code, company.bytes + 4, 2);
-    return ut_dict_find_handle(application, company_code, file_number);
-}
+int16_t DeadStep::handle_of(uint8_t file_number) const { return company_file_handle(company.bytes, file_number); }
 
 bool DeadStep::part_done(uint8_t part) const {
     for (const StepWrite& write : writes)
