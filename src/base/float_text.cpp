@@ -20,6 +20,12 @@ constexpr int SIGNIFICANT_DIGITS = 16;
 // The most digits of the fixed form an unsigned 64-bit integer holds whatever they are.
 constexpr int FIXED_DIGITS_MAX = 19;
 
+// The fast path of the fixed digits: up to six places, values below 10^7 (at most 13 digits,
+// three short of what the walk carries).
+constexpr int EXACT_DECIMAL_PLACES = 6;
+constexpr double EXACT_DECIMAL_LIMIT = 1e7;
+constexpr double POWERS_OF_TEN[] = {1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0, 1000000.0};
+
 // A value that is not negative as value x 10^exponent, value in [1, 10) (or 0).
 struct Scaled {
     double value;
@@ -73,6 +79,19 @@ char* write_exponent(char* p, int exponent) {
     *p++ = static_cast<char>('0' + magnitude / 10 % 10);
     *p++ = static_cast<char>('0' + magnitude % 10);
     return p;
+}
+
+// Most values rounded are amounts already at their places: the double nearest a decimal of
+// at most `precision` places. For those below EXACT_DECIMAL_LIMIT the digit walk gives
+// exactly that decimal's digits (the errors its steps make stay far below the half unit it
+// adds), so they are taken from the decimal. True when `magnitude` is such a value.
+bool exact_decimal_digits(double magnitude, int precision, uint64_t* digits) {
+    if (precision < 0 || precision > EXACT_DECIMAL_PLACES || !(magnitude < EXACT_DECIMAL_LIMIT)) return false;
+    const double scale = POWERS_OF_TEN[precision];
+    const double units = std::nearbyint(magnitude * scale);
+    if (units / scale != magnitude) return false;
+    *digits = static_cast<uint64_t>(units);
+    return true;
 }
 
 }  // namespace
@@ -134,6 +153,7 @@ void float_text(double value, int precision, char conversion, char* out) {
 // The 'f' form's digits are the digits in positions 0 ... digits-1, whether the value is
 // below 1 (zeros after the point first) or not; none when the value rounds to 0.
 bool float_fixed_digits(double magnitude, int precision, uint64_t* digits_value) {
+    if (exact_decimal_digits(magnitude, precision, digits_value)) return true;
     Scaled s = scaled(magnitude);
     int digits = precision + 1 + s.exponent;
     if (digits >= 0 && round_at(s, digits)) ++digits;

@@ -1,6 +1,7 @@
 // The FileHandleTable and the look-ups over it: which file is open on a handle, its fields,
 // and the closing of a request list.
 #include "data/dictionary.h"
+#include "data/field_lookup.h"
 #include "data/station_log.h"
 
 #include <cstdio>
@@ -39,6 +40,8 @@ uint8_t* ut_dict_saved_place(const FieldDescriptor& descriptor) {
 }
 
 FieldDescriptor* ut_dict_find(int16_t section, uint16_t data_number, int16_t handle) {
+    FieldDescriptor* found = nullptr;
+    if (section != 0 && data_number != 0 && ut_dict_lookup_field(handle, section, data_number, &found)) return found;
     FieldDescriptor* descriptor = ut_dict_descriptors(handle);
     if (descriptor == nullptr) return nullptr;
     for (; descriptor->section != DESCRIPTOR_END_SECTION || descriptor->data_number != DESCRIPTOR_END_DATA_NUMBER;
@@ -89,13 +92,17 @@ int16_t ut_dict_close_files(FileRequest* requests) {
             if (descriptors != nullptr) ut_mem_free(descriptors);
             reset_row(*row);
         }
+        ut_dict_forget_fields(handle);
         ut_log_forget_handle(handle);
         ut_service(SVC_CLOSE, {.handle = handle});
     }
     return 0;
 }
 
-void ut_dict_clear_table() { std::memset(g_file_handle_table, 0, sizeof g_file_handle_table); }
+void ut_dict_clear_table() {
+    std::memset(g_file_handle_table, 0, sizeof g_file_handle_table);
+    ut_dict_forget_fields(-1);
+}
 
 void ut_rec_header_to_bytes(const FileHeader& header, uint8_t* bytes) {
     tmar::put_be32s(bytes + FH_NEXT_FREE, header.next_free);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/dictionary.h"
+#include "data/field_lookup.h"
 #include "data/station_log.h"
 #include "data/dictionary_format.h"
 #include "platform/bytes.h"
@@ -266,6 +267,7 @@ int16_t Loader::open_files() {
         if (result != SR_OK) return open_error(requests_[i].file_number, FAIL_OPEN_DATA_FILE, result);
         *requests_[i].handle = handle;
         g_file_handle_table[handle] = entry.row;
+        ut_dict_index_fields(handle);
         ut_log_forget_handle(handle);
     }
     return 0;

@@ -106,6 +106,23 @@ TEST(NumberRoundTable, ScaledAndRandomValuesOfEverySizeRoundAsThroughTheText) {
     EXPECT_EQ(differences(values), 0);
 }
 
+// Amounts already at their places take a shorter way to their digits below 10^7: decimals
+// of every number of places up to six, on both sides of that bound and of its digit counts.
+TEST(NumberRoundTable, DecimalsAlreadyAtTheirPlacesRoundAsThroughTheText) {
+    std::mt19937_64 random(7);
+    std::vector<double> values;
+    const double scales[] = {1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0, 1000000.0};
+    for (int places = 0; places <= 6; ++places) {
+        const double scale = scales[places];
+        const auto top = static_cast<int64_t>(1e7 * scale);
+        std::uniform_int_distribution<int64_t> units(-top - 1000, top + 1000);
+        for (int i = 0; i < 4000; ++i) values.push_back(static_cast<double>(units(random)) / scale);
+        for (int64_t near : {top - 1, top, top + 1, top / 10 - 1, top / 10, int64_t{1}, int64_t{9}, int64_t{99}})
+            for (int64_t sign : {1, -1}) values.push_back(static_cast<double>(sign * near) / scale);
+    }
+    EXPECT_EQ(differences(values), 0);
+}
+
 TEST(NumberRoundTable, ValuesThatAreNotFiniteStayAsTheyAre) {
     for (double v : {INFINITY, -INFINITY}) {
         double rounded = v;

@@ -124,6 +124,39 @@ TEST_F(DictionaryTest, ASectionSpanningRecordsContinuesItsPlaces) {
     EXPECT_EQ(ut_dict_place(*ut_dict_find(SECTION_DATA, 30, customer_)), buffer + 58);
 }
 
+// A field is found by its section and number without walking the list; the answer is always
+// the walk's: the first field of that section and number, none for a number not there, and
+// after the handle is closed and opened on other fields, those fields'.
+TEST_F(DictionaryTest, AFieldFoundByItsNumbersIsTheFirstOfTheListWithThem) {
+    DictionarySpec dictionary = customer_dictionary();
+    auto& fields = dictionary.files[0].sections[1].fields;
+    fields.clear();
+    for (uint16_t d = 1; d <= 200; ++d) fields.push_back({static_cast<uint16_t>(d * 7 % 211), 'Y', 1});
+    fields.push_back({7, 'I', 2});  // a second field numbered 7: never found
+    build_company(dictionary, 5);
+    ASSERT_EQ(open_customer_files(), 0);
+    auto walked = [&](int16_t section, uint16_t number) -> const FieldDescriptor* {
+        for (const FieldDescriptor* d = ut_dict_descriptors(customer_); d->section != DESCRIPTOR_END_SECTION; ++d)
+            if (d->section == section && d->data_number == number) return d;
+        return nullptr;
+    };
+    for (int16_t section : {SECTION_CONTROL, SECTION_DATA, int16_t{3}, int16_t{255}}) {
+        for (uint16_t number = 1; number <= 220; ++number)
+            ASSERT_EQ(ut_dict_find(section, number, customer_), walked(section, number)) << section << " " << number;
+    }
+    EXPECT_EQ(ut_dict_find(SECTION_DATA, 7, customer_)->type, 'Y');
+    EXPECT_EQ(ut_dict_find(SECTION_DATA, 65535, customer_), nullptr);
+
+    const int16_t handle = customer_;
+    close_customer_files();
+    EXPECT_EQ(ut_dict_find(SECTION_DATA, 7, handle), nullptr);
+    build_company(customer_dictionary(), 5);
+    ASSERT_EQ(open_customer_files(), 0);
+    ASSERT_EQ(customer_, handle);
+    EXPECT_EQ(ut_dict_find(SECTION_DATA, 7, customer_)->type, 'L');
+    EXPECT_EQ(ut_dict_find(SECTION_DATA, 10, customer_), nullptr);
+}
+
 TEST_F(DictionaryTest, ARecordClaimingMoreThanTwentyThreeEntriesYieldsTwentyThree) {
     DictionarySpec dictionary = customer_dictionary();
     auto& fields = dictionary.files[0].sections[1].fields;
