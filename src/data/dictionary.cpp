@@ -57,9 +57,9 @@ int16_t ut_dict_find_handle(const char* application, const char* company, int16_
     const bool any_company = std::strcmp(company, "00") == 0;
     for (int16_t handle = 0; handle < FILE_HANDLE_ROWS; ++handle) {
         const FileHandleRow& row = g_file_handle_table[handle];
+        if (row.file_number != file_number) continue;
         if (!any_company && std::strncmp(row.company, company, sizeof row.company) != 0) continue;
-        if (std::strncmp(row.application, application, sizeof row.application) != 0) continue;
-        if (row.file_number == file_number) return handle;
+        if (std::strncmp(row.application, application, sizeof row.application) == 0) return handle;
     }
     return -1;
 }

@@ -79,12 +79,13 @@ size_t write_size(const uint8_t* write) { return WR_BYTES + tmar::get_be16(write
 int note_held(uint8_t* area) {
     int count = 0;
     for (int16_t handle = 0; handle < FILE_HANDLE_ROWS && count < HELD_MOST; ++handle) {
-        const FileHandleRow* row = ut_dict_row(handle);
-        FileIdentity file;
-        if (row == nullptr || row->record_length == 0 || !ut_log_file_identity(handle, &file)) continue;
         int64_t offsets[HELD_MOST];
         uint16_t lengths[HELD_MOST];
         const int held = dos::held_regions(handle, offsets, lengths, HELD_MOST);
+        if (held == 0) continue;  // most handles, at most writes
+        const FileHandleRow* row = ut_dict_row(handle);
+        FileIdentity file;
+        if (row == nullptr || row->record_length == 0 || !ut_log_file_identity(handle, &file)) continue;
         for (int i = 0; i < held && count < HELD_MOST; ++i) {
             uint8_t* at = area + ST_HELD + static_cast<size_t>(count) * HELD_SIZE;
             std::memcpy(at, file.bytes, FILE_IDENTITY_SIZE);
