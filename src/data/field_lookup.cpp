@@ -21,6 +21,9 @@ struct Slot {
 struct FieldIndex {
     uint32_t built_from = 0;  // the row's descriptors reference it indexes; 0 none
     std::vector<Slot> slots;
+    // A field's mark moves only between changed and unchanged once it is loaded, so the
+    // tracked fields stay the same for as long as the list does.
+    std::vector<FieldDescriptor*> tracked;
 };
 
 FieldIndex g_field_indexes[FILE_HANDLE_ROWS];
@@ -49,6 +52,14 @@ void insert(FieldIndex& index, int16_t section, uint16_t data_number, size_t pos
     if (slot.position == 0) slot = Slot{section, data_number, static_cast<uint32_t>(position + 1)};
 }
 
+// The index of the handle when it was built from the row's present descriptor list.
+FieldIndex* current_index(int16_t handle) {
+    if (handle < 0 || handle >= FILE_HANDLE_ROWS) return nullptr;
+    const FileHandleRow& row = g_file_handle_table[handle];
+    FieldIndex& index = g_field_indexes[handle];
+    return row.descriptors != 0 && index.built_from == row.descriptors ? &index : nullptr;
+}
+
 }  // namespace
 
 void ut_dict_index_fields(int16_t handle) {
@@ -67,6 +78,7 @@ void ut_dict_index_fields(int16_t handle) {
     for (size_t position = 0; position < count; ++position) {
         const FieldDescriptor& field = descriptors[position];
         insert(index, field.section, field.data_number, position);
+        if (field.key_mark == MARK_CHANGED || field.key_mark == MARK_UNCHANGED) index.tracked.push_back(&descriptors[position]);
     }
     index.built_from = ut_dict_row(handle)->descriptors;
 }
@@ -79,13 +91,19 @@ void ut_dict_forget_fields(int16_t handle) {
     if (handle >= 0 && handle < FILE_HANDLE_ROWS) g_field_indexes[handle] = FieldIndex{};
 }
 
+bool ut_dict_tracked_fields(int16_t handle, FieldDescriptor* const** fields, size_t* count) {
+    const FieldIndex* index = current_index(handle);
+    if (index == nullptr) return false;
+    *fields = index->tracked.data();
+    *count = index->tracked.size();
+    return true;
+}
+
 bool ut_dict_lookup_field(int16_t handle, int16_t section, uint16_t data_number, FieldDescriptor** found) {
-    if (handle < 0 || handle >= FILE_HANDLE_ROWS) return false;
-    const FileHandleRow* row = &g_file_handle_table[handle];
-    FieldIndex& index = g_field_indexes[handle];
-    if (row->descriptors == 0 || index.built_from != row->descriptors) return false;
-    const Slot& slot = slot_for(index, section, data_number);
-    auto* descriptors = static_cast<FieldDescriptor*>(ut_mem_address(row->descriptors));
+    FieldIndex* index = current_index(handle);
+    if (index == nullptr) return false;
+    const Slot& slot = slot_for(*index, section, data_number);
+    auto* descriptors = static_cast<FieldDescriptor*>(ut_mem_address(g_file_handle_table[handle].descriptors));
     *found = slot.position == 0 ? nullptr : &descriptors[slot.position - 1];
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "data/field.h"
 #include "data/record.h"
+#include "data/field_lookup.h"
 #include "data/step_log.h"
 #include "sys/messages.h"
 #include "sys/service.h"
@@ -45,14 +46,22 @@ int16_t transfer(int16_t code, uint8_t* buffer, int32_t record, int16_t handle, 
 }
 
 // The saved copies describe the record as last read, written or added.
+void refresh_saved_copy(FieldDescriptor& d, int16_t section) {
+    if (d.section != section) return;
+    if (d.key_mark != MARK_CHANGED && d.key_mark != MARK_UNCHANGED) return;
+    d.key_mark = MARK_UNCHANGED;
+    if (uint8_t* saved = ut_dict_saved_place(d)) std::memcpy(saved, ut_dict_place(d), d.length);
+}
+
 void refresh_saved_copies(int16_t section, int16_t handle) {
-    for (FieldDescriptor* d = ut_dict_find(section, 0, handle); d != nullptr && d->section != DESCRIPTOR_END_SECTION;
-         ++d) {
-        if (d->section != section) continue;
-        if (d->key_mark != MARK_CHANGED && d->key_mark != MARK_UNCHANGED) continue;
-        d->key_mark = MARK_UNCHANGED;
-        if (uint8_t* saved = ut_dict_saved_place(*d)) std::memcpy(saved, ut_dict_place(*d), d->length);
+    FieldDescriptor* const* tracked = nullptr;
+    size_t count = 0;
+    if (ut_dict_tracked_fields(handle, &tracked, &count)) {
+        for (size_t i = 0; i < count; ++i) refresh_saved_copy(*tracked[i], section);
+        return;
     }
+    for (FieldDescriptor* d = ut_dict_find(section, 0, handle); d != nullptr && d->section != DESCRIPTOR_END_SECTION; ++d)
+        refresh_saved_copy(*d, section);
 }
 
 // Writes the record as free: its first bytes 0xFF. The buffer keeps the record as it was, so
