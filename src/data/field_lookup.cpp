@@ -1,5 +1,5 @@
-// An open-addressed table per handle: for each section and data number the position of its
-// first field in the descriptor list. The table
+// An open-addressed table per handle: for each section and data number its first field in the
+// descriptor list. The table
 // remembers which descriptor list it was built from, so a row filled in some other way than
 // by the loader is never answered from it.
 #include "data/field_lookup.h"
@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "sys/file_handle_table.h"
-#include "sys/memory.h"
 
 namespace {
 
+// The pool keeps a descriptor list where it is for as long as the list is loaded.
 struct Slot {
     int16_t section = 0;
     uint16_t data_number = 0;
-    uint32_t position = 0;  // in the descriptor list, + 1; 0 for an empty slot
+    FieldDescriptor* field = nullptr;  // nullptr for an empty slot
 };
 
 struct FieldIndex {
@@ -40,16 +40,16 @@ size_t first_slot(int16_t section, uint16_t data_number, size_t mask) {
 Slot& slot_for(FieldIndex& index, int16_t section, uint16_t data_number) {
     const size_t mask = index.slots.size() - 1;
     size_t at = first_slot(section, data_number, mask);
-    while (index.slots[at].position != 0 &&
+    while (index.slots[at].field != nullptr &&
            (index.slots[at].section != section || index.slots[at].data_number != data_number))
         at = (at + 1) & mask;
     return index.slots[at];
 }
 
-// Keeps the first position met for a key: a later field of the same key is never found.
-void insert(FieldIndex& index, int16_t section, uint16_t data_number, size_t position) {
-    Slot& slot = slot_for(index, section, data_number);
-    if (slot.position == 0) slot = Slot{section, data_number, static_cast<uint32_t>(position + 1)};
+// Keeps the first field met for a key: a later field of the same key is never found.
+void insert(FieldIndex& index, FieldDescriptor* field) {
+    Slot& slot = slot_for(index, field->section, field->data_number);
+    if (slot.field == nullptr) slot = Slot{field->section, field->data_number, field};
 }
 
 // The index of the handle when it was built from the row's present descriptor list.
@@ -76,9 +76,9 @@ void ut_dict_index_fields(int16_t handle) {
     FieldIndex& index = g_field_indexes[handle];
     index.slots.assign(size, Slot{});
     for (size_t position = 0; position < count; ++position) {
-        const FieldDescriptor& field = descriptors[position];
-        insert(index, field.section, field.data_number, position);
-        if (field.key_mark == MARK_CHANGED || field.key_mark == MARK_UNCHANGED) index.tracked.push_back(&descriptors[position]);
+        FieldDescriptor* field = &descriptors[position];
+        insert(index, field);
+        if (field->key_mark == MARK_CHANGED || field->key_mark == MARK_UNCHANGED) index.tracked.push_back(field);
     }
     index.built_from = ut_dict_row(handle)->descriptors;
 }
@@ -102,8 +102,6 @@ bool ut_dict_tracked_fields(int16_t handle, FieldDescriptor* const** fields, siz
 bool ut_dict_lookup_field(int16_t handle, int16_t section, uint16_t data_number, FieldDescriptor** found) {
     FieldIndex* index = current_index(handle);
     if (index == nullptr) return false;
-    const Slot& slot = slot_for(*index, section, data_number);
-    auto* descriptors = static_cast<FieldDescriptor*>(ut_mem_address(g_file_handle_table[handle].descriptors));
-    *found = slot.position == 0 ? nullptr : &descriptors[slot.position - 1];
+    *found = slot_for(*index, section, data_number).field;
     return true;
 }

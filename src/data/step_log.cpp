@@ -78,11 +78,12 @@ size_t write_size(const uint8_t* write) { return WR_BYTES + tmar::get_be16(write
 // whoever next locks one of them after its death is the first to come after the write in doubt.
 int note_held(uint8_t* area) {
     int count = 0;
+    const uint32_t holding = dos::handles_holding_regions();
     for (int16_t handle = 0; handle < FILE_HANDLE_ROWS && count < HELD_MOST; ++handle) {
+        if ((holding >> handle & 1) == 0) continue;
         int64_t offsets[HELD_MOST];
         uint16_t lengths[HELD_MOST];
         const int held = dos::held_regions(handle, offsets, lengths, HELD_MOST);
-        if (held == 0) continue;  // most handles, at most writes
         const FileHandleRow* row = ut_dict_row(handle);
         FileIdentity file;
         if (row == nullptr || row->record_length == 0 || !ut_log_file_identity(handle, &file)) continue;

@@ -127,6 +127,13 @@ int held_regions(int16_t handle, int64_t* offsets, uint16_t* lengths, int most) 
     return count;
 }
 
+uint32_t handles_holding_regions() {
+    uint32_t handles = 0;
+    for (int handle = 0; handle < HANDLE_COUNT; ++handle)
+        if (!g_held[handle].empty()) handles |= uint32_t{1} << handle;
+    return handles;
+}
+
 bool holds_any_region() {
     for (const std::vector<Region>& held : g_held)
         if (!held.empty()) return true;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/dos_file.h"
+
 namespace dos {
 
 // 0 or -1. A length of 0 locks nothing and succeeds: the kernel would read 0 as "to the end
@@ -35,6 +37,10 @@ bool holds_region(int16_t handle, int64_t offset, uint16_t length);
 // The regions the handle holds, in the order taken: up to `most` into `offsets` and `lengths`;
 // the count.
 int held_regions(int16_t handle, int64_t* offsets, uint16_t* lengths, int most);
+
+// The handles that hold any region lock: bit n set for handle n.
+uint32_t handles_holding_regions();
+static_assert(HANDLE_COUNT <= 32);
 
 // Whether any handle of this process holds a region lock (the share-mode locks of the opens
 // are not region locks).
