@@ -1,7 +1,6 @@
 // An open-addressed table per handle: for each section and data number its first field in the
-// descriptor list. The table
-// remembers which descriptor list it was built from, so a row filled in some other way than
-// by the loader is never answered from it.
+// descriptor list. The table remembers which descriptor list it was built from, so a row
+// filled in some other way than by the loader is never answered from it.
 #include "data/field_lookup.h"
 
 #include <cstddef>

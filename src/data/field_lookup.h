@@ -1,9 +1,8 @@
 // The fields of each open handle by section and data number, and its fields whose changes are
-// tracked. A posted line reads and writes
-// some hundreds of fields, each found by its section and data number; walking the record's
-// descriptor list for every one of them was a fifth of a posting's own work. The loader
-// indexes a handle's fields when it puts the row in the FileHandleTable; the index is
-// forgotten with the row.
+// tracked. A posted line reads and writes some hundreds of fields, each found by its section
+// and data number; walking the record's descriptor list for every one of them was a fifth of
+// a posting's own work. The loader indexes a handle's fields when it puts the row in the
+// FileHandleTable; the index is forgotten with the row.
 #pragma once
 
 #include <cstddef>

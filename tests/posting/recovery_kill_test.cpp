@@ -56,18 +56,24 @@ struct Begun {
     size_t lines = 0;
 };
 
-Begun read_begun(const std::vector<std::string>& logs) {
-    Begun begun;
+// Every line the stations noted in their logs, in the order noted: what, customer, amount.
+template <typename Noted>
+void for_each_noted_line(const std::vector<std::string>& logs, Noted noted) {
     for (const std::string& path : logs) {
         std::ifstream in(path);
         char what = 0;
         int32_t customer = 0;
         double amount = 0;
-        while (in >> what >> customer >> amount) {
-            begun.balances[customer] += amount;
-            ++begun.lines;
-        }
+        while (in >> what >> customer >> amount) noted(what, customer, amount);
     }
+}
+
+Begun read_begun(const std::vector<std::string>& logs) {
+    Begun begun;
+    for_each_noted_line(logs, [&](char, int32_t customer, double amount) {
+        begun.balances[customer] += amount;
+        ++begun.lines;
+    });
     return begun;
 }
 
@@ -270,17 +276,11 @@ TEST(RecoveryKill, StationsKilledAtRandomWhilePostingLeaveNothingHalfPosted) {
     // What the stations say: every line begun (its amount names it) and whether confirmed.
     std::map<long, int32_t> begun;  // amount in cents -> customer
     std::map<long, bool> confirmed;
-    for (const std::string& path : logs) {
-        std::ifstream in(path);
-        char what = 0;
-        int32_t customer = 0;
-        double amount = 0;
-        while (in >> what >> customer >> amount) {
-            const long cents = std::lround(amount * 100);
-            begun[cents] = customer;
-            confirmed[cents] = confirmed[cents] || what == 'C';
-        }
-    }
+    for_each_noted_line(logs, [&](char what, int32_t customer, double amount) {
+        const long cents = std::lround(amount * 100);
+        begun[cents] = customer;
+        confirmed[cents] = confirmed[cents] || what == 'C';
+    });
     const std::string when = std::to_string(kills) + " kills";
     expect_files_hold_the_lines(company, begun, confirmed, kills, when);
     EXPECT_EQ(company.check(), std::vector<std::string>{}) << when;
