@@ -23,6 +23,7 @@ constexpr int64_t SL_OWNER_BYTES = int64_t{1} << 32;
 struct StationLog {
     dos::SharedMapping mapping;
     int own_slot = -1;
+    dos::RegionWaits waits;
 };
 
 namespace {
@@ -86,6 +87,8 @@ StationLog* open_log(const std::string& directory) {
         dos::unmap_shared(&log->mapping);
         return nullptr;
     }
+    log->waits = {mapping.bytes + SL_WAITS, SL_WAIT_ENTRIES, log->own_slot};
+    dos::wipe_region_wait_marks(log->waits);
     StationLog* opened = log.get();
     g_logs.emplace(mapping.file_id, std::move(log));
     return opened;
@@ -122,6 +125,8 @@ StationLog* ut_log_of(int16_t handle) {
         g_handle_looked[handle] = true;
         const std::string directory = dos::host_directory_of(handle);
         g_handle_logs[handle] = directory.empty() ? nullptr : open_log(directory);
+        // The stations of the directory wait for each other's region locks in its log.
+        if (g_handle_logs[handle] != nullptr) dos::wait_for_regions_through(handle, &g_handle_logs[handle]->waits);
     }
     return g_handle_logs[handle];
 }
@@ -132,6 +137,7 @@ void ut_log_forget_handle(int16_t handle) {
     if (handle < 0 || handle >= FILE_HANDLE_ROWS) return;
     g_handle_looked[handle] = false;
     g_handle_logs[handle] = nullptr;
+    dos::wait_for_regions_through(handle, nullptr);
 }
 
 int ut_log_own_slot(const StationLog& log) { return log.own_slot; }

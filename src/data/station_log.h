@@ -12,10 +12,14 @@
 // Layout (every integer most significant byte first):
 //   0           the table: SL_TABLE_HEADER bytes, then SL_SLOTS entries of SL_ENTRY_SIZE
 //   SL_AREAS    the slots' areas, SL_AREA_SIZE bytes each, in slot order
+//   SL_WAITS    the stations' wait entries for region locks (platform/region_waits.h), added
+//               after the areas so that a log made before them keeps its places
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/region_waits.h"
 
 constexpr char SL_FILE_NAME[] = "TMARSTEP.LOG";
 constexpr int SL_SLOTS = 64;
@@ -24,8 +28,11 @@ constexpr size_t SL_TABLE_HEADER = 64;
 constexpr size_t SL_ENTRY_SIZE = 64;
 constexpr size_t SL_AREAS = 8192;
 constexpr size_t SL_AREA_SIZE = 65536;
-constexpr size_t SL_FILE_SIZE = SL_AREAS + SL_SLOTS * SL_AREA_SIZE;
+constexpr size_t SL_WAITS = SL_AREAS + SL_SLOTS * SL_AREA_SIZE;
+constexpr size_t SL_WAIT_ENTRIES = 4096;  // few enough regions of one machine share an entry
+constexpr size_t SL_FILE_SIZE = SL_WAITS + SL_WAIT_ENTRIES * dos::REGION_WAIT_ENTRY_SIZE;
 static_assert(SL_TABLE_HEADER + SL_SLOTS * SL_ENTRY_SIZE <= SL_AREAS);
+static_assert(SL_SLOTS <= dos::REGION_WAIT_SLOTS && SL_WAITS % dos::REGION_WAIT_ENTRY_SIZE == 0);
 
 // Table entry of a slot.
 constexpr size_t SL_ENTRY_PROCESS = 0;    // 4: the process that owns or last owned the slot

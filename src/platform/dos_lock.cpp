@@ -9,6 +9,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
+#include "platform/region_waits.h"
 
 namespace dos {
 namespace {
@@ -83,6 +84,8 @@ int set_region(int16_t handle, int64_t offset, uint16_t length, short type, int 
 }  // namespace
 
 int lock_region(int16_t handle, int64_t offset, uint16_t length) {
+    // The kernel would merge a lock this handle holds into itself: the answer is known.
+    if (holds_region(handle, offset, length) && host_descriptor(handle) >= 0) return 0;
     const int result = set_region(handle, offset, length, F_WRLCK, F_OFD_SETLK);
     if (result == 0) note_locked(handle, offset, length);
     return result;
@@ -90,7 +93,10 @@ int lock_region(int16_t handle, int64_t offset, uint16_t length) {
 
 int unlock_region(int16_t handle, int64_t offset, uint16_t length) {
     const int result = set_region(handle, offset, length, F_UNLCK, F_OFD_SETLK);
-    if (result == 0) note_unlocked(handle, offset, length);
+    if (result == 0) {
+        note_unlocked(handle, offset, length);
+        wake_region_waiter(handle, offset);
+    }
     return result;
 }
 
@@ -98,12 +104,14 @@ void limit_lock_waits(int milliseconds) { g_lock_wait_limit_ms = milliseconds > 
 
 int lock_region_wait(int16_t handle, int64_t offset, uint16_t length) {
     if (g_lock_wait_limit_ms > 0) return lock_region_wait_bounded(handle, offset, length);
+    int result;
+    if (wait_for_region_in_turn(handle, offset, lock_region, length, &result)) return result;
     for (int attempt = 0; attempt < QUICK_ATTEMPTS; ++attempt) {
         if (lock_region(handle, offset, length) == 0) return 0;
         if (g_doserrno != DE_LOCK_VIOLATION) return -1;
         ::sched_yield();
     }
-    const int result = set_region(handle, offset, length, F_WRLCK, F_OFD_SETLKW);
+    result = set_region(handle, offset, length, F_WRLCK, F_OFD_SETLKW);
     if (result == 0) note_locked(handle, offset, length);
     return result;
 }
@@ -141,6 +149,7 @@ bool holds_any_region() {
 }
 
 void forget_regions(int16_t handle) {
+    wait_for_regions_through(handle, nullptr);
     if (handle >= 0 && handle < HANDLE_COUNT) g_held[handle].clear();
 }
 

@@ -1,0 +1,119 @@
+#include "platform/region_waits.h"
+
+#include <linux/futex.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/dos_error.h"
+#include "platform/dos_file.h"
+
+namespace dos {
+namespace {
+
+// About ten microseconds of watching the turn count before a sleep: long enough for most
+// holders of an index header or a record 0 to finish their update, short enough that a
+// waiter on two processors gives the holder its processor back at once.
+constexpr int TURN_CHECKS_BEFORE_SLEEP = 300;
+constexpr long FIRST_SLEEP_NS = 1000000;
+constexpr long LONGEST_SLEEP_NS = 64000000;
+
+struct Attachment {
+    const RegionWaits* waits = nullptr;
+    uint64_t file = 0;  // device and inode: two handles of one file meet in one entry
+};
+Attachment g_attached[HANDLE_COUNT];
+
+uint8_t* entry_of(int16_t handle, int64_t offset) {
+    if (handle < 0 || handle >= HANDLE_COUNT || g_attached[handle].waits == nullptr) return nullptr;
+    const RegionWaits& waits = *g_attached[handle].waits;
+    uint64_t mixed = g_attached[handle].file * 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(offset) * 0xC2B2AE3D27D4EB4FULL;
+    mixed ^= mixed >> 31;
+    return waits.entries + (mixed % waits.entry_count) * REGION_WAIT_ENTRY_SIZE;
+}
+
+uint64_t* marks_of(uint8_t* entry) { return reinterpret_cast<uint64_t*>(entry + REGION_WAIT_MARKS); }
+uint32_t* turn_of(uint8_t* entry) { return reinterpret_cast<uint32_t*>(entry + REGION_WAIT_TURN); }
+
+void pause_processor() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+bool turn_moves_soon(const uint32_t* turn, uint32_t seen) {
+    for (int check = 0; check < TURN_CHECKS_BEFORE_SLEEP; ++check) {
+        pause_processor();
+        if (__atomic_load_n(turn, __ATOMIC_ACQUIRE) != seen) return true;
+    }
+    return false;
+}
+
+// Sleeps while the turn count is still `seen`, at most `nanoseconds`; false when the time
+// ran out. A wake, a count already moved on and a signal all end it early.
+bool sleep_while_turn_is(uint32_t* turn, uint32_t seen, long nanoseconds) {
+    const struct timespec most = {nanoseconds / 1000000000L, nanoseconds % 1000000000L};
+    const long slept = ::syscall(SYS_futex, turn, FUTEX_WAIT, seen, &most, nullptr, 0);
+    return slept == 0 || errno != ETIMEDOUT;
+}
+
+}  // namespace
+
+void wait_for_regions_through(int16_t handle, const RegionWaits* waits) {
+    if (handle < 0 || handle >= HANDLE_COUNT) return;
+    g_attached[handle] = {};
+    if (waits == nullptr || waits->entries == nullptr || waits->entry_count == 0 || waits->own_slot < 0 ||
+        waits->own_slot >= REGION_WAIT_SLOTS)
+        return;
+    struct stat status;
+    if (::fstat(host_descriptor(handle), &status) != 0) return;
+    g_attached[handle] = {waits, (static_cast<uint64_t>(status.st_dev) << 32) ^ static_cast<uint64_t>(status.st_ino)};
+}
+
+void wipe_region_wait_marks(const RegionWaits& waits) {
+    if (waits.own_slot < 0 || waits.own_slot >= REGION_WAIT_SLOTS) return;
+    const uint64_t mark = uint64_t{1} << waits.own_slot;
+    for (size_t i = 0; i < waits.entry_count; ++i) {
+        uint64_t* marks = marks_of(waits.entries + i * REGION_WAIT_ENTRY_SIZE);
+        if ((__atomic_load_n(marks, __ATOMIC_RELAXED) & mark) != 0) __atomic_fetch_and(marks, ~mark, __ATOMIC_SEQ_CST);
+    }
+}
+
+bool wait_for_region_in_turn(int16_t handle, int64_t offset, int (*attempt)(int16_t, int64_t, uint16_t),
+                             uint16_t length, int* result) {
+    uint8_t* entry = entry_of(handle, offset);
+    if (entry == nullptr) return false;
+    uint64_t* marks = marks_of(entry);
+    uint32_t* turn = turn_of(entry);
+    const uint64_t mark = uint64_t{1} << g_attached[handle].waits->own_slot;
+    // The mark goes up before the attempt, and the count is read before it: a holder that
+    // unlocks after the attempt failed sees the mark, and its advance of the count ends the
+    // sleep before it begins.
+    __atomic_fetch_or(marks, mark, __ATOMIC_SEQ_CST);
+    long sleep_ns = FIRST_SLEEP_NS;
+    for (;;) {
+        const uint32_t seen = __atomic_load_n(turn, __ATOMIC_SEQ_CST);
+        *result = attempt(handle, offset, length);
+        if (*result == 0 || g_doserrno != DE_LOCK_VIOLATION) break;
+        if (turn_moves_soon(turn, seen)) continue;
+        if (!sleep_while_turn_is(turn, seen, sleep_ns)) sleep_ns = std::min(2 * sleep_ns, LONGEST_SLEEP_NS);
+    }
+    __atomic_fetch_and(marks, ~mark, __ATOMIC_SEQ_CST);
+    return true;
+}
+
+void wake_region_waiter(int16_t handle, int64_t offset) {
+    uint8_t* entry = entry_of(handle, offset);
+    if (entry == nullptr || __atomic_load_n(marks_of(entry), __ATOMIC_SEQ_CST) == 0) return;
+    uint32_t* turn = turn_of(entry);
+    __atomic_fetch_add(turn, 1, __ATOMIC_SEQ_CST);
+    ::syscall(SYS_futex, turn, FUTEX_WAKE, 1, nullptr, nullptr, 0);
+}
+
+}  // namespace dos

@@ -1,0 +1,58 @@
+// Waiting for a region lock without asking the kernel over and over. The kernel keeps the
+// region locks of a file in one list behind one spin lock. Stations that wait by trying the
+// lock again and again, or in the kernel's own wait (which wakes every waiter of the file at
+// each unlock), all take that spin lock, and with thirty stations at work the holder's own
+// unlock queues behind them: adding stations then lowers what they post together.
+//
+// So the stations of one machine share a table of wait entries in memory (the recovery log
+// keeps it: data/station_log.h). A station that must wait for a region marks itself in the
+// region's entry (the file and the offset, hashed), tries the lock once more, and sleeps on the
+// entry's turn count. A station that unlocks a region whose entry has a mark advances the count
+// and wakes one sleeper, which tries again. Before it sleeps, a waiter watches the count for a
+// few microseconds: most locks it waits for are held for the moments of one update.
+//
+// The table only tells when to try; the region lock in the kernel still decides. A station
+// that never marks or wakes (one over a network file system, one without the table) is kept
+// out and let in as before. Its unlocks wake nobody, so a sleep ends after a while anyway and
+// the sleeper tries again: after 1 ms, then twice as long each time, up to 64 ms.
+//
+// Entry layout. These are the one place of the system in the processor's own byte order:
+// they are the kernel's wait words (futexes), read only by processes alive on this machine.
+//   0  8  the slots marked as waiting, one bit a slot
+//   8  4  the turn count, advanced by each unlock that wakes a waiter
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace dos {
+
+constexpr size_t REGION_WAIT_ENTRY_SIZE = 16;
+constexpr size_t REGION_WAIT_MARKS = 0;
+constexpr size_t REGION_WAIT_TURN = 8;
+constexpr int REGION_WAIT_SLOTS = 64;
+
+struct RegionWaits {
+    uint8_t* entries = nullptr;  // in shared memory, aligned to the entry size
+    size_t entry_count = 0;
+    int own_slot = -1;  // this process's mark: 0 to REGION_WAIT_SLOTS - 1
+};
+
+// From now until the handle is closed or this is called again, the handle's waits for a region
+// and its unlocks go through `waits`; nullptr: through the kernel alone.
+void wait_for_regions_through(int16_t handle, const RegionWaits* waits);
+
+// A station killed while it waited leaves its mark: unlocks of regions of that entry then wake
+// nobody in vain until the next owner of the slot wipes it, when it takes the slot.
+void wipe_region_wait_marks(const RegionWaits& waits);
+
+// For the rest of this layer (dos_lock.cpp). `attempt` tries the lock without waiting and
+// returns 0, or -1 with the error set. When the handle waits through a table: waits in turn
+// until an attempt succeeds or fails other than for a lock held elsewhere, stores its result
+// in `result` and returns true; otherwise returns false and waits for nothing.
+bool wait_for_region_in_turn(int16_t handle, int64_t offset, int (*attempt)(int16_t, int64_t, uint16_t),
+                             uint16_t length, int* result);
+// The region at `offset` of the handle's file has just been unlocked.
+void wake_region_waiter(int16_t handle, int64_t offset);
+
+}  // namespace dos

@@ -1,0 +1,170 @@
+// Stations waiting in turn for a region lock through a table in shared memory: the waiter's
+// mark shows while it waits and is gone once it holds the region, an unlock through the table
+// wakes it by advancing the entry's turn, and a holder outside the table still lets it in.
+#include "platform/region_waits.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "platform/dos_file.h"
+#include "platform/dos_lock.h"
+#include "support/scratch.h"
+
+namespace {
+
+using tmar_test::ChildProcess;
+using tmar_test::ScratchDirectory;
+using tmar_test::write_file;
+
+constexpr size_t ENTRIES = 8;
+constexpr int PARENT_SLOT = 0;
+constexpr int CHILD_SLOT = 5;
+
+uint64_t marks_at(const uint8_t* entry) {
+    return __atomic_load_n(reinterpret_cast<const uint64_t*>(entry + dos::REGION_WAIT_MARKS), __ATOMIC_SEQ_CST);
+}
+uint32_t turn_at(const uint8_t* entry) {
+    return __atomic_load_n(reinterpret_cast<const uint32_t*>(entry + dos::REGION_WAIT_TURN), __ATOMIC_SEQ_CST);
+}
+
+class RegionWaits : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dos::reset_handles();
+        void* shared = ::mmap(nullptr, ENTRIES * dos::REGION_WAIT_ENTRY_SIZE, PROT_READ | PROT_WRITE,
+                              MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(shared, MAP_FAILED);
+        table_ = static_cast<uint8_t*>(shared);
+        write_file(file_, std::string(64, 'r'));
+    }
+    void TearDown() override {
+        dos::reset_handles();
+        if (table_ != nullptr) ::munmap(table_, ENTRIES * dos::REGION_WAIT_ENTRY_SIZE);
+    }
+
+    dos::RegionWaits waits(int slot) const { return {table_, ENTRIES, slot}; }
+
+    // The entry where the child's mark shows, once it does (nullptr after ten seconds).
+    uint8_t* entry_marked_by_child() const {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < give_up) {
+            for (size_t i = 0; i < ENTRIES; ++i) {
+                uint8_t* entry = table_ + i * dos::REGION_WAIT_ENTRY_SIZE;
+                if (marks_at(entry) & (uint64_t{1} << CHILD_SLOT)) return entry;
+            }
+            const struct timespec pause = {0, 1000000};
+            ::nanosleep(&pause, nullptr);
+        }
+        return nullptr;
+    }
+
+    // A child that waits through the table for bytes 0-15, tells the parent when it is about to
+    // wait and again once it holds them, and ends 0 when the wait succeeded.
+    ChildProcess start_waiter() {
+        return ChildProcess([this](ChildProcess& self) {
+            const int16_t h = dos::open_file(file_.c_str(), dos::Share::SHARED);
+            if (h < 0) return 1;
+            const dos::RegionWaits mine = waits(CHILD_SLOT);
+            dos::wait_for_regions_through(h, &mine);
+            self.tell_parent();
+            if (dos::lock_region_wait(h, 0, 16) != 0) return 2;
+            self.tell_parent();
+            self.wait_for_parent();
+            return 0;
+        });
+    }
+
+    ScratchDirectory directory_;
+    std::string file_ = directory_.file("WAITS.DAT");
+    uint8_t* table_ = nullptr;
+};
+
+TEST_F(RegionWaits, AnUnlockThroughTheTableWakesTheWaiterWhoseMarkThenGoes) {
+    const int16_t h = dos::open_file(file_.c_str(), dos::Share::SHARED);
+    ASSERT_GE(h, 0);
+    const dos::RegionWaits mine = waits(PARENT_SLOT);
+    dos::wait_for_regions_through(h, &mine);
+    ASSERT_EQ(dos::lock_region(h, 0, 16), 0);
+
+    ChildProcess waiter = start_waiter();
+    ASSERT_TRUE(waiter.wait_for_child());
+    uint8_t* entry = entry_marked_by_child();
+    ASSERT_NE(entry, nullptr) << "the waiter never marked itself";
+    const uint32_t turn_before = turn_at(entry);
+    // By now the waiter sleeps up to 64 ms at a time: it does not wake by itself in the
+    // moment between the unlock and the look at the marks, and take the region unseen.
+    const struct timespec settle = {0, 150000000};
+    ::nanosleep(&settle, nullptr);
+
+    ASSERT_EQ(dos::unlock_region(h, 0, 16), 0);
+    ASSERT_TRUE(waiter.wait_for_child()) << "the waiter never got the region";
+    EXPECT_NE(turn_at(entry), turn_before) << "the unlock did not wake the waiter";
+    EXPECT_EQ(marks_at(entry), 0u);
+    // The child holds the region now, and the parent's try is refused.
+    EXPECT_EQ(dos::lock_region(h, 0, 16), -1);
+    waiter.tell_child();
+    EXPECT_EQ(waiter.wait_for_exit(), 0);
+    EXPECT_EQ(dos::lock_region(h, 0, 16), 0);
+}
+
+TEST_F(RegionWaits, AHolderOutsideTheTableStillLetsTheWaiterIn) {
+    const int16_t h = dos::open_file(file_.c_str(), dos::Share::SHARED);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(dos::lock_region(h, 0, 16), 0);
+
+    ChildProcess waiter = start_waiter();
+    ASSERT_TRUE(waiter.wait_for_child());
+    uint8_t* entry = entry_marked_by_child();
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(dos::unlock_region(h, 0, 16), 0);
+    ASSERT_TRUE(waiter.wait_for_child()) << "the waiter never got the region";
+    EXPECT_EQ(turn_at(entry), 0u) << "nobody should have advanced the turn";
+    EXPECT_EQ(marks_at(entry), 0u);
+    waiter.tell_child();
+    EXPECT_EQ(waiter.wait_for_exit(), 0);
+}
+
+TEST_F(RegionWaits, AClosedHandleNoLongerWaitsThroughTheTable) {
+    const int16_t h = dos::open_file(file_.c_str(), dos::Share::SHARED);
+    ASSERT_GE(h, 0);
+    const dos::RegionWaits mine = waits(PARENT_SLOT);
+    dos::wait_for_regions_through(h, &mine);
+    ASSERT_EQ(dos::close_handle(h), 0);
+    // Every entry shows a waiter: an unlock through the table would advance a turn.
+    for (size_t i = 0; i < ENTRIES; ++i) {
+        const uint64_t marks = uint64_t{1} << 7;
+        std::memcpy(table_ + i * dos::REGION_WAIT_ENTRY_SIZE + dos::REGION_WAIT_MARKS, &marks, sizeof marks);
+    }
+    write_file(directory_.file("OTHER.DAT"), std::string(64, 'o'));
+    const int16_t other = dos::open_file(directory_.file("OTHER.DAT").c_str(), dos::Share::SHARED);
+    ASSERT_EQ(other, h) << "the test needs the handle number again";
+    ASSERT_EQ(dos::lock_region_wait(other, 0, 16), 0);
+    ASSERT_EQ(dos::unlock_region(other, 0, 16), 0);
+    for (size_t i = 0; i < ENTRIES; ++i) EXPECT_EQ(turn_at(table_ + i * dos::REGION_WAIT_ENTRY_SIZE), 0u) << "entry " << i;
+
+    // Given the table again, the same unlock wakes.
+    dos::wait_for_regions_through(other, &mine);
+    ASSERT_EQ(dos::lock_region(other, 0, 16), 0);
+    ASSERT_EQ(dos::unlock_region(other, 0, 16), 0);
+    uint32_t turns = 0;
+    for (size_t i = 0; i < ENTRIES; ++i) turns += turn_at(table_ + i * dos::REGION_WAIT_ENTRY_SIZE);
+    EXPECT_EQ(turns, 1u);
+}
+
+TEST_F(RegionWaits, WipingTakesAwayOnlyTheStationsOwnMarks) {
+    const uint64_t own = uint64_t{1} << 3, others = (uint64_t{1} << 5) | (uint64_t{1} << 63);
+    for (size_t i = 0; i < ENTRIES; i += 2) {
+        uint64_t marks = own | others;
+        std::memcpy(table_ + i * dos::REGION_WAIT_ENTRY_SIZE + dos::REGION_WAIT_MARKS, &marks, sizeof marks);
+    }
+    dos::wipe_region_wait_marks(waits(3));
+    for (size_t i = 0; i < ENTRIES; ++i)
+        EXPECT_EQ(marks_at(table_ + i * dos::REGION_WAIT_ENTRY_SIZE), i % 2 == 0 ? others : 0u) << "entry " << i;
+}
+
+}  // namespace
