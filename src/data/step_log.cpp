@@ -65,7 +65,8 @@ SeenInFlight g_seen[SL_SLOTS];
 // A live station's step ends within moments unless it waits for a lock; one seen in flight
 // this long is asked about. The write a dead station was making is made again at once by the
 // next station to lock what it held: only the parts it never reached wait this long.
-constexpr auto STUCK_AFTER = std::chrono::milliseconds(10);
+constexpr std::chrono::steady_clock::duration STUCK_AFTER = std::chrono::milliseconds(10);
+constexpr std::chrono::steady_clock::duration STUCK_AFTER_WHEN_MANY = std::chrono::milliseconds(1);
 
 uint8_t* step_area(StationLog& log, int slot) { return ut_log_area(log, slot) + SL_STEP_PART; }
 
@@ -287,21 +288,30 @@ struct BufferSnapshot {
     }
 };
 
+// Whether the slot's step was in flight, as the same step, when this station last looked.
+bool seen_lingering(StationLog& log, int slot) {
+    const SeenInFlight& seen = g_seen[slot];
+    return seen.since != std::chrono::steady_clock::time_point{} &&
+           seen.count == tmar::get_be32(ut_log_entry(log, slot) + SL_ENTRY_STEP_COUNT);
+}
+
 // Whether the slot's step is a dead station's. The kernel is asked only about a step seen in
-// flight for a while: a live station's steps come and go between two of this one's, and asking
-// at each would cost a system call a step for each station at work.
-bool looks_dead(StationLog& log, int slot, bool ask_at_once) {
-    if (!ask_at_once) {
-        const uint32_t count = tmar::get_be32(ut_log_entry(log, slot) + SL_ENTRY_STEP_COUNT);
-        const auto now = std::chrono::steady_clock::now();
-        SeenInFlight& seen = g_seen[slot];
-        if (seen.count != count || seen.since == std::chrono::steady_clock::time_point{}) {
-            seen = {count, now};
+// flight for `patience`: a live station's steps come and go between two of this one's, and
+// asking at each would cost a system call a step for each station at work, all of them on
+// the one lock list of the log. A step found alive is given the same time again.
+bool looks_dead(StationLog& log, int slot, std::chrono::steady_clock::duration patience) {
+    const auto now = std::chrono::steady_clock::now();
+    SeenInFlight& seen = g_seen[slot];
+    if (patience > std::chrono::steady_clock::duration::zero()) {
+        if (!seen_lingering(log, slot)) {
+            seen = {tmar::get_be32(ut_log_entry(log, slot) + SL_ENTRY_STEP_COUNT), now};
             return false;
         }
-        if (now - seen.since < STUCK_AFTER) return false;
+        if (now - seen.since < patience) return false;
     }
-    return !ut_log_owner_alive(log, slot);
+    if (!ut_log_owner_alive(log, slot)) return true;
+    seen.since = now;
+    return false;
 }
 
 // The write a dead station was making when it died is made again by taking the locks of what
@@ -334,16 +344,21 @@ bool settle_doubt(StationLog& log, int slot, bool wait) {
 int recover_log(StationLog& log, bool ask_at_once) {
     int finished = 0;
     const int used = ut_log_slots_used(log);
-    // Slots whose steps stay in flight are slots no new station can take: with many of them,
-    // stations killed one after another faster than the wait, each step is asked about at once.
-    int in_flight = 0;
+    // Slots whose steps stay in flight are slots no new station can take: when many steps
+    // linger, stations killed one after another faster than the wait, they are asked about
+    // sooner. Counting every step in flight would not do: with thirty stations at work, half of
+    // them are always in a step, and each step begun would ask the kernel about all of them.
+    int lingering = 0;
     for (int slot = 0; slot < used; ++slot)
-        if (ut_log_load_state(ut_log_entry(log, slot) + SL_ENTRY_STEP_STATE) == STEP_IN_FLIGHT) ++in_flight;
-    const bool ask_kernel_at_once = ask_at_once || in_flight > SL_SLOTS / 4;
+        if (ut_log_load_state(ut_log_entry(log, slot) + SL_ENTRY_STEP_STATE) == STEP_IN_FLIGHT && seen_lingering(log, slot))
+            ++lingering;
+    const auto patience = ask_at_once                   ? std::chrono::steady_clock::duration::zero()
+                          : lingering > SL_SLOTS / 4 ? STUCK_AFTER_WHEN_MANY
+                                                        : STUCK_AFTER;
     for (int slot = 0; slot < used; ++slot) {
         uint8_t* entry = ut_log_entry(log, slot);
         if (slot == ut_log_own_slot(log) || ut_log_load_state(entry + SL_ENTRY_STEP_STATE) != STEP_IN_FLIGHT) continue;
-        if (!looks_dead(log, slot, ask_kernel_at_once)) continue;
+        if (!looks_dead(log, slot, patience)) continue;
         uint8_t* area = step_area(log, slot);
         const StepFinisher finisher = g_finishers[area[ST_KIND]];
         // The write in doubt first, holding nothing of the slot: the stations that lock what
