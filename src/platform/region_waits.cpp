@@ -108,6 +108,11 @@ bool wait_for_region_in_turn(int16_t handle, int64_t offset, int (*attempt)(int1
     return true;
 }
 
+bool region_has_waiters(int16_t handle, int64_t offset) {
+    uint8_t* entry = entry_of(handle, offset);
+    return entry != nullptr && __atomic_load_n(marks_of(entry), __ATOMIC_SEQ_CST) != 0;
+}
+
 void wake_region_waiter(int16_t handle, int64_t offset) {
     uint8_t* entry = entry_of(handle, offset);
     if (entry == nullptr || __atomic_load_n(marks_of(entry), __ATOMIC_SEQ_CST) == 0) return;

@@ -42,6 +42,10 @@ struct RegionWaits {
 // and its unlocks go through `waits`; nullptr: through the kernel alone.
 void wait_for_regions_through(int16_t handle, const RegionWaits* waits);
 
+// Whether a station is marked as waiting in the entry of the region at `offset` of the
+// handle's file (or of another region that shares the entry); false without a table.
+bool region_has_waiters(int16_t handle, int64_t offset);
+
 // A station killed while it waited leaves its mark: unlocks of regions of that entry then wake
 // nobody in vain until the next owner of the slot wipes it, when it takes the slot.
 void wipe_region_wait_marks(const RegionWaits& waits);

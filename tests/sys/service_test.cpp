@@ -3,8 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/dos_file.h"
+#include "platform/dos_lock.h"
+#include "platform/region_waits.h"
 #include "sys/service.h"
 #include "sys/service_support.h"
 #include "sys/system.h"
@@ -202,6 +205,34 @@ TEST_F(Service, TheLockTableHoldsOneHundredLocks) {
     EXPECT_EQ(lock(handle, 100, 10), SR_OK);
     ut_svc_release_locks();
     EXPECT_EQ(ut_svc_lock_count(), 0);
+}
+
+// A station that finds others waiting for a region joins them before it asks the service for
+// the lock. When the service then refuses it (a full LockTable), the region is not kept.
+TEST_F(Service, AWaitBehindOthersKeepsNoRegionTheFullLockTableRefused) {
+    ::setenv("OSTYPE", "9", 1);
+    write_file(directory.file("TABLE.DAT"), std::string(2000, 'r'));
+    int16_t handle = -1;
+    ASSERT_EQ(open("TABLE.DAT", 0, &handle), SR_OK);
+    for (int32_t record = 0; record < 100; ++record) ASSERT_EQ(lock(handle, record, 10), SR_OK) << record;
+    constexpr size_t entries = 4;
+    std::vector<uint8_t> table(entries * dos::REGION_WAIT_ENTRY_SIZE + 8);
+    auto* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(table.data()) + 7) & ~uintptr_t{7});
+    for (size_t i = 0; i < entries; ++i) {
+        const uint64_t another_station = uint64_t{1} << 9;
+        std::memcpy(aligned + i * dos::REGION_WAIT_ENTRY_SIZE + dos::REGION_WAIT_MARKS, &another_station, 8);
+    }
+    const dos::RegionWaits waits = {aligned, entries, 2};
+    dos::wait_for_regions_through(handle, &waits);
+    ASSERT_TRUE(dos::region_has_waiters(handle, 1000));
+
+    EXPECT_EQ(ut_svc_lock_wait(100, 10, handle), SR_LOCKED);
+    EXPECT_FALSE(dos::holds_region(handle, 1000, 10));
+    EXPECT_EQ(ut_svc_lock_count(), 100);
+    ut_svc_release_locks();
+    EXPECT_EQ(ut_svc_lock_wait(100, 10, handle), SR_OK);
+    EXPECT_TRUE(dos::holds_region(handle, 1000, 10));
+    ut_svc_release_locks();
 }
 
 // Closing a file drops the region locks taken through its handle, so the LockTable forgets
