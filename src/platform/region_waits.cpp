@@ -1,6 +1,7 @@
 #include "platform/region_waits.h"
 
 #include <linux/futex.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -55,6 +56,20 @@ bool turn_moves_soon(const uint32_t* turn, uint32_t seen) {
     return false;
 }
 
+int processors_to_run_on() {
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return CPU_COUNT(&set);
+}
+
+// Watching the turn pays while the holder runs on a processor of its own. Once as many
+// stations wait as there are processors, a waiter that watches keeps the holder, or the
+// station woken next, from running: it sleeps at once, and the wake comes in arrival order.
+bool worth_watching(const uint64_t* marks) {
+    static const int processors = processors_to_run_on();
+    return __builtin_popcountll(__atomic_load_n(marks, __ATOMIC_RELAXED)) < processors;
+}
+
 // Sleeps while the turn count is still `seen`, at most `nanoseconds`; false when the time
 // ran out. A wake, a count already moved on and a signal all end it early.
 bool sleep_while_turn_is(uint32_t* turn, uint32_t seen, long nanoseconds) {
@@ -101,7 +116,7 @@ bool wait_for_region_in_turn(int16_t handle, int64_t offset, int (*attempt)(int1
         const uint32_t seen = __atomic_load_n(turn, __ATOMIC_SEQ_CST);
         *result = attempt(handle, offset, length);
         if (*result == 0 || g_doserrno != DE_LOCK_VIOLATION) break;
-        if (turn_moves_soon(turn, seen)) continue;
+        if (worth_watching(marks) && turn_moves_soon(turn, seen)) continue;
         if (!sleep_while_turn_is(turn, seen, sleep_ns)) sleep_ns = std::min(2 * sleep_ns, LONGEST_SLEEP_NS);
     }
     __atomic_fetch_and(marks, ~mark, __ATOMIC_SEQ_CST);

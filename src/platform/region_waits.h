@@ -9,7 +9,8 @@
 // region's entry (the file and the offset, hashed), tries the lock once more, and sleeps on the
 // entry's turn count. A station that unlocks a region whose entry has a mark advances the count
 // and wakes one sleeper, which tries again. Before it sleeps, a waiter watches the count for a
-// few microseconds: most locks it waits for are held for the moments of one update.
+// few microseconds, as long as fewer stations wait there than there are processors: most locks
+// it waits for are held for the moments of one update.
 //
 // The table only tells when to try; the region lock in the kernel still decides. A station
 // that never marks or wakes (one over a network file system, one without the table) is kept
