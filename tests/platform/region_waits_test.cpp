@@ -4,12 +4,16 @@
 #include "platform/region_waits.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/dos_file.h"
 #include "platform/dos_lock.h"
@@ -30,6 +34,10 @@ uint64_t marks_at(const uint8_t* entry) {
 }
 uint32_t turn_at(const uint8_t* entry) {
     return __atomic_load_n(reinterpret_cast<const uint32_t*>(entry + dos::REGION_WAIT_TURN), __ATOMIC_SEQ_CST);
+}
+
+uint32_t watcher_at(const uint8_t* entry) {
+    return __atomic_load_n(reinterpret_cast<const uint32_t*>(entry + dos::REGION_WAIT_WATCHER), __ATOMIC_SEQ_CST);
 }
 
 class RegionWaits : public ::testing::Test {
@@ -112,6 +120,47 @@ TEST_F(RegionWaits, AnUnlockThroughTheTableWakesTheWaiterWhoseMarkThenGoes) {
     EXPECT_EQ(dos::lock_region(h, 0, 16), 0);
 }
 
+// More waiters than processors: all but one sleep at once, and each unlock wakes the next.
+TEST_F(RegionWaits, MoreWaitersThanProcessorsAllGetTheRegionInTurn) {
+    cpu_set_t set;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof set, &set), 0);
+    const int waiters = std::min(CPU_COUNT(&set) + 2, dos::REGION_WAIT_SLOTS - 1);
+    const int16_t h = dos::open_file(file_.c_str(), dos::Share::SHARED);
+    ASSERT_GE(h, 0);
+    const dos::RegionWaits mine = waits(0);
+    dos::wait_for_regions_through(h, &mine);
+    ASSERT_EQ(dos::lock_region(h, 0, 16), 0);
+
+    std::vector<std::unique_ptr<ChildProcess>> children;
+    for (int n = 1; n <= waiters; ++n) {
+        children.push_back(std::make_unique<ChildProcess>([this, n](ChildProcess& self) {
+            const int16_t mine_h = dos::open_file(file_.c_str(), dos::Share::SHARED);
+            if (mine_h < 0) return 1;
+            const dos::RegionWaits theirs = waits(n);
+            dos::wait_for_regions_through(mine_h, &theirs);
+            self.tell_parent();
+            if (dos::lock_region_wait(mine_h, 0, 16) != 0) return 2;
+            return dos::unlock_region(mine_h, 0, 16) == 0 ? 0 : 3;
+        }));
+        ASSERT_TRUE(children.back()->wait_for_child());
+    }
+    uint64_t all = 0;
+    for (int n = 1; n <= waiters; ++n) all |= uint64_t{1} << n;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    uint64_t marked = 0;
+    while (marked != all && std::chrono::steady_clock::now() < give_up) {
+        marked = 0;
+        for (size_t i = 0; i < ENTRIES; ++i) marked |= marks_at(table_ + i * dos::REGION_WAIT_ENTRY_SIZE);
+    }
+    ASSERT_EQ(marked, all) << "not every waiter marked itself";
+    ASSERT_EQ(dos::unlock_region(h, 0, 16), 0);
+    for (auto& child : children) EXPECT_EQ(child->wait_for_exit(), 0);
+    for (size_t i = 0; i < ENTRIES; ++i) {
+        EXPECT_EQ(marks_at(table_ + i * dos::REGION_WAIT_ENTRY_SIZE), 0u);
+        EXPECT_EQ(watcher_at(table_ + i * dos::REGION_WAIT_ENTRY_SIZE), 0u);
+    }
+}
+
 TEST_F(RegionWaits, AHolderOutsideTheTableStillLetsTheWaiterIn) {
     const int16_t h = dos::open_file(file_.c_str(), dos::Share::SHARED);
     ASSERT_GE(h, 0);
@@ -156,15 +205,21 @@ TEST_F(RegionWaits, AClosedHandleNoLongerWaitsThroughTheTable) {
     EXPECT_EQ(turns, 1u);
 }
 
-TEST_F(RegionWaits, WipingTakesAwayOnlyTheStationsOwnMarks) {
+TEST_F(RegionWaits, WipingTakesAwayOnlyTheStationsOwnMarksAndWatcherPlaces) {
     const uint64_t own = uint64_t{1} << 3, others = (uint64_t{1} << 5) | (uint64_t{1} << 63);
     for (size_t i = 0; i < ENTRIES; i += 2) {
         uint64_t marks = own | others;
         std::memcpy(table_ + i * dos::REGION_WAIT_ENTRY_SIZE + dos::REGION_WAIT_MARKS, &marks, sizeof marks);
     }
+    // Slot 3 was watching the turn of entry 1, slot 5 that of entry 2.
+    const uint32_t slot_3_watching = 4, slot_5_watching = 6;
+    std::memcpy(table_ + 1 * dos::REGION_WAIT_ENTRY_SIZE + dos::REGION_WAIT_WATCHER, &slot_3_watching, 4);
+    std::memcpy(table_ + 2 * dos::REGION_WAIT_ENTRY_SIZE + dos::REGION_WAIT_WATCHER, &slot_5_watching, 4);
     dos::wipe_region_wait_marks(waits(3));
     for (size_t i = 0; i < ENTRIES; ++i)
         EXPECT_EQ(marks_at(table_ + i * dos::REGION_WAIT_ENTRY_SIZE), i % 2 == 0 ? others : 0u) << "entry " << i;
+    EXPECT_EQ(watcher_at(table_ + 1 * dos::REGION_WAIT_ENTRY_SIZE), 0u);
+    EXPECT_EQ(watcher_at(table_ + 2 * dos::REGION_WAIT_ENTRY_SIZE), slot_5_watching);
 }
 
 }  // namespace
