@@ -39,7 +39,6 @@ uint8_t* entry_of(int16_t handle, int64_t offset) {
 
 uint64_t* marks_of(uint8_t* entry) { return reinterpret_cast<uint64_t*>(entry + REGION_WAIT_MARKS); }
 uint32_t* turn_of(uint8_t* entry) { return reinterpret_cast<uint32_t*>(entry + REGION_WAIT_TURN); }
-uint32_t* watcher_of(uint8_t* entry) { return reinterpret_cast<uint32_t*>(entry + REGION_WAIT_WATCHER); }
 
 void pause_processor() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -64,22 +63,13 @@ int processors_to_run_on() {
 }
 
 // Watching the turn pays while the holder runs on a processor of its own. Once as many
-// stations wait as there are processors, one of them watches (the first to take the entry's
-// watcher place) and the others sleep at once: more watchers would keep the holder, or the
-// station woken next, from running. True when the turn moved while this station watched.
-bool watch_turn(uint8_t* entry, int own_slot, uint32_t seen) {
+// stations wait as there are processors, a waiter that watches keeps the holder, or the
+// station woken next, from running, and takes the region ahead of the stations woken in
+// their turn: it sleeps at once. True when the turn moved while this station watched.
+bool watch_turn(uint8_t* entry, uint32_t seen) {
     static const int processors = processors_to_run_on();
-    const uint32_t* turn = turn_of(entry);
-    if (__builtin_popcountll(__atomic_load_n(marks_of(entry), __ATOMIC_RELAXED)) < processors)
-        return turn_moves_soon(turn, seen);
-    uint32_t* watcher = watcher_of(entry);
-    uint32_t none = 0;
-    if (!__atomic_compare_exchange_n(watcher, &none, static_cast<uint32_t>(own_slot + 1), false, __ATOMIC_SEQ_CST,
-                                     __ATOMIC_RELAXED))
-        return false;
-    const bool moved = turn_moves_soon(turn, seen);
-    __atomic_store_n(watcher, 0, __ATOMIC_SEQ_CST);
-    return moved;
+    if (__builtin_popcountll(__atomic_load_n(marks_of(entry), __ATOMIC_RELAXED)) >= processors) return false;
+    return turn_moves_soon(turn_of(entry), seen);
 }
 
 // Sleeps while the turn count is still `seen`, at most `nanoseconds`; false when the time
@@ -107,11 +97,8 @@ void wipe_region_wait_marks(const RegionWaits& waits) {
     if (waits.own_slot < 0 || waits.own_slot >= REGION_WAIT_SLOTS) return;
     const uint64_t mark = uint64_t{1} << waits.own_slot;
     for (size_t i = 0; i < waits.entry_count; ++i) {
-        uint8_t* entry = waits.entries + i * REGION_WAIT_ENTRY_SIZE;
-        uint64_t* marks = marks_of(entry);
+        uint64_t* marks = marks_of(waits.entries + i * REGION_WAIT_ENTRY_SIZE);
         if ((__atomic_load_n(marks, __ATOMIC_RELAXED) & mark) != 0) __atomic_fetch_and(marks, ~mark, __ATOMIC_SEQ_CST);
-        uint32_t watching = static_cast<uint32_t>(waits.own_slot + 1);
-        __atomic_compare_exchange_n(watcher_of(entry), &watching, 0, false, __ATOMIC_SEQ_CST, __ATOMIC_RELAXED);
     }
 }
 
@@ -121,8 +108,7 @@ bool wait_for_region_in_turn(int16_t handle, int64_t offset, int (*attempt)(int1
     if (entry == nullptr) return false;
     uint64_t* marks = marks_of(entry);
     uint32_t* turn = turn_of(entry);
-    const int own_slot = g_attached[handle].waits->own_slot;
-    const uint64_t mark = uint64_t{1} << own_slot;
+    const uint64_t mark = uint64_t{1} << g_attached[handle].waits->own_slot;
     // The mark goes up before the attempt, and the count is read before it: a holder that
     // unlocks after the attempt failed sees the mark, and its advance of the count ends the
     // sleep before it begins.
@@ -132,7 +118,7 @@ bool wait_for_region_in_turn(int16_t handle, int64_t offset, int (*attempt)(int1
         const uint32_t seen = __atomic_load_n(turn, __ATOMIC_SEQ_CST);
         *result = attempt(handle, offset, length);
         if (*result == 0 || g_doserrno != DE_LOCK_VIOLATION) break;
-        if (watch_turn(entry, own_slot, seen)) continue;
+        if (watch_turn(entry, seen)) continue;
         if (!sleep_while_turn_is(turn, seen, sleep_ns)) sleep_ns = std::min(2 * sleep_ns, LONGEST_SLEEP_NS);
     }
     __atomic_fetch_and(marks, ~mark, __ATOMIC_SEQ_CST);
