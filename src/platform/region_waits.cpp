@@ -20,6 +20,7 @@ namespace {
 // holders of an index header or a record 0 to finish their update, short enough that a
 // waiter on two processors gives the holder its processor back at once.
 constexpr int TURN_CHECKS_BEFORE_SLEEP = 300;
+constexpr int PROCESSORS_FOR_A_WATCHER = 4;
 constexpr long FIRST_SLEEP_NS = 1000000;
 constexpr long LONGEST_SLEEP_NS = 64000000;
 
@@ -39,6 +40,7 @@ uint8_t* entry_of(int16_t handle, int64_t offset) {
 
 uint64_t* marks_of(uint8_t* entry) { return reinterpret_cast<uint64_t*>(entry + REGION_WAIT_MARKS); }
 uint32_t* turn_of(uint8_t* entry) { return reinterpret_cast<uint32_t*>(entry + REGION_WAIT_TURN); }
+uint32_t* watcher_of(uint8_t* entry) { return reinterpret_cast<uint32_t*>(entry + REGION_WAIT_WATCHER); }
 
 void pause_processor() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -63,13 +65,25 @@ int processors_to_run_on() {
 }
 
 // Watching the turn pays while the holder runs on a processor of its own. Once as many
-// stations wait as there are processors, a waiter that watches keeps the holder, or the
-// station woken next, from running, and takes the region ahead of the stations woken in
-// their turn: it sleeps at once. True when the turn moved while this station watched.
-bool watch_turn(uint8_t* entry, uint32_t seen) {
+// stations wait as there are processors, one of them watches (the first to take the entry's
+// watcher place) and the others sleep at once: with more watchers, a holder or a station woken
+// in its turn would wait for a processor. On a machine of two or three processors none
+// watches then: the watcher would take a processor that they need, and let itself in ahead
+// of them. True when the turn moved while this station watched.
+bool watch_turn(uint8_t* entry, int own_slot, uint32_t seen) {
     static const int processors = processors_to_run_on();
-    if (__builtin_popcountll(__atomic_load_n(marks_of(entry), __ATOMIC_RELAXED)) >= processors) return false;
-    return turn_moves_soon(turn_of(entry), seen);
+    const uint32_t* turn = turn_of(entry);
+    if (__builtin_popcountll(__atomic_load_n(marks_of(entry), __ATOMIC_RELAXED)) < processors)
+        return turn_moves_soon(turn, seen);
+    if (processors < PROCESSORS_FOR_A_WATCHER) return false;
+    uint32_t* watcher = watcher_of(entry);
+    uint32_t none = 0;
+    if (!__atomic_compare_exchange_n(watcher, &none, static_cast<uint32_t>(own_slot + 1), false, __ATOMIC_SEQ_CST,
+                                     __ATOMIC_RELAXED))
+        return false;
+    const bool moved = turn_moves_soon(turn, seen);
+    __atomic_store_n(watcher, 0, __ATOMIC_SEQ_CST);
+    return moved;
 }
 
 // Sleeps while the turn count is still `seen`, at most `nanoseconds`; false when the time
@@ -97,8 +111,11 @@ void wipe_region_wait_marks(const RegionWaits& waits) {
     if (waits.own_slot < 0 || waits.own_slot >= REGION_WAIT_SLOTS) return;
     const uint64_t mark = uint64_t{1} << waits.own_slot;
     for (size_t i = 0; i < waits.entry_count; ++i) {
-        uint64_t* marks = marks_of(waits.entries + i * REGION_WAIT_ENTRY_SIZE);
+        uint8_t* entry = waits.entries + i * REGION_WAIT_ENTRY_SIZE;
+        uint64_t* marks = marks_of(entry);
         if ((__atomic_load_n(marks, __ATOMIC_RELAXED) & mark) != 0) __atomic_fetch_and(marks, ~mark, __ATOMIC_SEQ_CST);
+        uint32_t watching = static_cast<uint32_t>(waits.own_slot + 1);
+        __atomic_compare_exchange_n(watcher_of(entry), &watching, 0, false, __ATOMIC_SEQ_CST, __ATOMIC_RELAXED);
     }
 }
 
@@ -108,7 +125,8 @@ bool wait_for_region_in_turn(int16_t handle, int64_t offset, int (*attempt)(int1
     if (entry == nullptr) return false;
     uint64_t* marks = marks_of(entry);
     uint32_t* turn = turn_of(entry);
-    const uint64_t mark = uint64_t{1} << g_attached[handle].waits->own_slot;
+    const int own_slot = g_attached[handle].waits->own_slot;
+    const uint64_t mark = uint64_t{1} << own_slot;
     // The mark goes up before the attempt, and the count is read before it: a holder that
     // unlocks after the attempt failed sees the mark, and its advance of the count ends the
     // sleep before it begins.
@@ -118,7 +136,7 @@ bool wait_for_region_in_turn(int16_t handle, int64_t offset, int (*attempt)(int1
         const uint32_t seen = __atomic_load_n(turn, __ATOMIC_SEQ_CST);
         *result = attempt(handle, offset, length);
         if (*result == 0 || g_doserrno != DE_LOCK_VIOLATION) break;
-        if (watch_turn(entry, seen)) continue;
+        if (watch_turn(entry, own_slot, seen)) continue;
         if (!sleep_while_turn_is(turn, seen, sleep_ns)) sleep_ns = std::min(2 * sleep_ns, LONGEST_SLEEP_NS);
     }
     __atomic_fetch_and(marks, ~mark, __ATOMIC_SEQ_CST);

@@ -9,8 +9,9 @@
 // region's entry (the file and the offset, hashed), tries the lock once more, and sleeps on the
 // entry's turn count. A station that unlocks a region whose entry has a mark advances the count
 // and wakes one sleeper, which tries again. Before it sleeps, a waiter watches the count for a
-// few microseconds, as long as fewer stations wait there than there are processors: most locks
-// it waits for are held for the moments of one update.
+// few microseconds (most locks it waits for are held for the moments of one update); once as
+// many stations wait there as there are processors, only one of them watches, and on a
+// machine of two or three processors none.
 //
 // The table only tells when to try; the region lock in the kernel still decides. A station
 // that never marks or wakes (one over a network file system, one without the table) is kept
@@ -21,7 +22,7 @@
 // they are the kernel's wait words (futexes), read only by processes alive on this machine.
 //   0  8  the slots marked as waiting, one bit a slot
 //   8  4  the turn count, advanced by each unlock that wakes a waiter
-//  12  4  not used
+//  12  4  the slot + 1 of the one waiter that watches the count while many wait; 0 for none
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,7 @@ namespace dos {
 constexpr size_t REGION_WAIT_ENTRY_SIZE = 16;
 constexpr size_t REGION_WAIT_MARKS = 0;
 constexpr size_t REGION_WAIT_TURN = 8;
+constexpr size_t REGION_WAIT_WATCHER = 12;
 constexpr int REGION_WAIT_SLOTS = 64;
 
 struct RegionWaits {
@@ -48,8 +50,9 @@ void wait_for_regions_through(int16_t handle, const RegionWaits* waits);
 // handle's file (or of another region that shares the entry); false without a table.
 bool region_has_waiters(int16_t handle, int64_t offset);
 
-// A station killed while it waited leaves its mark: unlocks of regions of that entry then wake
-// nobody in vain until the next owner of the slot wipes it, when it takes the slot.
+// A station killed while it waited leaves its mark (unlocks of regions of that entry then wake
+// nobody in vain) and perhaps its watcher place, until the next owner of the slot wipes them
+// when it takes the slot.
 void wipe_region_wait_marks(const RegionWaits& waits);
 
 // For the rest of this layer (dos_lock.cpp). `attempt` tries the lock without waiting and

@@ -36,6 +36,10 @@ uint32_t turn_at(const uint8_t* entry) {
     return __atomic_load_n(reinterpret_cast<const uint32_t*>(entry + dos::REGION_WAIT_TURN), __ATOMIC_SEQ_CST);
 }
 
+uint32_t watcher_at(const uint8_t* entry) {
+    return __atomic_load_n(reinterpret_cast<const uint32_t*>(entry + dos::REGION_WAIT_WATCHER), __ATOMIC_SEQ_CST);
+}
+
 class RegionWaits : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -116,7 +120,7 @@ TEST_F(RegionWaits, AnUnlockThroughTheTableWakesTheWaiterWhoseMarkThenGoes) {
     EXPECT_EQ(dos::lock_region(h, 0, 16), 0);
 }
 
-// More waiters than processors: they sleep at once, and each unlock wakes the next.
+// More waiters than processors: all but one sleep at once, and each unlock wakes the next.
 TEST_F(RegionWaits, MoreWaitersThanProcessorsAllGetTheRegionInTurn) {
     cpu_set_t set;
     ASSERT_EQ(::sched_getaffinity(0, sizeof set, &set), 0);
@@ -151,7 +155,10 @@ TEST_F(RegionWaits, MoreWaitersThanProcessorsAllGetTheRegionInTurn) {
     ASSERT_EQ(marked, all) << "not every waiter marked itself";
     ASSERT_EQ(dos::unlock_region(h, 0, 16), 0);
     for (auto& child : children) EXPECT_EQ(child->wait_for_exit(), 0);
-    for (size_t i = 0; i < ENTRIES; ++i) EXPECT_EQ(marks_at(table_ + i * dos::REGION_WAIT_ENTRY_SIZE), 0u);
+    for (size_t i = 0; i < ENTRIES; ++i) {
+        EXPECT_EQ(marks_at(table_ + i * dos::REGION_WAIT_ENTRY_SIZE), 0u);
+        EXPECT_EQ(watcher_at(table_ + i * dos::REGION_WAIT_ENTRY_SIZE), 0u);
+    }
 }
 
 TEST_F(RegionWaits, AHolderOutsideTheTableStillLetsTheWaiterIn) {
@@ -198,15 +205,21 @@ TEST_F(RegionWaits, AClosedHandleNoLongerWaitsThroughTheTable) {
     EXPECT_EQ(turns, 1u);
 }
 
-TEST_F(RegionWaits, WipingTakesAwayOnlyTheStationsOwnMarks) {
+TEST_F(RegionWaits, WipingTakesAwayOnlyTheStationsOwnMarksAndWatcherPlaces) {
     const uint64_t own = uint64_t{1} << 3, others = (uint64_t{1} << 5) | (uint64_t{1} << 63);
     for (size_t i = 0; i < ENTRIES; i += 2) {
         uint64_t marks = own | others;
         std::memcpy(table_ + i * dos::REGION_WAIT_ENTRY_SIZE + dos::REGION_WAIT_MARKS, &marks, sizeof marks);
     }
+    // Slot 3 was watching the turn of entry 1, slot 5 that of entry 2.
+    const uint32_t slot_3_watching = 4, slot_5_watching = 6;
+    std::memcpy(table_ + 1 * dos::REGION_WAIT_ENTRY_SIZE + dos::REGION_WAIT_WATCHER, &slot_3_watching, 4);
+    std::memcpy(table_ + 2 * dos::REGION_WAIT_ENTRY_SIZE + dos::REGION_WAIT_WATCHER, &slot_5_watching, 4);
     dos::wipe_region_wait_marks(waits(3));
     for (size_t i = 0; i < ENTRIES; ++i)
         EXPECT_EQ(marks_at(table_ + i * dos::REGION_WAIT_ENTRY_SIZE), i % 2 == 0 ? others : 0u) << "entry " << i;
+    EXPECT_EQ(watcher_at(table_ + 1 * dos::REGION_WAIT_ENTRY_SIZE), 0u);
+    EXPECT_EQ(watcher_at(table_ + 2 * dos::REGION_WAIT_ENTRY_SIZE), slot_5_watching);
 }
 
 }  // namespace
