@@ -71,6 +71,19 @@ protected:
         return nullptr;
     }
 
+    // Whether the marks of all entries together come to `wanted` (within ten seconds).
+    bool marks_become(uint64_t wanted) const {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < give_up) {
+            uint64_t marked = 0;
+            for (size_t i = 0; i < ENTRIES; ++i) marked |= marks_at(table_ + i * dos::REGION_WAIT_ENTRY_SIZE);
+            if (marked == wanted) return true;
+            const struct timespec pause = {0, 1000000};
+            ::nanosleep(&pause, nullptr);
+        }
+        return false;
+    }
+
     // A child that waits through the table for bytes 0-15, tells the parent when it is about to
     // wait and again once it holds them, and ends 0 when the wait succeeded.
     ChildProcess start_waiter() {
@@ -146,13 +159,7 @@ TEST_F(RegionWaits, MoreWaitersThanProcessorsAllGetTheRegionInTurn) {
     }
     uint64_t all = 0;
     for (int n = 1; n <= waiters; ++n) all |= uint64_t{1} << n;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    uint64_t marked = 0;
-    while (marked != all && std::chrono::steady_clock::now() < give_up) {
-        marked = 0;
-        for (size_t i = 0; i < ENTRIES; ++i) marked |= marks_at(table_ + i * dos::REGION_WAIT_ENTRY_SIZE);
-    }
-    ASSERT_EQ(marked, all) << "not every waiter marked itself";
+    ASSERT_TRUE(marks_become(all)) << "not every waiter marked itself";
     ASSERT_EQ(dos::unlock_region(h, 0, 16), 0);
     for (auto& child : children) EXPECT_EQ(child->wait_for_exit(), 0);
     for (size_t i = 0; i < ENTRIES; ++i) {
