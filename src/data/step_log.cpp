@@ -352,9 +352,8 @@ int recover_log(StationLog& log, bool ask_at_once) {
     for (int slot = 0; slot < used; ++slot)
         if (ut_log_load_state(ut_log_entry(log, slot) + SL_ENTRY_STEP_STATE) == STEP_IN_FLIGHT && seen_lingering(log, slot))
             ++lingering;
-    const auto patience = ask_at_once                   ? std::chrono::steady_clock::duration::zero()
-                          : lingering > SL_SLOTS / 4 ? STUCK_AFTER_WHEN_MANY
-                                                        : STUCK_AFTER;
+    std::chrono::steady_clock::duration patience = lingering > SL_SLOTS / 4 ? STUCK_AFTER_WHEN_MANY : STUCK_AFTER;
+    if (ask_at_once) patience = std::chrono::steady_clock::duration::zero();
     for (int slot = 0; slot < used; ++slot) {
         uint8_t* entry = ut_log_entry(log, slot);
         if (slot == ut_log_own_slot(log) || ut_log_load_state(entry + SL_ENTRY_STEP_STATE) != STEP_IN_FLIGHT) continue;
