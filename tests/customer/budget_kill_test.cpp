@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
 #include "admin/recover.h"
@@ -16,10 +15,10 @@
 #include "data/step_log.h"
 #include "platform/dos_file.h"
 #include "platform/fault_point.h"
+#include "support/scratch.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using budget_test::Budget;
 using posting_test::PostingCompany;
 using posting_test::Station;
@@ -114,14 +113,12 @@ TEST(BudgetKill, ARunKilledBetweenAnyTwoWritesHasEveryBudgetItReachedPostedOnceA
         Station station(company.folder(), budget_test::budget_files());
         add_budgets(station);
     }
-    const fs::path start = fs::path(company.folder()).parent_path().parent_path() / "start";
-    fs::copy(company.folder(), start, fs::copy_options::recursive);
+    const tmar_test::FolderCopy start(company.folder());
     const std::vector<std::string> references = {"00000001", "00000002"};
     size_t posted_before = 1;
     int kills = 0;
     for (int write = 1;; ++write) {
-        fs::remove_all(company.folder());
-        fs::copy(start, company.folder(), fs::copy_options::recursive);
+        start.put_back();
         const bool killed = run_killed_at(company.folder(), write);
         const Books after = books_after_recovery(company.folder(), write % 2 == 1);
         const std::string when = "killed before write " + std::to_string(write);

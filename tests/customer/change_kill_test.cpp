@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
 #include "admin/check.h"
@@ -18,11 +17,10 @@
 #include "platform/dos_file.h"
 #include "platform/fault_point.h"
 #include "receivables/receivables.h"
+#include "support/scratch.h"
 
 namespace customer_test {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int NAME = 1, CREDIT_LIMIT = 9;
 const std::string NEW_NAME = "Zephyr Holdings";
@@ -99,14 +97,12 @@ TEST(ChangeKill, ARunKilledBetweenAnyTwoWritesHasEveryCustomerItReachedChangedOn
     ChangeCompany company(four_customers());
     company.close();
     const std::string folder = company.folder();
-    const fs::path start = fs::path(folder).parent_path().parent_path() / "start";
-    fs::copy(folder, start, fs::copy_options::recursive);
+    const tmar_test::FolderCopy start(folder);
     const ChangeRun run = renaming_run();
     int changed_before = 1;
     int kills = 0;
     for (int write = 1;; ++write) {
-        fs::remove_all(folder);
-        fs::copy(start, folder, fs::copy_options::recursive);
+        start.put_back();
         const bool killed = run_killed_at(folder, run, write);
         const int changed = changed_after_recovery(folder, write % 2 == 1);
         const std::string when = "killed before write " + std::to_string(write);

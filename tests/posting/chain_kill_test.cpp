@@ -8,18 +8,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 
 #include "data/field.h"
 #include "data/record.h"
 #include "platform/dos_file.h"
 #include "platform/fault_point.h"
 #include "posting/posting_support.h"
+#include "support/scratch.h"
 #include "sys/date.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using posting_test::PostingCompany;
 using posting_test::Station;
 
@@ -86,13 +85,11 @@ TEST(ChainKill, AStationKilledBetweenAnyTwoWritesLeavesTheChainWholeForTheNext) 
         post_document(station, "01.05.26", 10);
         post_document(station, "03.05.26", 30);
     }
-    const fs::path start = fs::path(company.folder()).parent_path().parent_path() / "start";
-    fs::copy(company.folder(), start, fs::copy_options::recursive);
+    const tmar_test::FolderCopy start(company.folder());
 
     int killed = 0;
     for (int write = 1;; ++write) {
-        fs::remove_all(company.folder());
-        fs::copy(start, company.folder(), fs::copy_options::recursive);
+        start.put_back();
         const bool was_killed = post_killed_at(company.folder(), write);
         Station station(company.folder());
         post_document(station, "02.10.26", 40);

@@ -29,6 +29,7 @@
 #include "posting/kill_support.h"
 #include "posting/receipt_support.h"
 #include "receivables/invoice_step.h"
+#include "support/scratch.h"
 #include "sys/service.h"
 
 namespace {
@@ -130,20 +131,15 @@ TEST(PaymentKill, AnApplicationKilledBetweenAnyTwoWritesIsFinishedAsIfTheStation
             if (station.number(OPEN_ITEM_FILE, item, OI_KIND) == double{KIND_INVOICE}) invoice_item = item;
     }
     ASSERT_NE(invoice_item, 0);
-    const fs::path start = fs::path(company.folder()).parent_path().parent_path() / "start";
-    fs::copy(company.folder(), start, fs::copy_options::recursive);
-    auto start_again = [&] {
-        fs::remove_all(company.folder());
-        fs::copy(start, company.folder(), fs::copy_options::recursive);
-    };
+    const tmar_test::FolderCopy start(company.folder());
     for (const Application& application : APPLICATIONS) {
-        start_again();
+        start.put_back();
         ASSERT_FALSE(apply_killed_then_recover(company.folder(), application, invoice_item, 0));
         const std::string expected = books(company.folder(), CARD_COMPANY);
         ASSERT_EQ(company.check(), std::vector<std::string>{}) << application.name;
         int kills = 0;
         for (int write = 1;; ++write) {
-            start_again();
+            start.put_back();
             const bool killed = apply_killed_then_recover(company.folder(), application, invoice_item, write);
             const std::string when = std::string(application.name) + " killed before write " + std::to_string(write);
             EXPECT_EQ(books(company.folder(), CARD_COMPANY), expected) << when;

@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 
 #include <cstring>
-#include <filesystem>
 
 #include "data/record.h"
 #include "data/step_log.h"
@@ -17,11 +16,11 @@
 #include "posting/receipt_step.h"
 #include "posting/receipt_support.h"
 #include "receivables/invoice_step.h"
+#include "support/scratch.h"
 #include "sys/service.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace posting_test;
 
 constexpr int32_t ABBOTT = 1;
@@ -113,21 +112,16 @@ TEST(ReapplyKill, AReapplicationKilledBetweenAnyTwoWritesIsFinishedAsIfTheStatio
         debit_balanced_invoice(station, SECOND);
         return post(paid) == 0 && post(on_file) == 0 ? 0 : 2;
     })));
-    const fs::path start = fs::path(company.folder()).parent_path().parent_path() / "start";
-    fs::copy(company.folder(), start, fs::copy_options::recursive);
-    auto start_again = [&] {
-        fs::remove_all(company.folder());
-        fs::copy(start, company.folder(), fs::copy_options::recursive);
-    };
+    const tmar_test::FolderCopy start(company.folder());
     for (const Reapplication& reapplication : REAPPLICATIONS) {
-        start_again();
+        start.put_back();
         ASSERT_FALSE(reapply_killed_then_recover(company.folder(), reapplication, 0));
         const std::string expected = books(company.folder(), LAST_CUSTOMER);
         ASSERT_EQ(company.check(), std::vector<std::string>{}) << reapplication.name;
         ASSERT_NE(expected.find("'MOVED'"), std::string::npos) << reapplication.name;
         int kills = 0;
         for (int write = 1;; ++write) {
-            start_again();
+            start.put_back();
             const bool killed = reapply_killed_then_recover(company.folder(), reapplication, write);
             const std::string when = std::string(reapplication.name) + " killed before write " + std::to_string(write);
             EXPECT_EQ(books(company.folder(), LAST_CUSTOMER), expected) << when;

@@ -24,6 +24,7 @@
 #include "posting/kill_support.h"
 #include "posting/posting_support.h"
 #include "receivables/invoice_step.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -124,14 +125,12 @@ bool post_killed_at(const std::string& folder, const std::string& log_path, int 
 
 TEST(RecoveryKill, ALineKilledBetweenAnyTwoWritesIsFinishedByTheNextStation) {
     PostingCompany company;
-    const fs::path start = fs::path(company.folder()).parent_path().parent_path() / "start";
-    fs::copy(company.folder(), start, fs::copy_options::recursive);
-    const std::string log = (start.parent_path() / "begun").string();
+    const tmar_test::FolderCopy start(company.folder());
+    const std::string log = (fs::path(start.path()).parent_path() / "begun").string();
     for (int killed_line : {1, 2}) {
         int kills = 0;
         for (int write = 1;; ++write) {
-            fs::remove_all(company.folder());
-            fs::copy(start, company.folder(), fs::copy_options::recursive);
+            start.put_back();
             fs::remove(log);
             const bool killed = post_killed_at(company.folder(), log, killed_line, write);
             // Another station posts to the same customer first: whatever of the dead line it
@@ -194,12 +193,10 @@ void expect_files_hold_the_lines(const PostingCompany& company, const std::map<l
 // Kills a station in its document's second line at the first write after which check finds
 // the line half posted (a problem that names `problem`).
 void kill_until_half_posted(const PostingCompany& company, const std::string& log, const std::string& problem = "") {
-    const fs::path start = fs::path(company.folder()).parent_path().parent_path() / "start";
-    fs::copy(company.folder(), start, fs::copy_options::recursive);
+    const tmar_test::FolderCopy start(company.folder());
     for (int write = 1;; ++write) {
         ASSERT_LT(write, 40) << "no kill left the line half posted";
-        fs::remove_all(company.folder());
-        fs::copy(start, company.folder(), fs::copy_options::recursive);
+        start.put_back();
         ASSERT_TRUE(post_killed_at(company.folder(), log, 2, write));
         for (const std::string& found : company.check())
             if (found.find(problem) != std::string::npos) return;

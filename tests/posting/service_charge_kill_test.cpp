@@ -6,17 +6,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
 
 #include "data/step_log.h"
 #include "platform/dos_file.h"
 #include "platform/fault_point.h"
 #include "posting/service_charge.h"
 #include "posting/service_charge_support.h"
+#include "support/scratch.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using service_charge_test::Company;
 using service_charge_test::Station;
 
@@ -61,13 +60,11 @@ Books books_of(const std::string& folder, bool recover) {
 
 TEST(ServiceChargeKill, AChargeKilledBetweenAnyTwoWritesIsFinishedOnceAndWhole) {
     Company company(service_charge_test::standard_customers());
-    const fs::path start = fs::path(company.folder()).parent_path().parent_path() / "start";
-    fs::copy(company.folder(), start, fs::copy_options::recursive);
+    const tmar_test::FolderCopy start(company.folder());
     const Books before = books_of(company.folder(), false);
     int kills = 0;
     for (int write = 1;; ++write) {
-        fs::remove_all(company.folder());
-        fs::copy(start, company.folder(), fs::copy_options::recursive);
+        start.put_back();
         const bool killed = charge_killed_at(company.folder(), write);
         const Books after = books_of(company.folder(), true);
         const std::string when = "killed before write " + std::to_string(write);

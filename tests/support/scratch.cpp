@@ -37,6 +37,16 @@ ScratchDirectory::~ScratchDirectory() {
     std::filesystem::remove_all(path_, ignored);
 }
 
+FolderCopy::FolderCopy(const std::string& folder)
+    : folder_(folder), copy_((std::filesystem::path(folder).parent_path().parent_path() / "start").string()) {
+    std::filesystem::copy(folder_, copy_, std::filesystem::copy_options::recursive);
+}
+
+void FolderCopy::put_back() const {
+    std::filesystem::remove_all(folder_);
+    std::filesystem::copy(copy_, folder_, std::filesystem::copy_options::recursive);
+}
+
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream contents;

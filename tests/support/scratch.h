@@ -26,6 +26,20 @@ private:
     std::string path_;
 };
 
+// A copy of a folder taken once, beside its parent (as "start"), that is put back in the
+// folder's place as often as asked: each try of a kill test starts from the same files.
+class FolderCopy {
+public:
+    explicit FolderCopy(const std::string& folder);
+    void put_back() const;
+    // Where the copy lies, for files a test keeps beside it.
+    const std::string& path() const { return copy_; }
+
+private:
+    std::string folder_;
+    std::string copy_;
+};
+
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& contents);
 bool file_exists(const std::string& path);
