@@ -4,10 +4,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 
 #include "data/record.h"
@@ -41,13 +39,7 @@ protected:
     }
 
     bool marks_become(uint64_t wanted) const {
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < give_up) {
-            if (all_marks() == wanted) return true;
-            const struct timespec pause = {0, 1000000};
-            ::nanosleep(&pause, nullptr);
-        }
-        return false;
+        return tmar_test::comes_true([&] { return all_marks() == wanted; });
     }
 
     // A station with the customer file open and its slot in the log: ends with its slot + 10.

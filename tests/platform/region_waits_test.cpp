@@ -9,7 +9,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -59,29 +58,23 @@ protected:
 
     // The entry where the child's mark shows, once it does (nullptr after ten seconds).
     uint8_t* entry_marked_by_child() const {
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < give_up) {
-            for (size_t i = 0; i < ENTRIES; ++i) {
-                uint8_t* entry = table_ + i * dos::REGION_WAIT_ENTRY_SIZE;
-                if (marks_at(entry) & (uint64_t{1} << CHILD_SLOT)) return entry;
-            }
-            const struct timespec pause = {0, 1000000};
-            ::nanosleep(&pause, nullptr);
-        }
-        return nullptr;
+        uint8_t* marked = nullptr;
+        tmar_test::comes_true([&] {
+            for (size_t i = 0; i < ENTRIES && marked == nullptr; ++i)
+                if (marks_at(table_ + i * dos::REGION_WAIT_ENTRY_SIZE) & (uint64_t{1} << CHILD_SLOT))
+                    marked = table_ + i * dos::REGION_WAIT_ENTRY_SIZE;
+            return marked != nullptr;
+        });
+        return marked;
     }
 
     // Whether the marks of all entries together come to `wanted` (within ten seconds).
     bool marks_become(uint64_t wanted) const {
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < give_up) {
+        return tmar_test::comes_true([&] {
             uint64_t marked = 0;
             for (size_t i = 0; i < ENTRIES; ++i) marked |= marks_at(table_ + i * dos::REGION_WAIT_ENTRY_SIZE);
-            if (marked == wanted) return true;
-            const struct timespec pause = {0, 1000000};
-            ::nanosleep(&pause, nullptr);
-        }
-        return false;
+            return marked == wanted;
+        });
     }
 
     // A child that waits through the table for bytes 0-15, tells the parent when it is about to

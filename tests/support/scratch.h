@@ -40,6 +40,10 @@ private:
     std::string copy_;
 };
 
+// Whether `holds` comes true within ten seconds, asked again each millisecond: for a state
+// another process reaches in its own time.
+bool comes_true(const std::function<bool()>& holds);
+
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& contents);
 bool file_exists(const std::string& path);
