@@ -44,6 +44,15 @@ int32_t get_link(uint16_t field, int16_t handle) {
     return value;
 }
 
+// Sets both links of the member to none, unless they are so already. 0 or the first error.
+int16_t clear_links(const ChainList& list, bool lock) {
+    int32_t record = list.member;
+    const int16_t read = ut_rec_access(SECTION_DATA, &record, list.handle, REC_READ_WAIT);
+    if (read != 0) return read;
+    if (get_link(list.next_field, list.handle) == 0 && get_link(list.previous_field, list.handle) == 0) return 0;
+    return set_links(list.member, list.handle, lock, {list.next_field, 0}, {list.previous_field, 0});
+}
+
 // Reads a member's link `field` into `value`. 0 or the read's error.
 int16_t read_link(int32_t record, uint16_t field, int16_t handle, int32_t* value) {
     const int16_t read = ut_rec_access(SECTION_DATA, &record, handle, REC_READ_WAIT);
@@ -143,6 +152,13 @@ int16_t ar_chain_insert(ChainList& list, ChainVariant variant) {
         if (list.head == list.member) list.head = list.tail = 0;
     }
     if (list.head == 0 && list.tail == 0) {
+        // Alone in the chain, the member names no other. A member added before it is linked
+        // may carry links given it for another place (before its add, for the end the chain
+        // had then): they are cleared.
+        if (variant != ChainVariant::ADD_FIRST) {
+            const int16_t cleared = clear_links(list, lock);
+            if (cleared != 0) return cleared;
+        }
         list.head = list.tail = list.member;
         return 0;
     }
@@ -184,6 +200,37 @@ int16_t ar_chain_append(ChainList& list, bool mend) {
     const int16_t mended = mend ? ar_chain_mend(list, ChainVariant::PLAIN, &linked) : 0;
     if (mended != 0 || linked) return mended;
     list.position = list.tail;
+    return ar_chain_insert(list);
+}
+
+void ar_chain_put_end_links(const ChainList& list) {
+    const int32_t none = 0;
+    ut_fld_put(SECTION_DATA, list.previous_field, &list.tail, list.handle);
+    ut_fld_put(SECTION_DATA, list.next_field, &none, list.handle);
+}
+
+int16_t ar_chain_append_added(ChainList& list, int32_t linked_after) {
+    list.position = list.tail;
+    if (list.head == 0 && list.tail == 0 && linked_after == 0) {
+        list.head = list.tail = list.member;
+        return 0;
+    }
+    if (list.tail != 0 && list.tail == linked_after && list.tail != list.member) {
+        int32_t after = list.tail;
+        int32_t before = 0;
+        const int16_t read = read_link(after, list.next_field, list.handle, &before);
+        if (read != 0) return read;
+        if (before == 0) {
+            // The member's own links are in the file since its add; the tail, in the buffer
+            // now, takes it in with its next link.
+            int16_t result = ut_fld_put(SECTION_DATA, list.next_field, &list.member, list.handle);
+            if (result == 0) result = ut_rec_access(SECTION_DATA, &after, list.handle, REC_WRITE);
+            if (result == 0) list.tail = list.member;
+            return result;
+        }
+    }
+    // The chain's end moved, or a station killed behind the tail left a member there: the
+    // member's links are written again where the chain now ends.
     return ar_chain_insert(list);
 }
 

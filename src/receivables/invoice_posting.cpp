@@ -146,6 +146,11 @@ int16_t ar_add_item_transaction(PostingContext& context) {
     ut_fld_put(SECTION_DATA, IT_AMOUNT, &amount, transactions);
     ut_fld_put(SECTION_DATA, IT_LINE_TYPE, &stored_type, transactions);
     ut_fld_put(SECTION_DATA, IT_CODE, &context.tax_code, transactions);
+    // The transaction goes in at the end of the item's chain as the item in the buffer (read at
+    // the end of the line before, or just added) names it: the add writes its links too, and
+    // they are checked against the item read again under its lock.
+    const ChainList expected = ar_transactions_of(items, transactions, 0);
+    ar_chain_put_end_links(expected);
     int32_t transaction = 0;
     int16_t result = ut_rec_access(SECTION_DATA, &transaction, transactions, REC_ADD);
     if (result != 0) return result;
@@ -155,7 +160,7 @@ int16_t ar_add_item_transaction(PostingContext& context) {
     result = read_locked(lock, context.open_item, SECTION_DATA, items);
     if (result != 0) return result;
     ChainList list = ar_transactions_of(items, transactions, transaction);
-    result = ar_chain_append(list, false);
+    result = ar_chain_append_added(list, expected.tail);
     if (result != 0) return result;
     ut_fld_put(SECTION_DATA, OI_FIRST_TRANSACTION, &list.head, items);
     ut_fld_put(SECTION_DATA, OI_LAST_TRANSACTION, &list.tail, items);

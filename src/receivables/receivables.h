@@ -238,6 +238,17 @@ int16_t ar_chain_insert(ChainList& list, ChainVariant variant = ChainVariant::PL
 // first (ar_chain_mend) and a member already in it, linked by a station killed before it wrote
 // the owner, is not linked again. 0 or the first failing read or write.
 int16_t ar_chain_append(ChainList& list, bool mend);
+// Before the add of a member meant for the chain's end: puts the links it has there (previous:
+// the list's tail, as the owner in the buffer names it; next: none) into the member's record
+// buffer, so that the add writes them with the record. For a chain changed only under the
+// owner's lock (PLAIN).
+void ar_chain_put_end_links(const ChainList& list);
+// Under the owner's lock, with `list` from the owner read again: links in at the end the
+// member added with ar_chain_put_end_links(`linked_after` being the tail it was given). While
+// that is still the tail and nothing follows it, only the tail's next link is written; else
+// the member is linked as ar_chain_append(list, false) links it. 0 or the first failing read
+// or write.
+int16_t ar_chain_append_added(ChainList& list, int32_t linked_after);
 // Unlinks `member` (its links read from the file); neighbours are locked around their change,
 // the successor first. The member record itself stays. 0 or the first failing read or write.
 int16_t ar_chain_remove(ChainList& list);

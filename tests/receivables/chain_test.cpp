@@ -1,5 +1,6 @@
 // Record chains on the open-item file: members unlinked from the head, the middle and the
-// tail, and a member added by the chain itself before it is linked.
+// tail, a member added by the chain itself before it is linked, and a member added with the
+// links for the chain's end before it is linked there.
 #include <gtest/gtest.h>
 
 #include "data/field.h"
@@ -112,6 +113,73 @@ TEST_F(ChainTest, APlaceIsFoundBehindATailThatLagsOneMember) {
     ASSERT_EQ(lagging.tail, items[2]);
     EXPECT_EQ(ar_chain_position_by_date(lagging, OI_DATE, ut_date_to_days("02.20.26")), items[1]);
     EXPECT_EQ(lagging.tail, linked.member);
+}
+
+// A member added with its links for the chain's end as the owner named it before the add:
+// linked in at the end while that is still the end; where the chain grew in the meantime, or a
+// killed station left a member behind the tail, it goes after the chain's real last member.
+struct EndCase {
+    const char* name;
+    bool grown;    // another member is appended between the add and the link
+    bool lagging;  // a member lies behind the tail, its owner not yet written
+};
+
+class ChainEndTest : public ChainTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(ChainEndTest, AMemberAddedWithItsEndLinksGoesAtTheEndTheChainHasWhenItIsLinked) {
+    std::vector<int32_t> items = three_documents();
+    const int16_t handle = station_.handle(OPEN_ITEM_FILE);
+    if (GetParam().lagging) {
+        ut_fld_clear_section(SECTION_DATA, handle);
+        ChainList behind = customer_chain();
+        behind.position = behind.tail;
+        ASSERT_EQ(ar_chain_insert(behind, ChainVariant::ADD_FIRST), 0);
+        items.push_back(behind.member);  // the customer still names the item before it
+    }
+    const ChainList expected = customer_chain();
+    ut_fld_clear_section(SECTION_DATA, handle);
+    ar_chain_put_end_links(expected);
+    int32_t member = 0;
+    ASSERT_EQ(ut_rec_access(SECTION_DATA, &member, handle, REC_ADD), 0);
+    if (GetParam().grown) {
+        station_.start_document(1, "CH", "04.05.26");
+        ASSERT_EQ(station_.post(InvoiceLine{LINE_MERCHANDISE, 10}), 0);
+        items.push_back(station_.context.open_item);
+    }
+    ChainList list = customer_chain();
+    list.member = member;
+    ASSERT_EQ(ar_chain_append_added(list, expected.tail), 0);
+    items.push_back(member);
+    EXPECT_EQ(list.tail, member);
+    auto [forward, backward] = walk(station_, list);
+    EXPECT_EQ(forward, items);
+    EXPECT_EQ(backward, forward);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ChainEndTest,
+                         ::testing::Values(EndCase{"StillTheEnd", false, false}, EndCase{"Grown", true, false},
+                                           EndCase{"Lagging", false, true}),
+                         [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+// A member added with links for an end that is gone by the time it is linked, into a chain
+// now empty: alone in the chain, it names no other, whichever way it is linked in.
+TEST_F(ChainTest, AMemberLinkedIntoAnEmptyChainLosesTheLinksItWasAddedWith) {
+    const std::vector<int32_t> items = three_documents();
+    const int16_t handle = station_.handle(OPEN_ITEM_FILE);
+    for (bool added_at_end : {true, false}) {
+        SCOPED_TRACE(added_at_end ? "ar_chain_append_added" : "ar_chain_append");
+        ut_fld_clear_section(SECTION_DATA, handle);
+        ar_chain_put_end_links(customer_chain());
+        ChainList empty;
+        empty.handle = handle;
+        ASSERT_EQ(ut_rec_access(SECTION_DATA, &empty.member, handle, REC_ADD), 0);
+        ASSERT_EQ(station_.number(OPEN_ITEM_FILE, empty.member, CHAIN_PREVIOUS), items[2]);
+        ASSERT_EQ(added_at_end ? ar_chain_append_added(empty, items[2]) : ar_chain_append(empty, false), 0);
+        EXPECT_EQ(empty.head, empty.member);
+        EXPECT_EQ(empty.tail, empty.member);
+        EXPECT_EQ(station_.number(OPEN_ITEM_FILE, empty.member, CHAIN_PREVIOUS), 0);
+        EXPECT_EQ(station_.number(OPEN_ITEM_FILE, empty.member, CHAIN_NEXT), 0);
+    }
 }
 
 }  // namespace
