@@ -71,6 +71,9 @@ void DataTest::SetUp() {
     admin::write_path_table(path("UTPATHTB.DAT"), {directory_});
     std::snprintf(g_program.application, sizeof g_program.application, "TMAR");
     std::snprintf(g_program.company, sizeof g_program.company, "01");
+    // A failure that leaves the program goes back to the test as the host's return point,
+    // instead of ending the test process.
+    ut_prog_set_goto([](const char*) { ut_prog_return(1); });
     clear_messages();
 }
 
@@ -84,6 +87,7 @@ void DataTest::clear_messages() {
 void DataTest::TearDown() {
     close_customer_files();
     ut_msg_set_observer(nullptr);
+    ut_prog_set_goto(nullptr);
     ut_dict_clear_table();
     ut_mem_reset();
     std::filesystem::remove_all(directory_);

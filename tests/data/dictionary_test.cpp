@@ -111,7 +111,7 @@ TEST_F(DictionaryTest, ASectionSpanningRecordsContinuesItsPlaces) {
     DictionarySpec dictionary = customer_dictionary();
     auto& fields = dictionary.files[0].sections[1].fields;
     fields.clear();
-    for (uint16_t d = 1; d <= 30; ++d) fields.push_back({d, 'Y', 2});
+    for (uint16_t d = 1; d <= 30; ++d) fields.push_back({d, 'I', 2});
     build_company(dictionary, 5);
     const std::vector<Record> records = data_files::dictionary_records(dictionary);
     ASSERT_EQ(records[3][1], SECTION_DATA);
@@ -133,6 +133,7 @@ TEST_F(DictionaryTest, AFieldFoundByItsNumbersIsTheFirstOfTheListWithThem) {
     fields.clear();
     for (uint16_t d = 1; d <= 200; ++d) fields.push_back({static_cast<uint16_t>(d * 7 % 211), 'Y', 1});
     fields.push_back({7, 'I', 2});  // a second field numbered 7: never found
+    dictionary.files[0].record_length = 256;  // room for them all
     build_company(dictionary, 5);
     ASSERT_EQ(open_customer_files(), 0);
     auto walked = [&](int16_t section, uint16_t number) -> const FieldDescriptor* {
