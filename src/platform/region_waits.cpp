@@ -24,9 +24,24 @@ constexpr int PROCESSORS_FOR_A_WATCHER = 4;
 constexpr long FIRST_SLEEP_NS = 1000000;
 constexpr long LONGEST_SLEEP_NS = 64000000;
 
+// The regions this station last unlocked while others waited there, with the turn its wake
+// gave them. While the turn stands, the woken station has not yet had the region and let it
+// go: on two or three processors this station then waits behind it rather than take the
+// region again before it has run (which let one station post at several times the pace of the
+// others).
+struct GivenTurn {
+    int16_t handle = -1;
+    int64_t offset = 0;
+    uint32_t turn = 0;
+};
+constexpr size_t GIVEN_TURNS_KEPT = 8;
+GivenTurn g_given[GIVEN_TURNS_KEPT];
+size_t g_next_given = 0;
+
 struct Attachment {
     const RegionWaits* waits = nullptr;
     uint64_t file = 0;  // device and inode: two handles of one file meet in one entry
+    int processors = 1;  // that this station runs on
 };
 Attachment g_attached[HANDLE_COUNT];
 
@@ -64,14 +79,40 @@ int processors_to_run_on() {
     return CPU_COUNT(&set);
 }
 
+bool few_processors(int16_t handle) { return g_attached[handle].processors < PROCESSORS_FOR_A_WATCHER; }
+
+GivenTurn* given_turn_of(int16_t handle, int64_t offset) {
+    for (GivenTurn& given : g_given)
+        if (given.handle == handle && given.offset == offset) return &given;
+    return nullptr;
+}
+
+void remember_given_turn(int16_t handle, int64_t offset, uint32_t turn) {
+    GivenTurn* given = given_turn_of(handle, offset);
+    if (given == nullptr) {
+        given = &g_given[g_next_given];
+        g_next_given = (g_next_given + 1) % GIVEN_TURNS_KEPT;
+    }
+    *given = {handle, offset, turn};
+}
+
+// True once: the turn this station gave at the region's last unlock stands.
+bool turn_given_stands(int16_t handle, int64_t offset, uint32_t turn_now) {
+    GivenTurn* given = given_turn_of(handle, offset);
+    if (given == nullptr) return false;
+    const bool stands = given->turn == turn_now;
+    *given = GivenTurn{};
+    return stands;
+}
+
 // Watching the turn pays while the holder runs on a processor of its own. Once as many
 // stations wait as there are processors, one of them watches (the first to take the entry's
 // watcher place) and the others sleep at once: with more watchers, a holder or a station woken
 // in its turn would wait for a processor. On a machine of two or three processors none
 // watches then: the watcher would take a processor that they need, and let itself in ahead
 // of them. True when the turn moved while this station watched.
-bool watch_turn(uint8_t* entry, int own_slot, uint32_t seen) {
-    static const int processors = processors_to_run_on();
+bool watch_turn(int16_t handle, uint8_t* entry, int own_slot, uint32_t seen) {
+    const int processors = g_attached[handle].processors;
     const uint32_t* turn = turn_of(entry);
     if (__builtin_popcountll(__atomic_load_n(marks_of(entry), __ATOMIC_RELAXED)) < processors)
         return turn_moves_soon(turn, seen);
@@ -99,12 +140,15 @@ bool sleep_while_turn_is(uint32_t* turn, uint32_t seen, long nanoseconds) {
 void wait_for_regions_through(int16_t handle, const RegionWaits* waits) {
     if (handle < 0 || handle >= HANDLE_COUNT) return;
     g_attached[handle] = {};
+    for (GivenTurn& given : g_given)
+        if (given.handle == handle) given = GivenTurn{};
     if (waits == nullptr || waits->entries == nullptr || waits->entry_count == 0 || waits->own_slot < 0 ||
         waits->own_slot >= REGION_WAIT_SLOTS)
         return;
     struct stat status;
     if (::fstat(host_descriptor(handle), &status) != 0) return;
-    g_attached[handle] = {waits, (static_cast<uint64_t>(status.st_dev) << 32) ^ static_cast<uint64_t>(status.st_ino)};
+    g_attached[handle] = {waits, (static_cast<uint64_t>(status.st_dev) << 32) ^ static_cast<uint64_t>(status.st_ino),
+                          waits->processors > 0 ? waits->processors : processors_to_run_on()};
 }
 
 void wipe_region_wait_marks(const RegionWaits& waits) {
@@ -130,13 +174,23 @@ bool wait_for_region_in_turn(int16_t handle, int64_t offset, int (*attempt)(int1
     // The mark goes up before the attempt, and the count is read before it: a holder that
     // unlocks after the attempt failed sees the mark, and its advance of the count ends the
     // sleep before it begins.
-    __atomic_fetch_or(marks, mark, __ATOMIC_SEQ_CST);
+    const bool others_wait = (__atomic_fetch_or(marks, mark, __ATOMIC_SEQ_CST) & ~mark) != 0;
+    bool give_way = others_wait && few_processors(handle) &&
+                    turn_given_stands(handle, offset, __atomic_load_n(turn, __ATOMIC_SEQ_CST));
     long sleep_ns = FIRST_SLEEP_NS;
     for (;;) {
         const uint32_t seen = __atomic_load_n(turn, __ATOMIC_SEQ_CST);
+        if (give_way) {
+            // Until a station lets the region go after this one did (the turn moves), or for
+            // the sleeps up to the longest: the woken one may have been killed before its try.
+            const bool woken = sleep_while_turn_is(turn, seen, sleep_ns);
+            if (!woken) sleep_ns = std::min(2 * sleep_ns, LONGEST_SLEEP_NS);
+            give_way = !woken && sleep_ns < LONGEST_SLEEP_NS;
+            continue;
+        }
         *result = attempt(handle, offset, length);
         if (*result == 0 || g_doserrno != DE_LOCK_VIOLATION) break;
-        if (watch_turn(entry, own_slot, seen)) continue;
+        if (watch_turn(handle, entry, own_slot, seen)) continue;
         if (!sleep_while_turn_is(turn, seen, sleep_ns)) sleep_ns = std::min(2 * sleep_ns, LONGEST_SLEEP_NS);
     }
     __atomic_fetch_and(marks, ~mark, __ATOMIC_SEQ_CST);
@@ -152,8 +206,9 @@ void wake_region_waiter(int16_t handle, int64_t offset) {
     uint8_t* entry = entry_of(handle, offset);
     if (entry == nullptr || __atomic_load_n(marks_of(entry), __ATOMIC_SEQ_CST) == 0) return;
     uint32_t* turn = turn_of(entry);
-    __atomic_fetch_add(turn, 1, __ATOMIC_SEQ_CST);
+    const uint32_t given = __atomic_add_fetch(turn, 1, __ATOMIC_SEQ_CST);
     ::syscall(SYS_futex, turn, FUTEX_WAKE, 1, nullptr, nullptr, 0);
+    if (few_processors(handle)) remember_given_turn(handle, offset, given);
 }
 
 }  // namespace dos

@@ -11,7 +11,10 @@
 // and wakes one sleeper, which tries again. Before it sleeps, a waiter watches the count for a
 // few microseconds (most locks it waits for are held for the moments of one update); once as
 // many stations wait there as there are processors, only one of them watches, and on a
-// machine of two or three processors none.
+// machine of two or three processors none. On such a machine a station that unlocked a region
+// and woke a waiter, and asks for the region again before anybody has let it go since, waits
+// behind the one it woke: otherwise, still on its processor, it would take the region again
+// before the woken station ran, and post at several times the others' pace.
 //
 // The table only tells when to try; the region lock in the kernel still decides. A station
 // that never marks or wakes (one over a network file system, one without the table) is kept
@@ -40,6 +43,7 @@ struct RegionWaits {
     uint8_t* entries = nullptr;  // in shared memory, aligned to the entry size
     size_t entry_count = 0;
     int own_slot = -1;  // this process's mark: 0 to REGION_WAIT_SLOTS - 1
+    int processors = 0;  // the processors this process runs on; 0: as the system says
 };
 
 // From now until the handle is closed or this is called again, the handle's waits for a region

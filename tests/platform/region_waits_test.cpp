@@ -1,6 +1,7 @@
 // Stations waiting in turn for a region lock through a table in shared memory: the waiter's
 // mark shows while it waits and is gone once it holds the region, an unlock through the table
-// wakes it by advancing the entry's turn, and a holder outside the table still lets it in.
+// wakes it by advancing the entry's turn, a holder outside the table still lets it in, and on
+// two processors the unlocker lets the station it woke in first.
 #include "platform/region_waits.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +204,46 @@ TEST_F(RegionWaits, AClosedHandleNoLongerWaitsThroughTheTable) {
     uint32_t turns = 0;
     for (size_t i = 0; i < ENTRIES; ++i) turns += turn_at(table_ + i * dos::REGION_WAIT_ENTRY_SIZE);
     EXPECT_EQ(turns, 1u);
+}
+
+// On two processors, a station that unlocks a region and wakes the station waiting for it,
+// and asks for the region again at once, lets the woken station have it first: still on its
+// processor, it would otherwise take it back before the woken one ran.
+TEST_F(RegionWaits, OnTwoProcessorsTheUnlockerWaitsBehindTheStationItWoke) {
+    void* shared = ::mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    int* waiter_took = static_cast<int*>(shared);
+    const int16_t h = dos::open_file(file_.c_str(), dos::Share::SHARED);
+    ASSERT_GE(h, 0);
+    dos::RegionWaits mine = waits(PARENT_SLOT);
+    mine.processors = 2;
+    dos::wait_for_regions_through(h, &mine);
+    ASSERT_EQ(dos::lock_region(h, 0, 16), 0);
+
+    ChildProcess waiter([&](ChildProcess& self) {
+        const int16_t theirs = dos::open_file(file_.c_str(), dos::Share::SHARED);
+        if (theirs < 0) return 1;
+        const dos::RegionWaits their_waits = waits(CHILD_SLOT);
+        dos::wait_for_regions_through(theirs, &their_waits);
+        self.tell_parent();
+        if (dos::lock_region_wait(theirs, 0, 16) != 0) return 2;
+        __atomic_store_n(waiter_took, 1, __ATOMIC_SEQ_CST);
+        const struct timespec hold = {0, 20000000};
+        ::nanosleep(&hold, nullptr);
+        return dos::unlock_region(theirs, 0, 16) == 0 ? 0 : 3;
+    });
+    ASSERT_TRUE(waiter.wait_for_child());
+    ASSERT_NE(entry_marked_by_child(), nullptr) << "the waiter never marked itself";
+    const struct timespec settle = {0, 150000000};  // the waiter sleeps by now
+    ::nanosleep(&settle, nullptr);
+
+    ASSERT_EQ(dos::unlock_region(h, 0, 16), 0);
+    ASSERT_EQ(dos::lock_region_wait(h, 0, 16), 0);
+    EXPECT_EQ(__atomic_load_n(waiter_took, __ATOMIC_SEQ_CST), 1) << "the unlocker took the region back first";
+    ASSERT_EQ(dos::unlock_region(h, 0, 16), 0);  // a waiter still waiting gets it now
+    EXPECT_EQ(waiter.wait_for_exit(), 0);
+    EXPECT_TRUE(marks_become(0));
+    ::munmap(shared, sizeof(int));
 }
 
 TEST_F(RegionWaits, WipingTakesAwayOnlyTheStationsOwnMarksAndWatcherPlaces) {
