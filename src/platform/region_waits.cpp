@@ -207,8 +207,10 @@ void wake_region_waiter(int16_t handle, int64_t offset) {
     if (entry == nullptr || __atomic_load_n(marks_of(entry), __ATOMIC_SEQ_CST) == 0) return;
     uint32_t* turn = turn_of(entry);
     const uint32_t given = __atomic_add_fetch(turn, 1, __ATOMIC_SEQ_CST);
-    ::syscall(SYS_futex, turn, FUTEX_WAKE, 1, nullptr, nullptr, 0);
-    if (few_processors(handle)) remember_given_turn(handle, offset, given);
+    const long woken = ::syscall(SYS_futex, turn, FUTEX_WAKE, 1, nullptr, nullptr, 0);
+    // Only a station that was asleep is owed the turn: a mark left by a killed station wakes
+    // nobody, and giving way to it would hold this station up for the longest sleeps each time.
+    if (woken > 0 && few_processors(handle)) remember_given_turn(handle, offset, given);
 }
 
 }  // namespace dos

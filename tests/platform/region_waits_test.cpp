@@ -10,6 +10,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -244,6 +245,26 @@ TEST_F(RegionWaits, OnTwoProcessorsTheUnlockerWaitsBehindTheStationItWoke) {
     EXPECT_EQ(waiter.wait_for_exit(), 0);
     EXPECT_TRUE(marks_become(0));
     ::munmap(shared, sizeof(int));
+}
+
+// A mark that a killed station left wakes nobody at an unlock, so nobody is owed the turn: a
+// station on two processors that locks the region again and again is not held up by it (each
+// time it gave way it would sleep for the longest sleeps, over twelve seconds for these 200).
+TEST_F(RegionWaits, AKilledStationsMarkHoldsNobodyUpOnTwoProcessors) {
+    const uint64_t left_by_the_dead = uint64_t{1} << 7;
+    for (size_t i = 0; i < ENTRIES; ++i)
+        std::memcpy(table_ + i * dos::REGION_WAIT_ENTRY_SIZE + dos::REGION_WAIT_MARKS, &left_by_the_dead, 8);
+    const int16_t h = dos::open_file(file_.c_str(), dos::Share::SHARED);
+    ASSERT_GE(h, 0);
+    dos::RegionWaits mine = waits(PARENT_SLOT);
+    mine.processors = 2;
+    dos::wait_for_regions_through(h, &mine);
+    const auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_EQ(dos::lock_region_wait(h, 0, 16), 0);
+        ASSERT_EQ(dos::unlock_region(h, 0, 16), 0);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10)) << "the dead station's mark held it up";
 }
 
 TEST_F(RegionWaits, WipingTakesAwayOnlyTheStationsOwnMarksAndWatcherPlaces) {
