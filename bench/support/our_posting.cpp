@@ -48,6 +48,9 @@ bool post_ours(OurStation& station, int documents, int number) {
     const int32_t date = ut_date_to_days("03.10.26");
     for (int d = 0; d < documents; ++d) {
         if (ar_load_customer(station.context, static_cast<int32_t>(customer_of(d, number))) != 0) return false;
+        // The run posts far past every customer's credit limit; the warning an operator would
+        // see for that is not part of the work measured.
+        station.context.credit_limit = 0;
         ar_start_document(station.context, "BENCH", date);
         for (const BenchLine& l : BENCH_DOCUMENT) {
             InvoiceLine line;
