@@ -17,8 +17,7 @@ namespace dos {
 namespace {
 
 // About ten microseconds of watching the turn count before a sleep: long enough for most
-// holders of an index header or a record 0 to finish their update, short enough that a
-// waiter on two processors gives the holder its processor back at once.
+// holders of an index header or a record 0 to finish their update.
 constexpr int TURN_CHECKS_BEFORE_SLEEP = 300;
 constexpr int PROCESSORS_FOR_A_WATCHER = 4;
 constexpr long FIRST_SLEEP_NS = 1000000;
@@ -105,18 +104,20 @@ bool turn_given_stands(int16_t handle, int64_t offset, uint32_t turn_now) {
     return stands;
 }
 
-// Watching the turn pays while the holder runs on a processor of its own. Once as many
-// stations wait as there are processors, one of them watches (the first to take the entry's
-// watcher place) and the others sleep at once: with more watchers, a holder or a station woken
-// in its turn would wait for a processor. On a machine of two or three processors none
-// watches then: the watcher would take a processor that they need, and let itself in ahead
-// of them. True when the turn moved while this station watched.
+// Watching the turn pays while the holder runs on a processor of its own. On a machine of two
+// or three processors it does not: the holder, or the station woken in its turn, may well be
+// waiting for the processor the watcher keeps, and stations that watched there came out
+// further apart in pace than stations that slept. There every waiter sleeps at once. On more processors a waiter watches while fewer stations wait
+// at the entry than there are processors. Once as many wait, one of them watches (the first to
+// take the entry's watcher place) and the others sleep at once: with more watchers, a holder
+// or a station woken in its turn would wait for a processor. True when the turn moved while
+// this station watched.
 bool watch_turn(int16_t handle, uint8_t* entry, int own_slot, uint32_t seen) {
     const int processors = g_attached[handle].processors;
+    if (processors < PROCESSORS_FOR_A_WATCHER) return false;
     const uint32_t* turn = turn_of(entry);
     if (__builtin_popcountll(__atomic_load_n(marks_of(entry), __ATOMIC_RELAXED)) < processors)
         return turn_moves_soon(turn, seen);
-    if (processors < PROCESSORS_FOR_A_WATCHER) return false;
     uint32_t* watcher = watcher_of(entry);
     uint32_t none = 0;
     if (!__atomic_compare_exchange_n(watcher, &none, static_cast<uint32_t>(own_slot + 1), false, __ATOMIC_SEQ_CST,
