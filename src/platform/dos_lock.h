@@ -19,8 +19,9 @@ int unlock_region(int16_t handle, int64_t offset, uint16_t length);
 // For callers that must wait for a region. A handle given a table of the machine's stations
 // waits in turn there (region_waits.h). Otherwise: a few quick attempts that yield the
 // processor in between (locks are held for the moments of one update), then a wait in the
-// kernel until the region is free. Note that the kernel does not detect deadlocks between such waits:
-// callers take their locks in one fixed order. 0, or -1 for a failure other than the wait.
+// kernel until the region is free. Note that the kernel does not detect deadlocks between
+// such waits: callers take their locks in one fixed order. 0, or -1 for a failure other than
+// the wait.
 int lock_region_wait(int16_t handle, int64_t offset, uint16_t length);
 
 // A bound on lock_region_wait for a process that must not wait for as long as a station holds

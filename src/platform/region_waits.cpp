@@ -107,14 +107,14 @@ bool turn_given_stands(int16_t handle, int64_t offset, uint32_t turn_now) {
 // Watching the turn pays while the holder runs on a processor of its own. On a machine of two
 // or three processors it does not: the holder, or the station woken in its turn, may well be
 // waiting for the processor the watcher keeps, and stations that watched there came out
-// further apart in pace than stations that slept. There every waiter sleeps at once. On more processors a waiter watches while fewer stations wait
-// at the entry than there are processors. Once as many wait, one of them watches (the first to
-// take the entry's watcher place) and the others sleep at once: with more watchers, a holder
-// or a station woken in its turn would wait for a processor. True when the turn moved while
-// this station watched.
+// further apart in pace than stations that slept. There every waiter sleeps at once. On more
+// processors a waiter watches while fewer stations wait at the entry than there are
+// processors. Once as many wait, one of them watches (the first to take the entry's watcher
+// place) and the others sleep at once: with more watchers, a holder or a station woken in its
+// turn would wait for a processor. True when the turn moved while this station watched.
 bool watch_turn(int16_t handle, uint8_t* entry, int own_slot, uint32_t seen) {
+    if (few_processors(handle)) return false;
     const int processors = g_attached[handle].processors;
-    if (processors < PROCESSORS_FOR_A_WATCHER) return false;
     const uint32_t* turn = turn_of(entry);
     if (__builtin_popcountll(__atomic_load_n(marks_of(entry), __ATOMIC_RELAXED)) < processors)
         return turn_moves_soon(turn, seen);
