@@ -25,6 +25,10 @@ constexpr int RUN_STATIONS = 2;
 constexpr int RUNS_EACH = 2;
 constexpr int POSTING_STATIONS = 2;
 constexpr auto POSTING_TIME = std::chrono::milliseconds(2500);
+constexpr uint32_t ROOM = 20000;  // records of the open-item, transaction and journal files
+// A posting station stops before it could fill the open-item file with its documents: the
+// runs' charges and the customers' own items need room beside them.
+constexpr int MOST_DOCUMENTS_EACH = static_cast<int>(ROOM) / POSTING_STATIONS - 1000;
 constexpr double CHARGE = 10;  // 1% of the 1000 past due of every customer
 
 // Every customer owes 1000 past due and 500 due after the cutoff, so the charges, dated on the
@@ -59,8 +63,9 @@ void become_station(int number) {
     _exit(status);
 }
 
-// Invoices dated after the cutoff (not past due), each one line, to random customers; what
-// each customer got goes to a file of the station's.
+// Invoices dated after the cutoff (not past due), each one line, to random customers, for the
+// posting time or up to the most documents a station posts; what each customer got goes to a
+// file of the station's.
 [[noreturn]] void post_invoices(const std::string& folder, int number) {
     become_station(20 + number);
     std::vector<double> posted(CUSTOMERS + 1);
@@ -68,7 +73,7 @@ void become_station(int number) {
         posting_test::Station station(folder);
         std::mt19937 random(static_cast<unsigned>(77 + number));
         const auto end = std::chrono::steady_clock::now() + POSTING_TIME;
-        while (std::chrono::steady_clock::now() < end) {
+        for (int documents = 0; documents < MOST_DOCUMENTS_EACH && std::chrono::steady_clock::now() < end; ++documents) {
             const int customer = std::uniform_int_distribution<int>(1, CUSTOMERS)(random);
             station.start_document(customer, "MULTI", random() % 2 ? "01.16.27" : "01.25.27");
             InvoiceLine line;
@@ -87,8 +92,7 @@ void become_station(int number) {
 }
 
 TEST(ServiceChargeStations, RunsAndInvoicePostingAtOnceKeepEveryTotal) {
-    const uint32_t room = 20000;
-    Company company(customers(), {{OPEN_ITEM_FILE, room}, {ITEM_TRANSACTION_FILE, room}, {POSTING_JOURNAL_FILE, room}});
+    Company company(customers(), {{OPEN_ITEM_FILE, ROOM}, {ITEM_TRANSACTION_FILE, ROOM}, {POSTING_JOURNAL_FILE, ROOM}});
     std::vector<pid_t> children;
     for (int s = 0; s < RUN_STATIONS + POSTING_STATIONS; ++s) {
         const pid_t child = fork();
