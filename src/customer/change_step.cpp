@@ -26,11 +26,6 @@ constexpr size_t IN_LENGTH = 6;  // 2: the record length
 constexpr size_t IN_IMAGES = 8;  // the record as read, then as it is written
 constexpr size_t IMAGE_MOST = (STEP_INPUTS_SIZE - IN_IMAGES) / 2;
 
-uint8_t* record_buffer(int16_t handle) {
-    FieldDescriptor* descriptors = ut_dict_descriptors(handle);
-    return descriptors == nullptr ? nullptr : ut_dict_place(descriptors[0]);
-}
-
 uint16_t record_length(int16_t handle) {
     const FileHandleRow* row = ut_dict_row(handle);
     return row == nullptr ? 0 : row->record_length;
@@ -39,7 +34,7 @@ uint16_t record_length(int16_t handle) {
 // The fields that the change changed, put into the record in the buffer: another station may
 // have changed the others since the kill.
 void put_changed_fields(int16_t handle, const uint8_t* before, const uint8_t* after, uint16_t length) {
-    uint8_t* buffer = record_buffer(handle);
+    uint8_t* buffer = ut_dict_record_buffer(handle);
     for (FieldDescriptor* d = ut_dict_descriptors(handle);
          !(d->section == DESCRIPTOR_END_SECTION && d->data_number == DESCRIPTOR_END_DATA_NUMBER); ++d) {
         if (d->section != SECTION_DATA || d->place == 0) continue;
@@ -52,7 +47,7 @@ void put_changed_fields(int16_t handle, const uint8_t* before, const uint8_t* af
 // The keys of the record as read taken out of every index kept with the file (a key that is
 // out already stays out).
 void remove_old_keys(int32_t record, int16_t handle, const uint8_t* before, uint16_t length) {
-    std::memcpy(record_buffer(handle), before, length);
+    std::memcpy(ut_dict_record_buffer(handle), before, length);
     const FileHandleRow& row = *ut_dict_row(handle);
     for (int16_t k = 0; k < INDEX_LINK_COUNT && !ut_rec_link_ends_list(row.links[k]); ++k)
         if (ut_rec_link_is_kept(row.links[k])) ut_rec_update_indexes(record, handle, k, KEYS_REMOVE);
@@ -97,7 +92,7 @@ public:
         inputs[IN_FILE] = row->file_number;
         tmar::put_be16(inputs + IN_LENGTH, length);
         std::memcpy(inputs + IN_IMAGES, before, length);
-        std::memcpy(inputs + IN_IMAGES + length, record_buffer(handle), length);
+        std::memcpy(inputs + IN_IMAGES + length, ut_dict_record_buffer(handle), length);
         ut_step_begin(handle, STEP_CHANGE_VALUES, inputs, static_cast<uint16_t>(IN_IMAGES + 2u * length));
         ut_step_part(CHANGE_WRITE);
     }
@@ -109,7 +104,7 @@ void ar_register_change_finisher() { ut_step_register(STEP_CHANGE_VALUES, finish
 
 int16_t ar_change_and_write(const ChangeRun& run, int32_t record) {
     const int16_t customers = run.customer_file;
-    const uint8_t* buffer = record_buffer(customers);
+    const uint8_t* buffer = ut_dict_record_buffer(customers);
     const std::vector<uint8_t> before(buffer, buffer + record_length(customers));
     ar_change_customer(run);
     const ChangeStep step(customers, record, before.data());

@@ -34,6 +34,11 @@ uint8_t* ut_dict_place(const FieldDescriptor& descriptor) {
     return descriptor.place == 0 ? nullptr : static_cast<uint8_t*>(ut_mem_address(descriptor.place));
 }
 
+uint8_t* ut_dict_record_buffer(int16_t handle) {
+    const FieldDescriptor* descriptors = ut_dict_descriptors(handle);
+    return descriptors == nullptr ? nullptr : ut_dict_place(descriptors[0]);
+}
+
 uint8_t* ut_dict_saved_place(const FieldDescriptor& descriptor) {
     return descriptor.saved_place == 0 ? nullptr
                                        : static_cast<uint8_t*>(ut_mem_address(descriptor.saved_place));

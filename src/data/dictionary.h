@@ -92,6 +92,9 @@ FieldDescriptor* ut_dict_descriptors(int16_t handle);
 // The bytes a descriptor's place and saved place refer to; nullptr for none.
 uint8_t* ut_dict_place(const FieldDescriptor& descriptor);
 uint8_t* ut_dict_saved_place(const FieldDescriptor& descriptor);
+// The record buffer of a kind M file: the place of its first descriptor, where every
+// section's places start; nullptr for a file without one.
+uint8_t* ut_dict_record_buffer(int16_t handle);
 // Empties every row, as the program end does (its files are closed and its pool reset).
 void ut_dict_clear_table();
 

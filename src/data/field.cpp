@@ -180,9 +180,8 @@ int16_t ut_fld_clear_section(int16_t section, int16_t handle) {
 
 void ut_fld_fill_buffer(int16_t handle) {
     const FileHandleRow* row = ut_dict_row(handle);
-    const FieldDescriptor* descriptors = ut_dict_descriptors(handle);
-    if (row == nullptr || descriptors == nullptr) return;
-    if (uint8_t* buffer = ut_dict_place(descriptors[0])) std::memset(buffer, 0xFF, row->record_length);
+    if (row == nullptr) return;
+    if (uint8_t* buffer = ut_dict_record_buffer(handle)) std::memset(buffer, 0xFF, row->record_length);
 }
 
 int16_t ut_fld_pack_key(void* destination, int32_t record, int16_t data_handle, int16_t index_handle,

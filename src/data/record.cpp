@@ -12,16 +12,9 @@
 
 namespace {
 
-// The record buffer of a kind M file: the place of its first descriptor (every section's
-// places start there); nullptr for a file without one.
-uint8_t* record_buffer(int16_t handle) {
-    const FieldDescriptor* descriptors = ut_dict_descriptors(handle);
-    return descriptors == nullptr ? nullptr : ut_dict_place(descriptors[0]);
-}
-
 // The record buffer when the section has fields, else nullptr.
 uint8_t* section_buffer(int16_t section, int16_t handle) {
-    return ut_dict_find(section, 0, handle) == nullptr ? nullptr : record_buffer(handle);
+    return ut_dict_find(section, 0, handle) == nullptr ? nullptr : ut_dict_record_buffer(handle);
 }
 
 // Locks record 0, waiting while another station holds it, and reads the header under that
@@ -279,4 +272,14 @@ int16_t ut_rec_access(int16_t section, int32_t* record, int16_t handle, char let
     case REC_ADD: return add_record(section, record, handle);
     default: return delete_record(section, *record, handle);
     }
+}
+
+KeptRecord::KeptRecord(int16_t handle) : handle_(handle) {
+    const FileHandleRow* row = ut_dict_row(handle);
+    const uint8_t* buffer = ut_dict_record_buffer(handle);
+    if (row != nullptr && buffer != nullptr) bytes_.assign(buffer, buffer + row->record_length);
+}
+
+void KeptRecord::put_back() const {
+    if (uint8_t* buffer = ut_dict_record_buffer(handle_)) std::copy(bytes_.begin(), bytes_.end(), buffer);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "data/dictionary.h"
 
@@ -63,6 +64,20 @@ private:
     int16_t result_;
     bool released_ = false;
 };
+// The record in a file's buffer, copied when this is made. put_back() puts it into the buffer
+// again once another record has passed through it (record 0, whose control section shares the
+// buffer): the record is then as this station last read or wrote it, and is not asked of the
+// file again.
+class KeptRecord {
+public:
+    explicit KeptRecord(int16_t handle);
+    void put_back() const;
+
+private:
+    int16_t handle_;
+    std::vector<uint8_t> bytes_;
+};
+
 // Writes the header to the start of record 0, then unlocks record 0 (also after a failure).
 int16_t ut_rec_write_header(const FileHeader* header, int16_t handle);
 // The same, record 0 staying held.

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
-#include <vector>
 
 #include "base/number.h"
 #include "data/field.h"
@@ -202,11 +201,8 @@ constexpr uint16_t ITEM_AMOUNT_FIELDS[] = {OI_AMOUNT, OI_BALANCE};
 // again and only what the header edit changes is taken from the buffer.
 int16_t DocumentLoop::write_document_header() {
     const int16_t items = p_.files.open_item;
-    const FieldDescriptor* descriptors = ut_dict_descriptors(items);
-    const FileHandleRow* row = ut_dict_row(items);
-    if (descriptors == nullptr || row == nullptr) return MSG_SECTION_WITHOUT_FIELDS;
-    uint8_t* buffer = ut_dict_place(descriptors[0]);
-    std::vector<uint8_t> edited(buffer, buffer + row->record_length);
+    if (ut_dict_record_buffer(items) == nullptr) return MSG_SECTION_WITHOUT_FIELDS;
+    const KeptRecord edited(items);
     int32_t date = 0;
     ut_fld_get(SECTION_DATA, OI_DATE, &date, items);
     int16_t result = ar_move_open_item(p_, date);
@@ -222,7 +218,7 @@ int16_t DocumentLoop::write_document_header() {
         for (size_t f = 0; f < std::size(ITEM_LINK_FIELDS); ++f) ut_fld_get(SECTION_DATA, ITEM_LINK_FIELDS[f], &links[f], items);
         for (size_t f = 0; f < std::size(ITEM_AMOUNT_FIELDS); ++f) ut_fld_get(SECTION_DATA, ITEM_AMOUNT_FIELDS[f], &amounts[f], items);
     }
-    std::memcpy(buffer, edited.data(), edited.size());
+    edited.put_back();
     if (result == 0) {
         for (size_t f = 0; f < std::size(ITEM_LINK_FIELDS); ++f) ut_fld_put(SECTION_DATA, ITEM_LINK_FIELDS[f], &links[f], items);
         for (size_t f = 0; f < std::size(ITEM_AMOUNT_FIELDS); ++f) ut_fld_put(SECTION_DATA, ITEM_AMOUNT_FIELDS[f], &amounts[f], items);

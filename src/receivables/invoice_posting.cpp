@@ -212,20 +212,22 @@ int16_t ar_update_customer_totals(PostingContext& context) {
 int16_t ar_update_open_item_total(PostingContext& context) {
     ut_step_part(PART_TOTAL);
     const int16_t items = context.files.open_item;
+    // The document's item, as the line just wrote it (or as read to finish a killed line), goes
+    // back into the buffer that record 0 is read into.
+    const KeptRecord item(items);
     int16_t result = 0;
     {
         RecordLock lock(HEADER_RECORD, items);
         result = read_locked(lock, HEADER_RECORD, SECTION_CONTROL, items);
-        if (result != 0) return result;
         const int16_t section = is_discount(context) ? -SECTION_CONTROL : SECTION_CONTROL;
-        result = ar_add_amount(section, OH_OPEN_ITEM_TOTAL, items, ADD_AMOUNT, context.line);
-        ut_step_final_write();
-        if (result == 0) result = write_record(HEADER_RECORD, SECTION_CONTROL, items);
+        if (result == 0) result = ar_add_amount(section, OH_OPEN_ITEM_TOTAL, items, ADD_AMOUNT, context.line);
+        if (result == 0) {
+            ut_step_final_write();
+            result = write_record(HEADER_RECORD, SECTION_CONTROL, items);
+        }
     }
-    // Record 0 was read into the same buffer: the document's item goes back into it.
-    int32_t item = context.open_item;
-    const int16_t reread = ut_rec_access(SECTION_DATA, &item, items, REC_READ_WAIT);
-    return result != 0 ? result : reread;
+    item.put_back();
+    return result;
 }
 
 namespace {

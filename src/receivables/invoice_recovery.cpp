@@ -34,11 +34,6 @@ constexpr size_t IN_ITEM_LENGTH = 54;        // 2
 constexpr size_t IN_ITEM = 56;               // the open-item buffer: the document's item as it is added
 constexpr size_t IN_ITEM_MAX = STEP_INPUTS_SIZE - IN_ITEM;
 
-uint8_t* record_buffer(int16_t handle) {
-    FieldDescriptor* descriptors = ut_dict_descriptors(handle);
-    return descriptors == nullptr ? nullptr : ut_dict_place(descriptors[0]);
-}
-
 bool starts_document(const PostingContext& context) { return context.line_number == 1; }
 
 bool service_document(const PostingContext& context) {
@@ -185,7 +180,7 @@ uint16_t ar_invoice_step_inputs(const PostingContext& context, uint8_t* bytes) {
     ar_put_step_files(bytes + IN_FILES, context.files);
     std::memcpy(bytes + IN_REFERENCE, context.reference, sizeof context.reference);
     const FileHandleRow* row = ut_dict_row(context.files.open_item);
-    const uint8_t* item = record_buffer(context.files.open_item);
+    const uint8_t* item = ut_dict_record_buffer(context.files.open_item);
     const uint16_t length = row == nullptr || item == nullptr ? 0 : std::min<uint16_t>(row->record_length, IN_ITEM_MAX);
     tmar::put_be16(bytes + IN_ITEM_LENGTH, length);
     if (length > 0) std::memcpy(bytes + IN_ITEM, item, length);
@@ -207,7 +202,7 @@ bool ar_finish_invoice_line(const DeadStep& step) {
             result = ar_finish_item_link(context, item);
         } else {
             const uint16_t length = tmar::get_be16(step.inputs.data() + IN_ITEM_LENGTH);
-            if (uint8_t* buffer = record_buffer(context.files.open_item)) std::memcpy(buffer, step.inputs.data() + IN_ITEM, length);
+            if (uint8_t* buffer = ut_dict_record_buffer(context.files.open_item)) std::memcpy(buffer, step.inputs.data() + IN_ITEM, length);
             result = ar_create_open_item(context, service_document(context) ? uint8_t{KIND_SERVICE_CHARGE} : context.mode);
         }
     }

@@ -417,9 +417,7 @@ int16_t ut_look_select(const uint8_t* field, char* text, int16_t mode) {
     const int16_t ready = set_up(field, mode, s.file);
     if (ready != 0 || mode == LOOK_QUESTION) return ready;
 
-    uint8_t* buffer = nullptr;
-    const FieldDescriptor* descriptors = ut_dict_descriptors(s.file.data);
-    if (descriptors != nullptr) buffer = ut_dict_place(descriptors[0]);
+    uint8_t* buffer = ut_dict_record_buffer(s.file.data);
     const uint16_t saved_size = buffer == nullptr ? 0 : ut_mem_size(buffer);
     uint8_t* saved = saved_size == 0 ? nullptr : static_cast<uint8_t*>(ut_mem_alloc(saved_size));
     if (saved_size != 0 && saved == nullptr) ut_mem_fail(LOC_LOOK, static_cast<int16_t>(saved_size));
