@@ -24,6 +24,7 @@ struct HandleSlot {
     int64_t position = 0;   // the DOS file pointer; the host's own offset is never used
     bool printer = false;   // a printer's spool, handed to its destination at close
     bool mapped = false;    // reads may come from the file's mapping
+    int share_holder = -1;  // a second open of the file that holds its share lock; -1: none
 };
 
 HandleSlot g_handles[HANDLE_COUNT];
@@ -69,7 +70,7 @@ int16_t lowest_free_handle() {
 }
 
 // The share lock of an open: never waits; a conflict is DOS's sharing violation.
-bool take_share_lock(int descriptor, Share share) {
+bool lock_share(int descriptor, Share share) {
     struct flock lock = {};
     lock.l_type = (share == Share::SHARED) ? F_RDLCK : F_WRLCK;
     lock.l_whence = SEEK_SET;
@@ -118,6 +119,43 @@ void close_host(int descriptor) {
     ::close(descriptor);
 }
 
+bool same_file(int first, int second) {
+    struct stat a, b;
+    return ::fstat(first, &a) == 0 && ::fstat(second, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Takes the share lock of the file open on `descriptor`, through a second open of it where
+// one can be had; returns that one's descriptor, or `descriptor` itself, or -1 (error set).
+//
+// The kernel keeps every lock of a file in one list and walks it under the file's spin lock
+// at each lock, unlock and probe. A region lock goes into the list beside the other locks of
+// its own open file description: beside the share lock, if that is held there, so each lock
+// and unlock also writes the share lock's place in the list. With every station at work doing
+// so, each walk missed the processor's cache at every station's share lock, and 32 stations
+// posted fewer lines than 4. Held through a second description, the share locks lie apart
+// from the region locks' comings and goings. Other stations see the same lock either way.
+int take_share_lock(int descriptor, const std::string& path, Share share) {
+    int holder = open_host(path, O_RDWR);
+    if (holder >= 0 && !same_file(holder, descriptor)) {  // the name was given to another file
+        close_host(holder);
+        holder = -1;
+    }
+    if (holder < 0) holder = descriptor;  // no descriptor to spare: held through the handle's
+    if (lock_share(holder, share)) return holder;
+    if (holder != descriptor) close_host(holder);
+    return -1;
+}
+
+// Region locks first, then the share lock: the file stays open to others' eyes until nothing
+// of this handle is left on it.
+int close_host_with_holder(int descriptor, int share_holder) {
+    const int closed = ::close(descriptor);
+    const int error = errno;
+    if (share_holder >= 0 && share_holder != descriptor) close_host(share_holder);
+    errno = error;
+    return closed;
+}
+
 }  // namespace
 
 void read_past_region_locks(HeldRangeObserver seen) { g_held_range_observer = seen; }
@@ -129,6 +167,17 @@ int16_t install_handle(int descriptor, bool seekable, bool printer) {
     return handle;
 }
 
+namespace {
+
+// A file opened with its share lock taken, on the lowest free handle (checked free before).
+int16_t install_file(int descriptor, int share_holder) {
+    const int16_t handle = install_handle(descriptor, true, false);
+    if (handle >= 0) g_handles[handle].share_holder = share_holder;
+    return handle;
+}
+
+}  // namespace
+
 int16_t open_file(const char* dos_name, Share share) {
     // The handle is chosen first: with none free, DOS fails before touching the file.
     if (lowest_free_handle() < 0) return -1;
@@ -138,11 +187,12 @@ int16_t open_file(const char* dos_name, Share share) {
     if (!host_path(dos_name, NameUse::EXISTING, path)) return -1;
     const int descriptor = open_host(path, O_RDWR);
     if (descriptor < 0) return -1;
-    if (!take_share_lock(descriptor, share)) {
+    const int share_holder = take_share_lock(descriptor, path, share);
+    if (share_holder < 0) {
         close_host(descriptor);
         return -1;
     }
-    return install_handle(descriptor, true, false);
+    return install_file(descriptor, share_holder);
 }
 
 int16_t create_file(const char* dos_name) {
@@ -152,16 +202,17 @@ int16_t create_file(const char* dos_name) {
     // No O_TRUNC: the file is truncated only once this handle holds it exclusively.
     const int descriptor = open_host(path, O_RDWR | O_CREAT);
     if (descriptor < 0) return -1;
-    if (!take_share_lock(descriptor, Share::EXCLUSIVE)) {
+    const int share_holder = take_share_lock(descriptor, path, Share::EXCLUSIVE);
+    if (share_holder < 0) {
         close_host(descriptor);
         return -1;
     }
     if (::ftruncate(descriptor, 0) != 0) {
         set_error_from_host(errno);
-        close_host(descriptor);
+        close_host_with_holder(descriptor, share_holder);
         return -1;
     }
-    return install_handle(descriptor, true, false);
+    return install_file(descriptor, share_holder);
 }
 
 int delete_file(const char* dos_name) {
@@ -171,7 +222,7 @@ int delete_file(const char* dos_name) {
     const int descriptor = open_host(path, O_RDWR);
     if (descriptor < 0) return -1;
     int result = 0;
-    if (!take_share_lock(descriptor, Share::EXCLUSIVE)) {
+    if (!lock_share(descriptor, Share::EXCLUSIVE)) {
         result = -1;
     } else if (::unlink(path.c_str()) != 0) {
         set_error_from_host(errno);
@@ -191,7 +242,7 @@ int close_handle(int16_t handle) {
     if (closing.descriptor < 0) return 0;
     // A printer's report goes to its destination before its spool is closed.
     int result = closing.printer ? deliver_printer(handle, closing.descriptor) : 0;
-    if (::close(closing.descriptor) != 0 && errno != EINTR && result == 0) {
+    if (close_host_with_holder(closing.descriptor, closing.share_holder) != 0 && errno != EINTR && result == 0) {
         set_error_from_host(errno);
         result = -1;
     }
@@ -301,7 +352,8 @@ int host_descriptor(int16_t handle) {
 void reset_handles() {
     if (g_handles_ready) {
         for (int16_t h = 0; h < HANDLE_COUNT; ++h) {
-            if (g_handles[h].in_use && g_handles[h].descriptor > STDERR_HANDLE) close_host(g_handles[h].descriptor);
+            if (g_handles[h].in_use && g_handles[h].descriptor > STDERR_HANDLE)
+                close_host_with_holder(g_handles[h].descriptor, g_handles[h].share_holder);
             if (g_handles[h].printer) discard_printer(h);
             forget_regions(h);
             forget_mapping(h);

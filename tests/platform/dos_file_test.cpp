@@ -4,8 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/dos_error.h"
 #include "platform/dos_lock.h"
@@ -122,6 +127,62 @@ TEST_F(DosFiles, CreateTakesTheFileExclusivelyBeforeTruncating) {
     EXPECT_EQ(read_file(name("HELD.DAT")), "");
     // What create returns is held exclusively.
     EXPECT_EQ(dos::open_file(name("HELD.DAT").c_str(), dos::Share::SHARED), -1);
+}
+
+// The descriptors of this process through which a lock at `start` of the file is held, as the
+// kernel lists them in /proc/self/fdinfo ("lock: 1: OFDLCK ADVISORY READ -1 MAJ:MIN:INODE START END").
+std::vector<int> descriptors_locking(const std::string& path, long long start) {
+    struct stat file;
+    if (::stat(path.c_str(), &file) != 0) return {};
+    const std::string inode = ":" + std::to_string(file.st_ino) + " " + std::to_string(start) + " ";
+    std::vector<int> found;
+    DIR* listing = ::opendir("/proc/self/fdinfo");
+    while (const dirent* entry = listing == nullptr ? nullptr : ::readdir(listing)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream info(std::string("/proc/self/fdinfo/") + entry->d_name);
+        for (std::string line; std::getline(info, line);)
+            if (line.compare(0, 5, "lock:") == 0 && line.find(inode) != std::string::npos) found.push_back(std::atoi(entry->d_name));
+    }
+    if (listing != nullptr) ::closedir(listing);
+    return found;
+}
+
+int open_descriptors() {
+    int count = 0;
+    DIR* listing = ::opendir("/proc/self/fd");
+    while (const dirent* entry = listing == nullptr ? nullptr : ::readdir(listing))
+        if (entry->d_name[0] != '.') ++count;
+    if (listing != nullptr) ::closedir(listing);
+    return count;
+}
+
+// Region locks are held through the handle's own descriptor and its share lock through a
+// second open of the file, so that the kernel's list of the file's locks does not write the
+// share lock's place at every region lock; a close gives both back.
+TEST_F(DosFiles, TheShareLockIsHeldApartFromTheHandlesRegionLocksAndGoesWithTheClose) {
+    write_file(name("APART.DAT"), std::string(64, 'x'));
+    const long long share_byte = dos::SHARE_LOCK_OFFSET;
+    const int descriptors_before = open_descriptors();
+    const int16_t opened = dos::open_file(name("APART.DAT").c_str(), dos::Share::SHARED);
+    ASSERT_GE(opened, 0);
+    ASSERT_EQ(dos::lock_region(opened, 0, 16), 0);
+    const std::vector<int> share_holders = descriptors_locking(name("APART.DAT"), share_byte);
+    ASSERT_EQ(share_holders.size(), 1u);
+    EXPECT_NE(share_holders[0], dos::host_descriptor(opened));
+    EXPECT_EQ(descriptors_locking(name("APART.DAT"), 0), std::vector<int>{dos::host_descriptor(opened)});
+    dos::close_handle(opened);
+    EXPECT_EQ(descriptors_locking(name("APART.DAT"), share_byte), std::vector<int>{});
+    EXPECT_EQ(open_descriptors(), descriptors_before);
+
+    // A created file is held the same way, exclusively.
+    const int16_t created = dos::create_file(name("APART.DAT").c_str());
+    ASSERT_GE(created, 0);
+    const std::vector<int> exclusive_holders = descriptors_locking(name("APART.DAT"), share_byte);
+    ASSERT_EQ(exclusive_holders.size(), 1u);
+    EXPECT_NE(exclusive_holders[0], dos::host_descriptor(created));
+    EXPECT_EQ(dos::open_file(name("APART.DAT").c_str(), dos::Share::SHARED), -1);
+    dos::reset_handles();
+    EXPECT_EQ(open_descriptors(), descriptors_before);
 }
 
 TEST_F(DosFiles, RegionLockConflictsAreLockViolations) {
