@@ -6,7 +6,9 @@
 // Share modes: a shared open takes a read lock on the byte at SHARE_LOCK_OFFSET, an exclusive
 // open a write lock there, both without waiting; a conflict is errno 13 / doserrno 32. The
 // locks are open-file-description locks, which conflict between processes and between two
-// handles of one process alike, and which the close of another handle leaves alone.
+// handles of one process alike, and which the close of another handle leaves alone. A handle
+// holds its share lock through a second open of the file, kept until the handle is closed,
+// apart from the description its transfers and region locks go through.
 //
 // Region locks of other handles are mandatory, as under DOS: a read or write that touches a
 // range locked through another handle fails with errno 13 / doserrno 33.
