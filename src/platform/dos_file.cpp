@@ -349,6 +349,11 @@ int host_descriptor(int16_t handle) {
     return slot == nullptr ? -1 : slot->descriptor;
 }
 
+bool holds_share_lock_apart(int16_t handle) {
+    const HandleSlot* slot = slot_of(handle);
+    return slot != nullptr && slot->share_holder >= 0 && slot->share_holder != slot->descriptor;
+}
+
 void reset_handles() {
     if (g_handles_ready) {
         for (int16_t h = 0; h < HANDLE_COUNT; ++h) {

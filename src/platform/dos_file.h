@@ -75,6 +75,9 @@ void read_through_mapping(int16_t handle);
 // the slot for a descriptor this layer opened itself (a printer's spool, which `printer` marks
 // to be handed to its destination at close).
 int host_descriptor(int16_t handle);
+// Whether the handle holds its share lock through a second open of the file, so that no lock
+// but its region locks is held through host_descriptor(handle).
+bool holds_share_lock_apart(int16_t handle);
 int16_t install_handle(int descriptor, bool seekable, bool printer);
 
 // A reader that needs no record lock: the administrator's tool reads a live installation

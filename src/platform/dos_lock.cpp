@@ -56,13 +56,8 @@ void note_unlocked(int16_t handle, int64_t offset, uint16_t length) {
                   [&](const Region& r) { return r.offset < offset + length && offset < r.offset + r.length; });
 }
 
-int set_region(int16_t handle, int64_t offset, uint16_t length, short type, int command) {
-    const int descriptor = host_descriptor(handle);
-    if (descriptor < 0) {
-        set_error(E_BADF, DE_INVALID_HANDLE);
-        return -1;
-    }
-    if (length == 0) return 0;
+// `length` 0: to the end of the file, as the kernel reads it.
+int set_lock(int descriptor, int64_t offset, uint16_t length, short type, int command) {
     struct flock lock = {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
@@ -81,6 +76,25 @@ int set_region(int16_t handle, int64_t offset, uint16_t length, short type, int 
     return -1;
 }
 
+int set_region(int16_t handle, int64_t offset, uint16_t length, short type, int command) {
+    const int descriptor = host_descriptor(handle);
+    if (descriptor < 0) {
+        set_error(E_BADF, DE_INVALID_HANDLE);
+        return -1;
+    }
+    if (length == 0) return 0;
+    return set_lock(descriptor, offset, length, type, command);
+}
+
+// The range is the one lock of the handle's open file description: the only region the handle
+// holds, its share lock held through another open. Unlocking the whole file then comes to the
+// same, and costs the kernel less: for an unlock of part of a file it first makes two lock
+// records, in case the unlock splits a held range in three.
+bool only_lock_of_description(int16_t handle, int64_t offset, uint16_t length) {
+    const std::vector<Region>& held = g_held[handle];
+    return held.size() == 1 && held[0].offset == offset && held[0].length == length && holds_share_lock_apart(handle);
+}
+
 }  // namespace
 
 int lock_region(int16_t handle, int64_t offset, uint16_t length) {
@@ -92,7 +106,10 @@ int lock_region(int16_t handle, int64_t offset, uint16_t length) {
 }
 
 int unlock_region(int16_t handle, int64_t offset, uint16_t length) {
-    const int result = set_region(handle, offset, length, F_UNLCK, F_OFD_SETLK);
+    const bool whole_file = handle >= 0 && handle < HANDLE_COUNT && length > 0 &&
+                            only_lock_of_description(handle, offset, length);
+    const int result = whole_file ? set_lock(host_descriptor(handle), 0, 0, F_UNLCK, F_OFD_SETLK)
+                                  : set_region(handle, offset, length, F_UNLCK, F_OFD_SETLK);
     if (result == 0) {
         note_unlocked(handle, offset, length);
         wake_region_waiter(handle, offset);

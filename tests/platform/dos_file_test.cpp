@@ -1,6 +1,7 @@
 #include "platform/dos_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -223,6 +224,55 @@ TEST_F(DosFiles, AHandleKnowsTheRegionsItHolds) {
     EXPECT_EQ(dos::close_handle(a), 0);
     EXPECT_FALSE(dos::holds_region(a, 30, 4));
     EXPECT_EQ(dos::close_handle(b), 0);
+}
+
+// An unlock gives back its range and nothing else: not another region of the handle, and not
+// the share lock, wherever that is held.
+TEST_F(DosFiles, AnUnlockGivesBackOnlyItsRange) {
+    write_file(name("UNLOCK.DAT"), std::string(256, 'u'));
+    const int16_t a = dos::open_file(name("UNLOCK.DAT").c_str(), dos::Share::SHARED);
+    const int16_t b = dos::open_file(name("UNLOCK.DAT").c_str(), dos::Share::SHARED);
+    ASSERT_GE(b, 0);
+    ASSERT_EQ(dos::lock_region(a, 0, 16), 0);
+    ASSERT_EQ(dos::lock_region(a, 128, 16), 0);
+    ASSERT_EQ(dos::unlock_region(a, 0, 16), 0);
+    EXPECT_EQ(dos::lock_region(b, 128, 16), -1) << "the other region went with the unlock";
+    EXPECT_EQ(dos::lock_region(b, 0, 16), 0);
+    ASSERT_EQ(dos::unlock_region(a, 128, 16), 0);
+    EXPECT_EQ(dos::lock_region(b, 128, 16), 0);
+    ASSERT_EQ(dos::unlock_region(b, 0, 16), 0);
+    ASSERT_EQ(dos::unlock_region(b, 128, 16), 0);
+    dos::close_handle(b);
+    EXPECT_EQ(dos::open_file(name("UNLOCK.DAT").c_str(), dos::Share::EXCLUSIVE), -1) << "a's share lock went";
+    EXPECT_EQ(dos::g_doserrno, dos::DE_SHARING_VIOLATION);
+}
+
+// With no descriptor to spare for a second open, the share lock is held through the handle's
+// own, and an unlock of the handle's only region must leave it there.
+TEST_F(DosFiles, WithNoDescriptorToSpareTheShareLockSharesTheHandlesAndOutlastsItsUnlocks) {
+    write_file(name("SPARE.DAT"), std::string(64, 's'));
+    ChildProcess station([&](ChildProcess& self) {
+        struct rlimit limit;
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1;
+        // Descriptors are numbered lowest free first: below this limit, one more can be had.
+        const int next = ::dup(0);
+        ::close(next);
+        const struct rlimit tight = {static_cast<rlim_t>(next + 1), limit.rlim_max};
+        if (::setrlimit(RLIMIT_NOFILE, &tight) != 0) return 2;
+        const int16_t h = dos::open_file(name("SPARE.DAT").c_str(), dos::Share::SHARED);
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 3;
+        if (h < 0) return 4;
+        if (dos::holds_share_lock_apart(h)) return 5;  // the second open was had after all
+        if (dos::lock_region(h, 0, 16) != 0 || dos::unlock_region(h, 0, 16) != 0) return 6;
+        self.tell_parent();
+        self.wait_for_parent();
+        return 0;
+    });
+    ASSERT_TRUE(station.wait_for_child());
+    EXPECT_EQ(dos::open_file(name("SPARE.DAT").c_str(), dos::Share::EXCLUSIVE), -1) << "the station's share lock went";
+    EXPECT_EQ(dos::g_doserrno, dos::DE_SHARING_VIOLATION);
+    station.tell_child();
+    EXPECT_EQ(station.wait_for_exit(), 0);
 }
 
 TEST_F(DosFiles, AWaitingLockIsGrantedWhenTheHolderLetsGo) {
