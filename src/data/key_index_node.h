@@ -57,8 +57,20 @@ void ki_shift_left(KeyNode parent, int divider, KeyNode left, KeyNode right, uin
 // last pointer becomes right's P0, and left's last key goes up in its place.
 void ki_shift_right(KeyNode parent, int divider, KeyNode left, KeyNode right, uint8_t* scratch);
 
+// Keys order as memcmp orders them, byte by byte unsigned. Eight bytes read most significant
+// first order the same way as numbers, so the comparison takes them eight at a time and makes
+// no call: a find compares a dozen times, mostly keys of about ten bytes, where the call to
+// memcmp cost as much as the comparing.
 inline int ki_compare(const uint8_t* a, const uint8_t* b, int key_length) {
-    return std::memcmp(a, b, static_cast<size_t>(key_length));
+    int at = 0;
+    for (; at + 8 <= key_length; at += 8) {
+        const uint64_t x = get_be64(a + at);
+        const uint64_t y = get_be64(b + at);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    for (; at < key_length; ++at)
+        if (a[at] != b[at]) return a[at] < b[at] ? -1 : 1;
+    return 0;
 }
 
 }  // namespace tmar

@@ -19,6 +19,11 @@ inline uint32_t get_be32(const void* at) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
 }
 
+inline uint64_t get_be64(const void* at) {
+    const auto* p = static_cast<const uint8_t*>(at);
+    return (uint64_t{get_be32(p)} << 32) | get_be32(p + 4);
+}
+
 inline void put_be16(void* at, uint16_t value) {
     auto* p = static_cast<uint8_t*>(at);
     p[0] = static_cast<uint8_t>(value >> 8);

@@ -2,9 +2,13 @@
 // found copied back into the caller's buffer, and the answers of an empty or damaged index.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "data/index_support.h"
 #include "data/key_index.h"
 #include "data/key_index_format.h"
+#include "data/key_index_node.h"
 #include "platform/bytes.h"
 #include "sys/service.h"
 
@@ -80,6 +84,33 @@ TEST_F(FindTest, AFindChangesNothingInTheFile) {
     Key key = make_key(20, 0, 12);
     ut_key_find(key.data(), 4, KEY_EXACT, index.handle());
     EXPECT_EQ(index.read_record(0), before);
+}
+
+int sign(int value) { return (value > 0) - (value < 0); }
+
+// Keys order byte by byte, unsigned, as memcmp orders them: for every length up to 20 and a
+// first difference at every place (inside or past a run of eight bytes), with bytes on both
+// sides of 0x80.
+TEST(KeyOrder, KeysCompareAsUnsignedBytesWhereverTheyFirstDiffer) {
+    const uint8_t bytes[] = {0x00, 0x01, 0x7F, 0x80, 0xFE, 0xFF};
+    for (int length = 1; length <= 20; ++length) {
+        for (int differs_at = 0; differs_at < length; ++differs_at) {
+            for (uint8_t x : bytes) {
+                for (uint8_t y : bytes) {
+                    std::vector<uint8_t> a(static_cast<size_t>(length), 0x5A);
+                    std::vector<uint8_t> b = a;
+                    a[static_cast<size_t>(differs_at)] = x;
+                    b[static_cast<size_t>(differs_at)] = y;
+                    if (differs_at + 1 < length) a.back() = 0xFF;  // a later byte must not count
+                    if (differs_at + 1 < length && x == y) b.back() = 0xFF;
+                    EXPECT_EQ(tmar::ki_compare(a.data(), b.data(), length),
+                              sign(std::memcmp(a.data(), b.data(), static_cast<size_t>(length))))
+                        << "length " << length << ", first difference at " << differs_at << ": " << int{x} << " against "
+                        << int{y};
+                }
+            }
+        }
+    }
 }
 
 TEST(FindEmpty, AnEmptyIndexFindsNothingAndLeavesTheBufferAlone) {
