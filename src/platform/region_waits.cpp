@@ -23,6 +23,12 @@ constexpr int PROCESSORS_FOR_A_WATCHER = 4;
 constexpr long FIRST_SLEEP_NS = 1000000;
 constexpr long LONGEST_SLEEP_NS = 64000000;
 
+// Only an unlock that finds the sleepers' bit calls the kernel to wake one. Most waits end
+// while the waiter watches the count, and a wake call at every unlock that found a mark was
+// a system call a posted line spent for nobody.
+constexpr uint32_t TURN_SLEEPERS = REGION_WAIT_SLEEPERS;
+uint32_t count_of(uint32_t turn) { return turn & ~TURN_SLEEPERS; }
+
 // The regions this station last unlocked while others waited there, with the turn its wake
 // gave them. While the turn stands, the woken station has not yet had the region and let it
 // go: on two or three processors this station then waits behind it rather than take the
@@ -67,7 +73,7 @@ void pause_processor() {
 bool turn_moves_soon(const uint32_t* turn, uint32_t seen) {
     for (int check = 0; check < TURN_CHECKS_BEFORE_SLEEP; ++check) {
         pause_processor();
-        if (__atomic_load_n(turn, __ATOMIC_ACQUIRE) != seen) return true;
+        if (count_of(__atomic_load_n(turn, __ATOMIC_ACQUIRE)) != count_of(seen)) return true;
     }
     return false;
 }
@@ -99,7 +105,7 @@ void remember_given_turn(int16_t handle, int64_t offset, uint32_t turn) {
 bool turn_given_stands(int16_t handle, int64_t offset, uint32_t turn_now) {
     GivenTurn* given = given_turn_of(handle, offset);
     if (given == nullptr) return false;
-    const bool stands = given->turn == turn_now;
+    const bool stands = given->turn == count_of(turn_now);
     *given = GivenTurn{};
     return stands;
 }
@@ -128,12 +134,26 @@ bool watch_turn(int16_t handle, uint8_t* entry, int own_slot, uint32_t seen) {
     return moved;
 }
 
-// Sleeps while the turn count is still `seen`, at most `nanoseconds`; false when the time
-// ran out. A wake, a count already moved on and a signal all end it early.
-bool sleep_while_turn_is(uint32_t* turn, uint32_t seen, long nanoseconds) {
+// Sleeps while the turn count is still that of `seen`, at most `nanoseconds`; false when the
+// time ran out. A wake, a count already moved on and a signal all end it early. The sleeper
+// mark goes on the word before the sleep (the kernel sleeps only while the word is what it
+// was told); after it, the mark goes on again while other stations wait there, since the
+// unlock that woke this station took it off for them too.
+bool sleep_while_turn_is(uint8_t* entry, uint64_t own_mark, uint32_t seen, long nanoseconds) {
+    uint32_t* turn = turn_of(entry);
+    uint32_t asleep_on = seen;
+    while ((asleep_on & TURN_SLEEPERS) == 0 &&
+           !__atomic_compare_exchange_n(turn, &asleep_on, asleep_on | TURN_SLEEPERS, false, __ATOMIC_SEQ_CST,
+                                        __ATOMIC_SEQ_CST)) {
+        if (count_of(asleep_on) != count_of(seen)) return true;
+    }
+    if (count_of(asleep_on) != count_of(seen)) return true;
     const struct timespec most = {nanoseconds / 1000000000L, nanoseconds % 1000000000L};
-    const long slept = ::syscall(SYS_futex, turn, FUTEX_WAIT, seen, &most, nullptr, 0);
-    return slept == 0 || errno != ETIMEDOUT;
+    const long slept = ::syscall(SYS_futex, turn, FUTEX_WAIT, asleep_on | TURN_SLEEPERS, &most, nullptr, 0);
+    const bool woken = slept == 0 || errno != ETIMEDOUT;
+    if ((__atomic_load_n(marks_of(entry), __ATOMIC_SEQ_CST) & ~own_mark) != 0)
+        __atomic_fetch_or(turn, TURN_SLEEPERS, __ATOMIC_SEQ_CST);
+    return woken;
 }
 
 }  // namespace
@@ -184,7 +204,7 @@ bool wait_for_region_in_turn(int16_t handle, int64_t offset, int (*attempt)(int1
         if (give_way) {
             // Until a station lets the region go after this one did (the turn moves), or for
             // the sleeps up to the longest: the woken one may have been killed before its try.
-            const bool woken = sleep_while_turn_is(turn, seen, sleep_ns);
+            const bool woken = sleep_while_turn_is(entry, mark, seen, sleep_ns);
             if (!woken) sleep_ns = std::min(2 * sleep_ns, LONGEST_SLEEP_NS);
             give_way = !woken && sleep_ns < LONGEST_SLEEP_NS;
             continue;
@@ -192,7 +212,7 @@ bool wait_for_region_in_turn(int16_t handle, int64_t offset, int (*attempt)(int1
         *result = attempt(handle, offset, length);
         if (*result == 0 || g_doserrno != DE_LOCK_VIOLATION) break;
         if (watch_turn(handle, entry, own_slot, seen)) continue;
-        if (!sleep_while_turn_is(turn, seen, sleep_ns)) sleep_ns = std::min(2 * sleep_ns, LONGEST_SLEEP_NS);
+        if (!sleep_while_turn_is(entry, mark, seen, sleep_ns)) sleep_ns = std::min(2 * sleep_ns, LONGEST_SLEEP_NS);
     }
     __atomic_fetch_and(marks, ~mark, __ATOMIC_SEQ_CST);
     return true;
@@ -207,7 +227,12 @@ void wake_region_waiter(int16_t handle, int64_t offset) {
     uint8_t* entry = entry_of(handle, offset);
     if (entry == nullptr || __atomic_load_n(marks_of(entry), __ATOMIC_SEQ_CST) == 0) return;
     uint32_t* turn = turn_of(entry);
-    const uint32_t given = __atomic_add_fetch(turn, 1, __ATOMIC_SEQ_CST);
+    uint32_t before = __atomic_load_n(turn, __ATOMIC_SEQ_CST);
+    uint32_t given = 0;
+    do {
+        given = count_of(before + 1);
+    } while (!__atomic_compare_exchange_n(turn, &before, given, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST));
+    if ((before & TURN_SLEEPERS) == 0) return;  // the waiters watch the count: none to wake
     const long woken = ::syscall(SYS_futex, turn, FUTEX_WAKE, 1, nullptr, nullptr, 0);
     // Only a station that was asleep is owed the turn: a mark left by a killed station wakes
     // nobody, and giving way to it would hold this station up for the longest sleeps each time.

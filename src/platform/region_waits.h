@@ -24,7 +24,9 @@
 // Entry layout. These are the one place of the system in the processor's own byte order:
 // they are the kernel's wait words (futexes), read only by processes alive on this machine.
 //   0  8  the slots marked as waiting, one bit a slot
-//   8  4  the turn count, advanced by each unlock that wakes a waiter
+//   8  4  the turn count, advanced by each unlock that finds a mark (bits 0-30), and the
+//         sleepers' bit (31): set by a station that goes to sleep on the count, taken off by
+//         the unlock that advances it, which alone calls the kernel to wake one
 //  12  4  the slot + 1 of the one waiter that watches the count while many wait; 0 for none
 #pragma once
 
@@ -37,6 +39,7 @@ constexpr size_t REGION_WAIT_ENTRY_SIZE = 16;
 constexpr size_t REGION_WAIT_MARKS = 0;
 constexpr size_t REGION_WAIT_TURN = 8;
 constexpr size_t REGION_WAIT_WATCHER = 12;
+constexpr uint32_t REGION_WAIT_SLEEPERS = 0x80000000u;  // in the turn word
 constexpr int REGION_WAIT_SLOTS = 64;
 
 struct RegionWaits {

@@ -163,6 +163,53 @@ TEST_F(RegionWaits, MoreWaitersThanProcessorsAllGetTheRegionInTurn) {
     }
 }
 
+// An unlock wakes only when the sleepers' bit is on, and takes it off. With two stations
+// asleep, the one it woke puts the bit on again for the other, or that one would sleep on
+// past every unlock until its sleep ran out.
+TEST_F(RegionWaits, TheStationWokenFromTwoSleepersLeavesTheSleepersBitForTheOther) {
+    const int16_t h = dos::open_file(file_.c_str(), dos::Share::SHARED);
+    ASSERT_GE(h, 0);
+    const dos::RegionWaits mine = waits(PARENT_SLOT);
+    dos::wait_for_regions_through(h, &mine);
+    ASSERT_EQ(dos::lock_region(h, 0, 16), 0);
+
+    constexpr int FIRST_SLOT = 5;
+    std::vector<std::unique_ptr<ChildProcess>> sleepers;
+    for (int slot = FIRST_SLOT; slot < FIRST_SLOT + 2; ++slot) {
+        sleepers.push_back(std::make_unique<ChildProcess>([this, slot](ChildProcess& self) {
+            const int16_t theirs = dos::open_file(file_.c_str(), dos::Share::SHARED);
+            if (theirs < 0) return 1;
+            dos::RegionWaits table = waits(slot);
+            table.processors = 2;  // no watching: they sleep at once
+            dos::wait_for_regions_through(theirs, &table);
+            self.tell_parent();
+            if (dos::lock_region_wait(theirs, 0, 16) != 0) return 2;
+            self.wait_for_parent();
+            return dos::unlock_region(theirs, 0, 16) == 0 ? 0 : 3;
+        }));
+        ASSERT_TRUE(sleepers.back()->wait_for_child());
+    }
+    const uint64_t both = (uint64_t{1} << FIRST_SLOT) | (uint64_t{1} << (FIRST_SLOT + 1));
+    ASSERT_TRUE(marks_become(both));
+    uint8_t* entry = nullptr;
+    for (size_t i = 0; i < ENTRIES; ++i)
+        if (marks_at(table_ + i * dos::REGION_WAIT_ENTRY_SIZE) != 0) entry = table_ + i * dos::REGION_WAIT_ENTRY_SIZE;
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(tmar_test::comes_true([&] { return (turn_at(entry) & dos::REGION_WAIT_SLEEPERS) != 0; }));
+    const struct timespec settle = {0, 150000000};  // both asleep, for sleeps of 64 ms by now
+    ::nanosleep(&settle, nullptr);
+
+    ASSERT_EQ(dos::unlock_region(h, 0, 16), 0);
+    ASSERT_TRUE(tmar_test::comes_true([&] { return __builtin_popcountll(marks_at(entry)) == 1; }))
+        << "neither sleeper got the region";
+    EXPECT_NE(turn_at(entry) & dos::REGION_WAIT_SLEEPERS, 0u) << "the other sleeper is left for its sleep to run out";
+    const int holder = (marks_at(entry) & (uint64_t{1} << FIRST_SLOT)) != 0 ? 1 : 0;
+    sleepers[static_cast<size_t>(holder)]->tell_child();
+    ASSERT_TRUE(marks_become(0)) << "the second sleeper never got the region";
+    sleepers[static_cast<size_t>(1 - holder)]->tell_child();
+    for (auto& sleeper : sleepers) EXPECT_EQ(sleeper->wait_for_exit(), 0);
+}
+
 TEST_F(RegionWaits, AHolderOutsideTheTableStillLetsTheWaiterIn) {
     const int16_t h = dos::open_file(file_.c_str(), dos::Share::SHARED);
     ASSERT_GE(h, 0);
@@ -174,7 +221,7 @@ TEST_F(RegionWaits, AHolderOutsideTheTableStillLetsTheWaiterIn) {
     ASSERT_NE(entry, nullptr);
     ASSERT_EQ(dos::unlock_region(h, 0, 16), 0);
     ASSERT_TRUE(waiter.wait_for_child()) << "the waiter never got the region";
-    EXPECT_EQ(turn_at(entry), 0u) << "nobody should have advanced the turn";
+    EXPECT_EQ(turn_at(entry) & ~dos::REGION_WAIT_SLEEPERS, 0u) << "nobody should have advanced the turn";
     EXPECT_EQ(marks_at(entry), 0u);
     waiter.tell_child();
     EXPECT_EQ(waiter.wait_for_exit(), 0);
