@@ -8,7 +8,7 @@
 // keeps it: data/station_log.h). A station that must wait for a region marks itself in the
 // region's entry (the file and the offset, hashed), tries the lock once more, and sleeps on the
 // entry's turn count. A station that unlocks a region whose entry has a mark advances the count
-// and wakes one sleeper, which tries again. Before it sleeps, a waiter watches the count for a
+// and, when a station sleeps there, wakes one sleeper, which tries again. Before it sleeps, a waiter watches the count for a
 // few microseconds (most locks it waits for are held for the moments of one update); once as
 // many stations wait there as there are processors, only one of them watches. On a machine of
 // two or three processors no waiter watches; and a station that unlocked a region and woke a
