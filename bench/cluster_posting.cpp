@@ -26,6 +26,7 @@ namespace {
 constexpr int SINGLE_DOCUMENTS = 60;
 constexpr int STATION_DOCUMENTS = 30;  // each of 2 + 2 stations
 constexpr int FINDS = 200;
+constexpr int COUNTED_FINDS = 10;
 
 double seconds_of(const std::function<void()>& work) {
     const auto begin = std::chrono::steady_clock::now();
@@ -107,15 +108,19 @@ int main() {
     bench::build_posting_company(machine_1, "bench", documents);
     const std::string on_1 = std::string(machine_1) + "bench/", on_2 = std::string(machine_2) + "bench/";
 
-    // The calls of one line and of one find, on this machine's disk (the same on the volume).
+    // The calls of one line, one payment and one find as a station on machine 1 makes them,
+    // each a round trip to the file server (on this machine's disk the reads come from the
+    // files' mappings and make no calls). The finds are counted after one that sets up the
+    // index's handle.
     int64_t line_calls = 0, payment_calls = 0, find_calls = 0;
     {
-        bench::OurStation station(local);
+        bench::OurStation station(on_1);
         line_calls = bench::count_system_calls([&] { bench::post_ours(station, 1, 0); });
         payment_calls = bench::count_system_calls([&] {
             if (!post_payment(station)) std::fprintf(stderr, "benchmark: the payment could not be posted\n");
         });
-        find_calls = bench::count_system_calls([&] { find_customers(station, 1); });
+        find_customers(station, 1);
+        find_calls = bench::count_system_calls([&] { find_customers(station, COUNTED_FINDS); });
     }
 
     const Figures here = measure(local, local, "local disk");
@@ -127,9 +132,9 @@ int main() {
                 there.stations_lines_per_second, here.stations_lines_per_second / there.stations_lines_per_second);
     std::printf("%-34s %14.1f %14.1f %8.1f\n", "key find, microseconds", here.find_microseconds, there.find_microseconds,
                 there.find_microseconds / here.find_microseconds);
-    std::printf("system calls (each a round trip on the volume): %.1f per posted invoice line, %lld per payment "
-                "application, %lld per key find\n",
+    std::printf("system calls on the volume (each a round trip): %.1f per posted invoice line, %lld per payment "
+                "application, %.1f per key find\n",
                 static_cast<double>(line_calls) / bench::LINES_PER_DOCUMENT, static_cast<long long>(payment_calls),
-                static_cast<long long>(find_calls));
+                static_cast<double>(find_calls) / COUNTED_FINDS);
     return 0;
 }
