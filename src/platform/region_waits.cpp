@@ -135,10 +135,10 @@ bool watch_turn(int16_t handle, uint8_t* entry, int own_slot, uint32_t seen) {
 }
 
 // Sleeps while the turn count is still that of `seen`, at most `nanoseconds`; false when the
-// time ran out. A wake, a count already moved on and a signal all end it early. The sleeper
-// mark goes on the word before the sleep (the kernel sleeps only while the word is what it
-// was told); after it, the mark goes on again while other stations wait there, since the
-// unlock that woke this station took it off for them too.
+// time ran out. A wake, a count already moved on and a signal all end it early. The sleepers'
+// bit goes on the word before the sleep (the kernel sleeps only while the word is what it was
+// told); after it, the bit goes on again while other stations wait there, since the unlock
+// that woke this station took it off for them too.
 bool sleep_while_turn_is(uint8_t* entry, uint64_t own_mark, uint32_t seen, long nanoseconds) {
     uint32_t* turn = turn_of(entry);
     uint32_t asleep_on = seen;
