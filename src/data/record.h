@@ -64,6 +64,7 @@ private:
     int16_t result_;
     bool released_ = false;
 };
+
 // The record in a file's buffer, copied when this is made. put_back() puts it into the buffer
 // again once another record has passed through it (record 0, whose control section shares the
 // buffer): the record is then as this station last read or wrote it, and is not asked of the
