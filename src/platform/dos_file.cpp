@@ -156,6 +156,13 @@ int close_host_with_holder(int descriptor, int share_holder) {
     return closed;
 }
 
+// A file opened with its share lock taken, on the lowest free handle (checked free before).
+int16_t install_file(int descriptor, int share_holder) {
+    const int16_t handle = install_handle(descriptor, true, false);
+    if (handle >= 0) g_handles[handle].share_holder = share_holder;
+    return handle;
+}
+
 }  // namespace
 
 void read_past_region_locks(HeldRangeObserver seen) { g_held_range_observer = seen; }
@@ -166,17 +173,6 @@ int16_t install_handle(int descriptor, bool seekable, bool printer) {
     g_handles[handle] = {true, descriptor, seekable, 0, printer};
     return handle;
 }
-
-namespace {
-
-// A file opened with its share lock taken, on the lowest free handle (checked free before).
-int16_t install_file(int descriptor, int share_holder) {
-    const int16_t handle = install_handle(descriptor, true, false);
-    if (handle >= 0) g_handles[handle].share_holder = share_holder;
-    return handle;
-}
-
-}  // namespace
 
 int16_t open_file(const char* dos_name, Share share) {
     // The handle is chosen first: with none free, DOS fails before touching the file.

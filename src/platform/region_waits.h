@@ -8,13 +8,14 @@
 // keeps it: data/station_log.h). A station that must wait for a region marks itself in the
 // region's entry (the file and the offset, hashed), tries the lock once more, and sleeps on the
 // entry's turn count. A station that unlocks a region whose entry has a mark advances the count
-// and, when a station sleeps there, wakes one sleeper, which tries again. Before it sleeps, a waiter watches the count for a
-// few microseconds (most locks it waits for are held for the moments of one update); once as
-// many stations wait there as there are processors, only one of them watches. On a machine of
-// two or three processors no waiter watches; and a station that unlocked a region and woke a
-// waiter, and asks for the region again before anybody has let it go since, waits behind the
-// one it woke: otherwise, still on its processor, it would take the region again before the
-// woken station ran, and post at several times the others' pace.
+// and, when a station sleeps there, wakes one sleeper, which tries again. Before it sleeps, a
+// waiter watches the count for a few microseconds (most locks it waits for are held for the
+// moments of one update); once as many stations wait there as there are processors, only one
+// of them watches. On a machine of two or three processors no waiter watches; and a station
+// that unlocked a region and woke a waiter, and asks for the region again before anybody has
+// let it go since, waits behind the one it woke: otherwise, still on its processor, it would
+// take the region again before the woken station ran, and post at several times the others'
+// pace.
 //
 // The table only tells when to try; the region lock in the kernel still decides. A station
 // that never marks or wakes (one over a network file system, one without the table) is kept
