@@ -8,7 +8,7 @@
 // The SQLite table has the customer number, name, telephone and category, each with an index
 // (the category one with the customer number, as index 05), and the rest of a customer record
 // as a blob; synchronous=OFF, journal_mode=OFF and then WAL. The system calls a customer takes
-// are counted apart, over the first 1,000 customers of a second run (tracing slows it down).
+// are counted apart, over a second run (tracing slows it down).
 #include <sqlite3.h>
 
 #include <chrono>
@@ -109,12 +109,11 @@ OurFigures change_ours(const std::string& folder) {
     });
     if (changed != CUSTOMERS) fail("customers changed", changed);
     OurFigures figures{seconds};
-    // The system calls of the same work over the first 1,000 customers of the walk, traced.
-    constexpr int32_t TRACED = 1000;
-    std::strcpy(run.number_to, "101000");  // the demo's 60 customers and 940 of ours
+    // The system calls of the same work, traced: every customer changed once more. (A run
+    // over fewer customers would not do: the walk reads every customer to test its number.)
     std::strcpy(category.conversion, "   AGAIN");
     const int64_t calls = bench::count_system_calls([&] { ar_change_apply(run); });
-    if (calls >= 0) figures.calls_per_customer = static_cast<double>(calls) / TRACED;
+    if (calls >= 0) figures.calls_per_customer = static_cast<double>(calls) / CUSTOMERS;
     return figures;
 }
 

@@ -25,6 +25,7 @@ struct HandleSlot {
     bool printer = false;   // a printer's spool, handed to its destination at close
     bool mapped = false;    // reads may come from the file's mapping
     int share_holder = -1;  // a second open of the file that holds its share lock; -1: none
+    bool exclusive = false; // opened or created with the exclusive share lock
 };
 
 HandleSlot g_handles[HANDLE_COUNT];
@@ -88,9 +89,10 @@ bool lock_share(int descriptor, Share share) {
 // Whether another handle holds a region lock over [position, position + length). Asking
 // whether a read lock could be placed finds every write lock of another open file
 // description there, and region locks are write locks; this handle's own locks never count.
-// A range this handle holds whole cannot be held by any other, so the kernel is not asked.
+// A range this handle holds whole cannot be held by any other, nor any range of a file the
+// handle holds exclusively, so the kernel is not asked.
 bool region_free(int16_t handle, int descriptor, int64_t position, uint16_t length) {
-    if (holds_region(handle, position, length)) return true;
+    if (holds_region(handle, position, length) || holds_file_exclusively(handle)) return true;
     struct flock probe = {};
     probe.l_type = F_RDLCK;
     probe.l_whence = SEEK_SET;
@@ -157,9 +159,12 @@ int close_host_with_holder(int descriptor, int share_holder) {
 }
 
 // A file opened with its share lock taken, on the lowest free handle (checked free before).
-int16_t install_file(int descriptor, int share_holder) {
+int16_t install_file(int descriptor, int share_holder, Share share) {
     const int16_t handle = install_handle(descriptor, true, false);
-    if (handle >= 0) g_handles[handle].share_holder = share_holder;
+    if (handle >= 0) {
+        g_handles[handle].share_holder = share_holder;
+        g_handles[handle].exclusive = share == Share::EXCLUSIVE;
+    }
     return handle;
 }
 
@@ -188,7 +193,7 @@ int16_t open_file(const char* dos_name, Share share) {
         close_host(descriptor);
         return -1;
     }
-    return install_file(descriptor, share_holder);
+    return install_file(descriptor, share_holder, share);
 }
 
 int16_t create_file(const char* dos_name) {
@@ -208,7 +213,7 @@ int16_t create_file(const char* dos_name) {
         close_host_with_holder(descriptor, share_holder);
         return -1;
     }
-    return install_file(descriptor, share_holder);
+    return install_file(descriptor, share_holder, Share::EXCLUSIVE);
 }
 
 int delete_file(const char* dos_name) {
@@ -348,6 +353,11 @@ int host_descriptor(int16_t handle) {
 bool holds_share_lock_apart(int16_t handle) {
     const HandleSlot* slot = slot_of(handle);
     return slot != nullptr && slot->share_holder >= 0 && slot->share_holder != slot->descriptor;
+}
+
+bool holds_file_exclusively(int16_t handle) {
+    return g_handles_ready && handle >= 0 && handle < HANDLE_COUNT && g_handles[handle].in_use &&
+           g_handles[handle].exclusive;
 }
 
 void reset_handles() {

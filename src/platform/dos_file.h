@@ -78,6 +78,9 @@ int host_descriptor(int16_t handle);
 // Whether the handle holds its share lock through a second open of the file, so that no lock
 // but its region locks is held through host_descriptor(handle).
 bool holds_share_lock_apart(int16_t handle);
+// Whether the handle holds its file exclusively. No other handle, of this process or of any
+// other station, can then have the file open: none can hold a region of it or wait for one.
+bool holds_file_exclusively(int16_t handle);
 int16_t install_handle(int descriptor, bool seekable, bool printer);
 
 // A reader that needs no record lock: the administrator's tool reads a live installation

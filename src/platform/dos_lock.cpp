@@ -100,12 +100,22 @@ bool only_lock_of_description(int16_t handle, int64_t offset, uint16_t length) {
 int lock_region(int16_t handle, int64_t offset, uint16_t length) {
     // The kernel would merge a lock this handle holds into itself: the answer is known.
     if (holds_region(handle, offset, length) && host_descriptor(handle) >= 0) return 0;
+    // No other handle can have the file open, so none can hold the range or ever ask for it:
+    // the lock needs no more than this handle's own note of it, which is all that is asked.
+    if (holds_file_exclusively(handle)) {
+        note_locked(handle, offset, length);
+        return 0;
+    }
     const int result = set_region(handle, offset, length, F_WRLCK, F_OFD_SETLK);
     if (result == 0) note_locked(handle, offset, length);
     return result;
 }
 
 int unlock_region(int16_t handle, int64_t offset, uint16_t length) {
+    if (holds_file_exclusively(handle)) {  // locked in the note alone, and waited for by none
+        note_unlocked(handle, offset, length);
+        return 0;
+    }
     const bool whole_file = handle >= 0 && handle < HANDLE_COUNT && length > 0 &&
                             only_lock_of_description(handle, offset, length);
     const int result = whole_file ? set_lock(host_descriptor(handle), 0, 0, F_UNLCK, F_OFD_SETLK)

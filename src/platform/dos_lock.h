@@ -2,7 +2,8 @@
 // never waits; a range held through another handle, in this process or another, is errno 13
 // / doserrno 33. Re-locking a range this handle holds succeeds, and one unlock releases it.
 // Unlocking a range that is not locked is not an error. The operating system drops every lock
-// of a process that dies, so a killed station never leaves a record locked.
+// of a process that dies, so a killed station never leaves a record locked. A handle that
+// holds its file exclusively needs no kernel lock: its locks are only noted by this layer.
 #pragma once
 
 #include <cstdint>

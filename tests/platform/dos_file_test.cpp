@@ -247,6 +247,43 @@ TEST_F(DosFiles, AnUnlockGivesBackOnlyItsRange) {
     EXPECT_EQ(dos::g_doserrno, dos::DE_SHARING_VIOLATION);
 }
 
+// No other handle can open a file held exclusively, so its region locks are kept in the
+// handle's own note: the kernel holds none, and they still answer for the handle as locks.
+TEST_F(DosFiles, AFileHeldExclusivelyLocksItsRegionsWithoutTheKernel) {
+    write_file(name("ALONE.DAT"), std::string(64, 'a'));
+    const int16_t alone = dos::open_file(name("ALONE.DAT").c_str(), dos::Share::EXCLUSIVE);
+    ASSERT_GE(alone, 0);
+    EXPECT_TRUE(dos::holds_file_exclusively(alone));
+    ASSERT_EQ(dos::lock_region(alone, 0, 16), 0);
+    EXPECT_TRUE(dos::holds_region(alone, 0, 16));
+    EXPECT_EQ(descriptors_locking(name("ALONE.DAT"), 0), std::vector<int>{});
+    char buffer[16];
+    EXPECT_EQ(dos::read_at(alone, buffer, 16, 0), 16);
+    EXPECT_EQ(dos::write_at(alone, "held by its only", 16, 0), 16);
+    ASSERT_EQ(dos::unlock_region(alone, 0, 16), 0);
+    EXPECT_FALSE(dos::holds_region(alone, 0, 16));
+    EXPECT_EQ(dos::open_file(name("ALONE.DAT").c_str(), dos::Share::SHARED), -1) << "the unlock let the file go";
+    ASSERT_EQ(dos::lock_region(alone, 32, 8), 0);
+    dos::close_handle(alone);
+
+    // Shared, the same file's regions are kernel locks between its handles again.
+    const int16_t a = dos::open_file(name("ALONE.DAT").c_str(), dos::Share::SHARED);
+    const int16_t b = dos::open_file(name("ALONE.DAT").c_str(), dos::Share::SHARED);
+    ASSERT_GE(b, 0);
+    EXPECT_FALSE(dos::holds_file_exclusively(a));
+    EXPECT_FALSE(dos::holds_region(a, 32, 8)) << "the note outlived the close";
+    ASSERT_EQ(dos::lock_region(a, 32, 8), 0);
+    EXPECT_EQ(descriptors_locking(name("ALONE.DAT"), 32), std::vector<int>{dos::host_descriptor(a)});
+    EXPECT_EQ(dos::lock_region(b, 32, 8), -1);
+    EXPECT_EQ(dos::g_doserrno, dos::DE_LOCK_VIOLATION);
+    EXPECT_EQ(dos::read_at(b, buffer, 8, 32), -1);
+
+    // A created file is held exclusively too.
+    const int16_t created = dos::create_file(name("MADE.DAT").c_str());
+    ASSERT_GE(created, 0);
+    EXPECT_TRUE(dos::holds_file_exclusively(created));
+}
+
 // With no descriptor to spare for a second open, the share lock is held through the handle's
 // own, and an unlock of the handle's only region must leave it there.
 TEST_F(DosFiles, WithNoDescriptorToSpareTheShareLockSharesTheHandlesAndOutlastsItsUnlocks) {
