@@ -76,10 +76,10 @@ private:
     }
     void invalid() { ut_msg_show(LOC_RECEIVE, MSG_INVALID_ENTRY); }
     void round(double& value) const { ut_num_round(&value, r_.amount_decimals, NUM_ROUND_NEAREST); }
+    // The item becomes the charge item; its reference is taken over.
     void take_charge(int32_t item) {
         ar_take_charge_item(r_, item, e_.discount_base);
         ar_copy_text(e_.reference, sizeof e_.reference, r_.reference);
-        ar_copy_text(e_.extra, sizeof e_.extra, r_.extra);
     }
 
     PaymentEntry& e_;
@@ -230,6 +230,7 @@ Step Receive::selection() {
         return Step::SELECTION;
     }
     take_charge(item);
+    ar_copy_text(e_.extra, sizeof e_.extra, r_.extra);  // only an item picked by its row gives it
     r_.kind = deposit_ ? KIND_DEPOSIT_INVOICE : KIND_PAYMENT_INVOICE;
     by_row_ = true;
     show(GROUP_CREDIT_REFERENCE);
@@ -243,6 +244,10 @@ Step Receive::reference() {
         invalid();
         return Step::REFERENCE;
     }
+    // Typed again after backing up from the offer, the reference stands on its own: an item
+    // the last one matched would otherwise still earn the discount and set the amounts.
+    r_.charge_item = 0;
+    r_.partly_paid = false;
     r_.kind = ar_credit_kind(deposit_, e_.reference);
     if (r_.kind != KIND_DEPOSIT_INVOICE && r_.kind != KIND_PAYMENT_INVOICE) return Step::OFFER;
     // The item of that reference, searched from the head of the customer's chain.

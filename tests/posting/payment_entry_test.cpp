@@ -126,6 +126,44 @@ TEST_F(PaymentEntryTest, RefusedEntriesAreAskedAgainAndNGoesBackToTheTotal) {
     EXPECT_NE(item, 0);
 }
 
+// A reference typed again after backing up from the offer is matched afresh: one that names
+// no item leaves no charge item behind, so no discount is offered and nothing is preset. An
+// item matched by its reference gives its reference but not its extra value.
+TEST_F(PaymentEntryTest, AReferenceTypedAgainAfterBackingUpLetsTheItemMatchedBeforeGo) {
+    const int32_t item = invoice(*station_, CORBIN, "E1", "03.10.26", 100);
+    const int16_t items = station_->handle(OPEN_ITEM_FILE);
+    int32_t record = item;
+    ASSERT_EQ(ut_rec_access(SECTION_DATA, &record, items, REC_READ_WAIT), 0);
+    ut_fld_put(SECTION_DATA, OI_CREDIT_DETAIL, "ITEM DETAIL", items);
+    ASSERT_EQ(ut_rec_access(SECTION_DATA, &record, items, REC_WRITE), 0);
+    auto reference = [](const char* value) {
+        return text(GROUP_CREDIT_REFERENCE, [](PaymentEntry& e) { return e.reference; }, value);
+    };
+    const std::vector<Action> script = {
+        customer("000300"), type("1"), accept(GROUP_CHECK_TEXT), amount(150), select("I"), reference("E1"),
+        {GROUP_CREDIT_DESCRIPTION, EDIT_BACK, [](PaymentEntry& e) {
+             EXPECT_EQ(e.discount_available, 2);
+             EXPECT_STREQ(e.extra, "") << "the extra value of an item matched by its reference";
+         }},
+        reference("ZZZ"),
+        expect(GROUP_CREDIT_DESCRIPTION, [](PaymentEntry& e) { EXPECT_EQ(e.discount_available, 0); }),
+        {GROUP_APPLIED, EDIT_BACK, [](PaymentEntry& e) {
+             EXPECT_EQ(e.applied, 0);
+             EXPECT_EQ(e.discount, 0);
+             EXPECT_EQ(e.total, 0);
+             EXPECT_EQ(e.receipt.charge_item, 0);
+         }},
+        back(GROUP_CREDIT_DESCRIPTION), back(GROUP_CREDIT_REFERENCE),
+        // Picked by its row, the item gives its extra value too.
+        select("1"),
+        expect(GROUP_CREDIT_DESCRIPTION, [](PaymentEntry& e) { EXPECT_EQ(std::string(e.extra).find("ITEM DETAIL"), 0u); }),
+        back(GROUP_APPLIED), back(GROUP_CREDIT_DESCRIPTION), back(GROUP_ITEM_SELECTION), back(GROUP_PAYMENT_AMOUNT),
+        back(GROUP_CHECK_TEXT), back(GROUP_PAYMENT_TYPE), back(GROUP_KEY_FIRST)};
+    EXPECT_EQ(run(script, {}, 0), 0);
+    EXPECT_EQ(station_->messages, std::vector<int16_t>{});
+    EXPECT_NEAR(station_->number(CUSTOMER_FILE, CORBIN, CU_BALANCE), 100, 0.001);
+}
+
 TEST_F(PaymentEntryTest, ADepositRefusesTypesEightAndNineAndPostsTheCashOnly) {
     const double total = station_->number(OPEN_ITEM_FILE, 0, OH_OPEN_ITEM_TOTAL);
     const std::vector<Action> script = {
