@@ -105,6 +105,38 @@ TEST(ReapplyPosting, AWholePaymentReappliedEmptiesItAndItLeavesTheCustomersChain
     EXPECT_EQ(company.check(), std::vector<std::string>{});
 }
 
+// An application that gave only a discount has a cash transaction of 0 ahead of it: it moves
+// whole with the discount, and the payment leaves the customer's chain.
+TEST(ReapplyPosting, ATransactionOfNothingMovesWholeSoThatTheSourceIsLeftEmpty) {
+    PostingCompany company;
+    {
+        Station station(company.folder());
+        const int32_t item = invoice(station, CORBIN, "Z1", "03.10.26", 100);
+        ReceiptContext paid = payment(station, CORBIN, "03.12.26", 5);
+        apply_to(paid, item);
+        paid.applied = 0;
+        paid.discount = 5;
+        paid.total = 5;
+        ASSERT_EQ(post(paid), 0);
+        const int32_t source = paid.credit_item;
+        const auto before = chain_of(station, source);
+        ASSERT_EQ(before.size(), 2u);
+        ASSERT_EQ(station.number(ITEM_TRANSACTION_FILE, before[0], IT_AMOUNT), 0);
+        const int journal_before = static_cast<int>(station.records(POSTING_JOURNAL_FILE).size());
+
+        ReapplyContext c = reapply(station, CORBIN, source, "Z2");
+        EXPECT_EQ(c.amount, 5);
+        ASSERT_EQ(ar_post_reapply(c), 0);
+        EXPECT_EQ(chain_of(station, c.target), before);
+        EXPECT_EQ(chain_of(station, source).size(), 0u);
+        EXPECT_EQ(station.number(OPEN_ITEM_FILE, c.target, OI_BALANCE), 5);
+        const auto items = items_of(station, CORBIN);
+        EXPECT_EQ(std::find(items.begin(), items.end(), source), items.end()) << "the emptied payment is still listed";
+        EXPECT_EQ(static_cast<int>(station.records(POSTING_JOURNAL_FILE).size()), journal_before + 4);
+    }
+    EXPECT_EQ(company.check(), std::vector<std::string>{});
+}
+
 TEST(ReapplyPosting, ADebitBalancedSourceMovesItsCreditToANewInvoiceAndTaxLinesLoseTheirBase) {
     PostingCompany company;
     {
