@@ -345,9 +345,10 @@ Step DocumentLoop::after_class() {
 
 Step DocumentLoop::class_number() {
     if (!e_.in_use[CODE_CLASS]) {
-        // No classes: every line posts class 1 and goes on as it would after its class.
+        // No classes: every line posts class 1 and is asked its salesperson and detail code,
+        // the steps that choose by the class being passed by with it.
         e_.class_number = 1;
-        return after_class();
+        return Step::SALESPERSON;
     }
     if (type() == LINE_TAX) e_.default_class[LINE_TAX] = code_field_int16(CODE_TAX, TX_DEFAULT_CLASS);
     const int16_t offered = e_.default_class[type()];

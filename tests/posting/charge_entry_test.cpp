@@ -290,6 +290,34 @@ TEST_F(ChargeEntryTest, ClassesSalespersonsAndCodesNotInUseAreSkippedAndClassOne
     EXPECT_EQ(company.check(), std::vector<std::string>{});
 }
 
+// Without classes every line is asked its salesperson and detail code, a freight or discount
+// line too (with classes those follow from the class), and posts class 1.
+TEST_F(ChargeEntryTest, WithoutClassesEveryLineIsAskedItsSalespersonAndDetailCode) {
+    PostingCompany company(posting_test::standard_customers(), {{CLASS_FILE, 0}});
+    {
+        Station station(company.folder());
+        const std::vector<Action> lines = {
+            line_type("1"), accept(GROUP_SALESPERSON), detail('B'), secondary(0), amount(10), accept(GROUP_CONFIRM),
+            line_type("8"), accept(GROUP_SALESPERSON), accept(GROUP_DETAIL_CODE), amount(2), accept(GROUP_CONFIRM),
+            line_type("5"), accept(GROUP_SALESPERSON), accept(GROUP_DETAIL_CODE), secondary(0), amount(4), accept(GROUP_CONFIRM),
+            line_type("Q")};
+        EXPECT_EQ(run(station, {{key(GROUP_KEY_FIRST, "000100"), reference("C1"), accept(GROUP_DATE), accept(GROUP_DOCUMENT)}, lines}), 0);
+        EXPECT_EQ(std::count(g_asked.begin(), g_asked.end(), GROUP_CLASS), 0);
+        EXPECT_EQ(std::count(g_asked.begin(), g_asked.end(), GROUP_SALESPERSON), 3);
+        EXPECT_EQ(std::count(g_asked.begin(), g_asked.end(), GROUP_DETAIL_CODE), 3);
+        auto transactions = station.records(ITEM_TRANSACTION_FILE);
+        ASSERT_EQ(transactions.size(), 3u);
+        const double salesperson = station.number(ITEM_TRANSACTION_FILE, transactions[0], IT_SALESPERSON);
+        EXPECT_NE(salesperson, 0);
+        for (int32_t t : transactions) {
+            EXPECT_EQ(station.number(ITEM_TRANSACTION_FILE, t, IT_CLASS), 1);
+            EXPECT_EQ(station.number(ITEM_TRANSACTION_FILE, t, IT_SALESPERSON), salesperson);
+            EXPECT_EQ(station.number(ITEM_TRANSACTION_FILE, t, IT_DETAIL_CODE), 'B');
+        }
+    }
+    EXPECT_EQ(company.check(), std::vector<std::string>{});
+}
+
 struct YearCase {
     const char* date;
     bool asked;
