@@ -202,4 +202,29 @@ TEST_F(PostServiceChargesTerminal, AnEmptyDateAndClassZeroAreRefusedAndBackingOu
     EXPECT_EQ(tmar_test::read_file(demo_.file("TMAR0106.DAT")), items_before);
 }
 
+// A message raised while the register scrolls on the screen is drawn as its window, on a PC
+// console as on a terminal: the journal has room for two charges, and the third one stops the
+// run with "file is full".
+TEST_F(PostServiceChargesTerminal, AMessageDuringARegisterOnTheScreenIsDrawnAsItsWindow) {
+    ASSERT_EQ(demo_.build("--capacity 16=444"), "");
+    for (int number : {7, 23}) {
+        pty::PtySession session(station(number));
+        select_run(session, "N");
+        session.type("S\r");
+        ASSERT_TRUE(session.wait_for_text("File is full: TMAR0116.DAT")) << "station " << number;
+        bool boxed = false;
+        for (int row = 0; row < 25; ++row)
+            boxed |= session.row_text(row).find("\u2502File is full: TMAR0116.DAT") != std::string::npos;
+        EXPECT_TRUE(boxed) << "station " << number << ":\n" << session.screen().dump();
+        session.type(" ");
+        // The end of the register, then the message once more on the program's own screen.
+        for (int prompt = 0; prompt < 3 && !session.screen().contains("Select- Quit,Service Charge"); ++prompt) {
+            ASSERT_TRUE(session.wait_for_text("Please Enter RTN To Continue")) << "station " << number;
+            session.type("\r");
+            session.pump(300);
+        }
+        leave(session);
+    }
+}
+
 }  // namespace
