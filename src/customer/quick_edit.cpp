@@ -278,7 +278,10 @@ int16_t ar_quick_edit_select(const QuickEditLayout& layout, int32_t* customer) {
         std::strcpy(g_key_text, g_edit.shown_key);
         g_look_selected_record = 0;
         if (enter(choice.section, 1) == EDIT_BACK) return EDIT_BACK;
-        const bool blank = ut_str_blank(g_key_text) != 0 || std::strcmp(g_key_text, g_edit.shown_key) == 0;
+        // The key of the customer shown, taken as it stands, steps on as a blank one does;
+        // typed again, it asks for that customer.
+        const bool offered = !ut_edit_typed() && std::strcmp(g_key_text, g_edit.shown_key) == 0;
+        const bool blank = ut_str_blank(g_key_text) != 0 || offered;
         int32_t record = g_look_selected_record;
         if (record == 0 && blank) {
             record = ut_key_find(last_key, choice.length, KEY_NEXT, index);

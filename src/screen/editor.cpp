@@ -25,6 +25,8 @@ constexpr int16_t ATTRIBUTE_BITS = 0x3F;
 // Set while the calculator runs from a field, so that Ctrl-C inside it does not open another.
 bool g_calculator_open = false;
 FieldCalculator g_calculator = nullptr;
+// Whether the operator changed the text of the field edited last (ut_edit_typed).
+bool g_typed = false;
 
 struct FieldEdit {
     int16_t row;
@@ -143,6 +145,7 @@ void run_calculator(FieldEdit& e) {
     if (result[0] == '\0' || std::strspn(result, " ") == std::strlen(result)) return;
     std::memset(e.work, 0, sizeof e.work);
     std::strncpy(e.work, result, static_cast<size_t>(e.length));
+    g_typed = true;
     e.text_length = static_cast<int16_t>(std::strlen(e.work));
     e.cursor = e.text_length;
     show_chars(e.row, e.column, input_bits(e), e.work, e.text_length);
@@ -150,6 +153,7 @@ void run_calculator(FieldEdit& e) {
 }
 
 void clear_to_end(FieldEdit& e) {
+    g_typed = true;
     std::memset(e.work + e.cursor, ' ', static_cast<size_t>(e.length - e.cursor));
     e.work[e.length] = '\0';
     show_fill(e.row, static_cast<int16_t>(e.column + e.cursor), e.length - e.cursor);
@@ -157,6 +161,7 @@ void clear_to_end(FieldEdit& e) {
 
 void backspace(FieldEdit& e) {
     if (e.cursor == 0) return;
+    g_typed = true;
     if (e.cursor == e.text_length) {
         show_fill(e.row, static_cast<int16_t>(e.column + e.cursor - 1), 1);
         e.work[e.cursor - 1] = '\0';
@@ -175,6 +180,7 @@ void backspace(FieldEdit& e) {
 
 void delete_under_cursor(FieldEdit& e) {
     if (e.cursor >= e.text_length) return;
+    g_typed = true;
     std::memmove(e.work + e.cursor, e.work + e.cursor + 1, static_cast<size_t>(e.text_length - e.cursor));
     --e.text_length;
     show_chars(e.row, static_cast<int16_t>(e.column + e.cursor), input_bits(e), e.work + e.cursor,
@@ -189,6 +195,7 @@ void type_character(FieldEdit& e, int16_t key) {
         ut_scr_putc(static_cast<char>(KEY_BELL));
         return;
     }
+    g_typed = true;
     char character = static_cast<char>(key);
     if (e.upcase && character >= 'a' && character <= 'z') character = static_cast<char>(character - 'a' + 'A');
     if (e.inserting) {
@@ -246,6 +253,7 @@ void set_up(FieldEdit& e, int16_t row, int16_t column, int16_t attribute, int16_
 int16_t ut_edit_field(int16_t row, int16_t column, int16_t attribute, int16_t length, char* text) {
     FieldEdit e;
     set_up(e, row, column, attribute, length, text);
+    g_typed = false;
     for (;;) {
         place_cursor(e);
         const int16_t key = ut_kbd_translate();
@@ -275,6 +283,7 @@ int16_t ut_edit_field(int16_t row, int16_t column, int16_t attribute, int16_t le
             return accept(e, key);
         case KEY_RESTORE:
             load_caller_text(e);
+            g_typed = false;
             break;
         case KEY_CLEAR_END:
             clear_to_end(e);
@@ -302,3 +311,5 @@ int16_t ut_edit_field(int16_t row, int16_t column, int16_t attribute, int16_t le
 }
 
 void ut_edit_set_calculator(FieldCalculator calculator) { g_calculator = calculator; }
+
+bool ut_edit_typed() { return g_typed; }

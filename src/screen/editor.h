@@ -35,3 +35,8 @@ int16_t ut_edit_field(int16_t row, int16_t column, int16_t attribute, int16_t le
 // the key does nothing.
 using FieldCalculator = const char* (*)(int16_t field_length);
 void ut_edit_set_calculator(FieldCalculator calculator);
+
+// Whether the operator typed, deleted or cleared anything in the field edited last (a text
+// put back with the restore key counts as not typed): an offered text taken as it stands is
+// told apart from the same text typed again.
+bool ut_edit_typed();

@@ -124,6 +124,14 @@ TEST_F(QuickEditTerminal, APositionOneLayoutPagesThroughCustomersAndASalesperson
     ASSERT_TRUE(session.wait_for_text("001000"));
     session.type("\r");
     ASSERT_TRUE(session.wait_for_text("001010"));
+    // The key of the customer shown, typed again, takes that customer again; a blank key
+    // then steps on from it.
+    session.type("001010\r");
+    session.pump(300);
+    EXPECT_TRUE(session.screen().contains("001010"));
+    EXPECT_FALSE(session.screen().contains("001020")) << session.screen().dump();
+    session.type("\r");
+    ASSERT_TRUE(session.wait_for_text("001020"));
     session.press("Up");
     ASSERT_TRUE(session.wait_for_text("Turn Sure Off"));
     EXPECT_EQ(tmar_test::read_file(customer_file), before);
