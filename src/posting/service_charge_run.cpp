@@ -200,12 +200,9 @@ int16_t ar_service_charge_run(ServiceChargeRun& run, const ServiceChargeReport& 
         next = charge_customer(run, report, customer);
     }
     if (next != Next::FAILED && run.page_started) {
-        // The totals go on a page of their own, with its heading, when the last is full.
-        if (report.page_full(run, REGISTER_TOTALS)) {
-            report.new_page(run);
-            ++run.heading.page;
-            report.print(run, REGISTER_HEADING);
-        }
+        // The totals go on to the next page when the last is full, as a continuation of the
+        // register: no heading and no page number of their own.
+        if (report.page_full(run, REGISTER_TOTALS)) report.new_page(run);
         report.print(run, REGISTER_TOTALS);
     }
     report.close(run);

@@ -291,8 +291,10 @@ TEST(ServiceChargeRun, ADetailLineThatNoLongerFitsStartsANewPageWithItsHeading) 
     ASSERT_EQ(station.start(), 0);
     std::vector<std::pair<int16_t, int16_t>> sections;  // section, page
     for (const Printed& p : station.printed) sections.push_back({p.section, p.page});
+    // The totals, which no longer fit either, follow on a new page without a heading of
+    // their own.
     const std::vector<std::pair<int16_t, int16_t>> expected = {
-        {1, 1}, {2, 1}, {2, 1}, {1, 2}, {2, 2}, {2, 2}, {1, 3}, {2, 3}, {2, 3}, {1, 4}, {3, 4}};
+        {1, 1}, {2, 1}, {2, 1}, {1, 2}, {2, 2}, {2, 2}, {1, 3}, {2, 3}, {2, 3}, {3, 3}};
     EXPECT_EQ(sections, expected);
     EXPECT_EQ(station.pages_advanced, 3);
 }
