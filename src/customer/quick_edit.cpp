@@ -75,15 +75,20 @@ char g_name_text[FORM_TEXT_SIZE];    // a position's field name
 char g_key_text[FORM_TEXT_SIZE];     // the key typed to select a customer
 char g_sure_item[16] = "Turn Sure Off";
 
-int16_t g_handles[7];
+// Index file 05 too: the category code may be edited, and a customer's write re-keys only
+// the index files that are open.
+int16_t g_handles[8];
 FileRequest g_requests[] = {
     {CUSTOMER_FILE, 0, 0, &g_handles[0]},       {CUSTOMER_NUMBER_INDEX, 0, 0, &g_handles[1]},
     {CUSTOMER_NAME_INDEX, 0, 0, &g_handles[2]}, {CUSTOMER_TELEPHONE_INDEX, 0, 0, &g_handles[3]},
-    {SALESPERSON_FILE, 0, 0, &g_handles[4]},    {TAX_CODE_FILE, 0, 0, &g_handles[5]},
-    {QUICK_EDIT_LAYOUT_FILE, 0, 0, &g_handles[6]}, {0, 0, 0, nullptr},
+    {CUSTOMER_RUN_ORDER_INDEX, 0, 0, &g_handles[4]},
+    {SALESPERSON_FILE, 0, 0, &g_handles[5]},    {TAX_CODE_FILE, 0, 0, &g_handles[6]},
+    {QUICK_EDIT_LAYOUT_FILE, 0, 0, &g_handles[7]}, {0, 0, 0, nullptr},
 };
 int16_t customers() { return g_handles[0]; }
-int16_t layouts() { return g_handles[6]; }
+int16_t salespersons() { return g_handles[5]; }
+int16_t tax_codes() { return g_handles[6]; }
+int16_t layouts() { return g_handles[7]; }
 
 int16_t enter(int16_t section, int16_t line) {
     int16_t position = 0;
@@ -257,12 +262,12 @@ bool passes_code_check(int16_t section) {
     if (section == SECTION_SALESPERSON) {
         int16_t salesperson = 0;
         ut_fld_get(SECTION_DATA, CU_SALESPERSON, &salesperson, customers());
-        return names_a_code(salesperson, g_edit.salespersons, g_handles[4]);
+        return names_a_code(salesperson, g_edit.salespersons, salespersons());
     }
     if (section >= FIRST_TAX_CODE_SECTION && section <= LAST_TAX_CODE_SECTION) {
         uint8_t code = 0;
         ut_fld_get(SECTION_DATA, static_cast<uint16_t>(CU_TAX_AREA_1 + section - FIRST_TAX_CODE_SECTION), &code, customers());
-        return names_a_code(code, g_edit.tax_codes, g_handles[5]);
+        return names_a_code(code, g_edit.tax_codes, tax_codes());
     }
     return true;
 }
@@ -373,8 +378,8 @@ int16_t ar_quick_edit_start() {
     ut_dict_open_files(g_program.application, g_program.company, g_requests);
 
     FileHeader header{};
-    if (ut_rec_read_header(&header, g_handles[4]) == 0) g_edit.salespersons = header.capacity;
-    if (ut_rec_read_header(&header, g_handles[5]) == 0) g_edit.tax_codes = header.capacity;
+    if (ut_rec_read_header(&header, salespersons()) == 0) g_edit.salespersons = header.capacity;
+    if (ut_rec_read_header(&header, tax_codes()) == 0) g_edit.tax_codes = header.capacity;
     int32_t control = 0;
     uint8_t decimals[2] = {2, 2};
     if (ut_rec_access(SECTION_CONTROL, &control, customers(), REC_READ_WAIT) == 0) {

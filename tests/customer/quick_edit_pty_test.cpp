@@ -158,4 +158,28 @@ TEST_F(QuickEditTerminal, APositionOneLayoutPagesThroughCustomersAndASalesperson
     EXPECT_EQ(files.number(1, CU_SALESPERSON), 0);
 }
 
+// The category code is part of the key of index file 05: edited here, the customer is
+// re-keyed there, and the company still passes the check.
+TEST_F(QuickEditTerminal, AnEditedCategoryReKeysTheCustomerInItsIndex) {
+    pty::PtySession session(station(9));
+    start(session);
+    session.type("S\r1\r9\rE\rQ\rY\r");
+    ASSERT_TRUE(session.wait_for_text("Select-"));
+    session.type("E\r");
+    ASSERT_TRUE(session.wait_for_text("Category Code"));
+    session.type("001000\r");
+    session.pump(300);
+    session.type("AAA\r");
+    ASSERT_TRUE(session.wait_for_text("ARE YOU SURE"));
+    session.type("Y\r");
+    session.pump(300);
+    session.press("Up");
+    ASSERT_TRUE(session.wait_for_text("Turn Sure Off"));
+    leave(session);
+
+    customer_test::CustomerFiles files(demo_.directory() + "/", 0);
+    EXPECT_NE(files.text(1, CU_CATEGORY).find("AAA"), std::string::npos) << files.text(1, CU_CATEGORY);
+    EXPECT_EQ(demo_.check(), "");
+}
+
 }  // namespace
