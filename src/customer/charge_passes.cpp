@@ -71,11 +71,18 @@ void set_title(ChargeRun& run, const char* title, const char* second) {
     std::snprintf(run.values.second_title, sizeof run.values.second_title, "%s", second);
 }
 
+// Whether a code or customer number names a record to read: one in the file that is not
+// deleted. A record another station holds is in use all the same: its read waits for it.
+bool names_a_record(int32_t number, int16_t handle) {
+    if (number <= 0) return false;
+    const int16_t state = ut_rec_is_deleted(number, handle);
+    return state == SR_RECORD_IN_USE || state == SR_LOCKED;
+}
+
 // Reads the record of a code file, or empties its buffer when there is none to read.
 void load_code_record(int16_t handle, int32_t number) {
     if (handle < 0) return;
-    if (number <= 0 || ut_rec_is_deleted(number, handle) != SR_RECORD_IN_USE ||
-        ut_rec_access(SECTION_DATA, &number, handle, REC_READ_WAIT) != 0)
+    if (!names_a_record(number, handle) || ut_rec_access(SECTION_DATA, &number, handle, REC_READ_WAIT) != 0)
         ut_fld_clear_section(SECTION_DATA, handle);
 }
 
@@ -84,7 +91,7 @@ void load_code_record(int16_t handle, int32_t number) {
 int32_t load_journal_customer(const ChargeRun& run) {
     int32_t customer = 0;
     ut_fld_get(SECTION_DATA, JR_CUSTOMER, &customer, run.files.journal);
-    if (customer <= 0 || ut_rec_is_deleted(customer, run.files.customers) != SR_RECORD_IN_USE) customer = 0;
+    if (!names_a_record(customer, run.files.customers)) customer = 0;
     load_code_record(run.files.customers, customer);
     return customer;
 }

@@ -18,6 +18,8 @@
 
 #include <map>
 
+#include <unistd.h>
+
 namespace {
 
 using charge_test::ChargeCompany;
@@ -122,6 +124,32 @@ TEST(ChargeSummary, SummariesAreInKeyOrderAndADeletedCustomerIsNonAr) {
     EXPECT_DOUBLE_EQ(sections[2], 281);                // departments: every record
     EXPECT_DOUBLE_EQ(sections[3], 20 + 30 + 50 + 60);  // salespersons 1 and 2, not the tax line
     EXPECT_DOUBLE_EQ(sections[4], 20 + 30 + 40 + 60 + 70);  // buyers departments above 0
+}
+
+// A customer another station holds (posting a document to it) is no deleted customer: the
+// summary waits for it and lists its records under its own number and name.
+TEST(ChargeSummary, ACustomerHeldByAnotherStationIsWaitedForAndListedUnderItsName) {
+    std::vector<Journal> journal;
+    for (int32_t customer : {1, 3}) {
+        Journal j = line(1, 10.0 * customer);
+        j.customer = customer;
+        journal.push_back(j);
+    }
+    ChargeCompany company(journal);
+    tmar_test::ChildProcess holder([&](tmar_test::ChildProcess& self) {
+        ChargeStation station(company.folder());
+        if (ut_rec_lock(1, station.run.files.customers) != 0) return 1;
+        self.tell_parent();
+        ::usleep(400 * 1000);  // while the summary reaches the customer
+        ut_rec_unlock(1, station.run.files.customers);
+        return 0;
+    });
+    ChargeStation station(company.folder());
+    ASSERT_TRUE(holder.wait_for_child());
+    ASSERT_EQ(station.print(every()), 0);
+    ASSERT_EQ(holder.wait_for_exit(), 0);
+    const auto& p = station.printed();
+    EXPECT_EQ(p.customer_lines, (std::vector<std::string>{"000100/Abbott Supply", "000300/Corbin Brothers"}));
 }
 
 TEST(ChargeSummary, CodeListsKeepKeyOrderAndSumEqualCodes) {
