@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/record.h"
+#include "platform/dos_clock.h"
 #include "sys/message_sink.h"
 #include "sys/messages.h"
 #include "sys/service.h"
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr int32_t SCAN_BLOCK_BYTES = 32767;  // the most one transfer moves
+constexpr int HELD_FREE_PAUSE_LIMIT_MS = 512;  // the last pause: 1 + 2 + ... + 512 ms in all
 
 // The first bytes of the records the free-record scan looks at.
 uint8_t g_scan[SCAN_BLOCK_BYTES];
@@ -137,16 +139,19 @@ int16_t ut_rec_write_header(const FileHeader* header, int16_t handle) {
     return result;
 }
 
+namespace {
+
 // The scan takes the first free record from `next_free` on, passing the capacity once to
 // start again at record 1. It reads the records' first bytes a block at a time once it meets
 // records in use: the scan runs under the lock of record 0, which every station that adds or
 // deletes holds while it changes a marker, so markers read without the lock check are as they
-// stand. A free record that another station holds nonetheless fails its lock and is passed by.
-int32_t ut_rec_find_free(const FileHeader* header, int16_t handle) {
+// stand. A free record that another station holds nonetheless fails its lock and is passed by;
+// `passed_held` tells. The record found, 0 when none could be taken, or minus an error.
+int32_t scan_for_free(const FileHeader& header, int16_t handle, bool* passed_held) {
     const uint16_t length = record_length_of(handle);
     const int32_t per_block = length == 0 ? 1 : std::max<int32_t>(1, SCAN_BLOCK_BYTES / length);
-    int32_t record = scan_start(*header);
-    if (const int32_t freed = take_freed(*header, record, handle); freed > 0) {
+    int32_t record = scan_start(header);
+    if (const int32_t freed = take_freed(header, record, handle); freed > 0) {
         g_last_found = {handle, freed, true};
         return freed;
     }
@@ -159,11 +164,11 @@ int32_t ut_rec_find_free(const FileHeader* header, int16_t handle) {
         return true;
     };
     for (;;) {
-        if (record > header->capacity) {
-            if (!wrap()) break;
+        if (record > header.capacity) {
+            if (!wrap()) return 0;
             continue;
         }
-        const int32_t count = std::min(run, header->capacity - record + 1);
+        const int32_t count = std::min(run, header.capacity - record + 1);
         const int16_t result = read_markers(record, count, handle);
         if (result != SR_OK && count > 1) {
             run = 1;  // the end of the file lies in this block: record by record up to it
@@ -171,7 +176,7 @@ int32_t ut_rec_find_free(const FileHeader* header, int16_t handle) {
         }
         if (result == SR_SHORT) {
             // The file ends here, whatever the header says: nothing further can be free.
-            if (!wrap()) break;
+            if (!wrap()) return 0;
             continue;
         }
         if (result == SR_OK) {
@@ -184,10 +189,27 @@ int32_t ut_rec_find_free(const FileHeader* header, int16_t handle) {
                     return record + i;
                 }
                 if (locked != SR_LOCKED) return -locked;
+                *passed_held = true;
             }
         }
         record += count;
         run = per_block;
+    }
+}
+
+}  // namespace
+
+int32_t ut_rec_find_free(const FileHeader* header, int16_t handle) {
+    // A free record is held only for moments (a reader making sure that a record is let go, a
+    // list testing one): while one was passed by, the scan is made again after a pause, twice
+    // as long each time, for about a second in all, before the file counts as full. Pausing
+    // rather than scanning on leaves the processor to the station that holds it.
+    for (int pause_ms = 1;; pause_ms *= 2) {
+        bool passed_held = false;
+        const int32_t found = scan_for_free(*header, handle, &passed_held);
+        if (found != 0) return found;
+        if (!passed_held || pause_ms > HELD_FREE_PAUSE_LIMIT_MS) break;
+        dos::pause_milliseconds(pause_ms);
     }
     ut_rec_error(MSG_FILE_FULL, handle);
     return -MSG_FILE_FULL;

@@ -9,7 +9,9 @@
 #include "admin/verify_data.h"
 #include "data/field.h"
 #include "data/record.h"
+#include "sys/messages.h"
 #include "data_fixture.h"
+#include "support/scratch.h"
 
 namespace data_test {
 namespace {
@@ -106,6 +108,42 @@ TEST_F(FreeRecordTest, AFreedRecordAnotherStationHasAddedIntoIsPassedBy) {
     EXPECT_EQ(add(9), 7);
     EXPECT_EQ(add(10), 8);
     expect_file_sound(8);
+}
+
+// The one free record is held by another station for a moment (as a reader holds one to
+// learn that it is let go): the add waits for it and takes it rather than report the file
+// full; held for good, the file counts as full after a while, and nothing is added.
+TEST_F(FreeRecordTest, TheOneFreeRecordHeldByAnotherStationIsWaitedForAWhile) {
+    for (int n = 1; n <= 20; ++n) add(n);
+    remove(7);
+    for (const int held_ms : {-1, 150}) {
+        tmar_test::ChildProcess holder([&](tmar_test::ChildProcess& self) {
+            if (open_customer_files() != 0 || ut_rec_lock(7, customer_) != 0) return 1;
+            self.tell_parent();
+            if (held_ms < 0) {
+                self.wait_for_parent();  // until the parent's add has given up
+            } else {
+                ::usleep(static_cast<useconds_t>(held_ms) * 1000);
+            }
+            ut_rec_unlock(7, customer_);
+            return 0;
+        });
+        ASSERT_TRUE(holder.wait_for_child());
+        ut_fld_clear_section(SECTION_DATA, customer_);
+        ut_fld_put(SECTION_DATA, 1, "C21", customer_);
+        int32_t record = 0;
+        const int16_t result = ut_rec_access(SECTION_DATA, &record, customer_, REC_ADD);
+        if (held_ms < 0) {
+            EXPECT_EQ(result, MSG_FILE_FULL);
+            holder.tell_child();
+            expect_file_sound(19);
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(record, 7);
+            expect_file_sound(20);
+        }
+        EXPECT_EQ(holder.wait_for_exit(), 0);
+    }
 }
 
 }  // namespace
