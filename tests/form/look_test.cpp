@@ -129,6 +129,9 @@ TEST_F(LookTest, ARecordAnotherStationHoldsIsPassedOver) {
     EXPECT_STREQ(text_, "001020");  // 001010 (record 2) is held
     EXPECT_EQ(run(5, "{Down}{Enter}"), 0);
     EXPECT_STREQ(text_, "3");
+    // A list by record number opened at the held record starts there, and so with the next.
+    EXPECT_EQ(run(5, "{Enter}", "2"), 0);
+    EXPECT_STREQ(text_, "3");
     station.tell_child();
     EXPECT_EQ(station.wait_for_exit(), 0);
 }
