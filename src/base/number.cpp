@@ -90,6 +90,7 @@ int16_t ut_num_parse(const char* text, void* destination, char type) {
     if (*start == '-' || *start == '+') {
         negative = negative || *start == '-';
         ++start;
+        while (*start == ' ') ++start;  // as a text-to-double conversion reads the rest
     }
     double value = 0.0;
     if (!decimal_value(start, end, &value)) return NUM_NOT_A_NUMBER;

@@ -19,6 +19,7 @@ constexpr ParseCase DOUBLE_CASES[] = {
     {"   ", 0.0},          {"+7.25", 7.25},  {".5", 0.5},       {"-.5", -0.5},
     {"1.5e2", 150.0},      {"-4-", -4.0},    {"0012", 12.0},    {".", 0.0},
     {"-", 0.0},            {"-inf", 0.0},    {"3.", 3.0},       {"  -0.25", -0.25},
+    {"- 12", -12.0},       {"+  7.5", 7.5},  // the number read after the sign skips blanks
 };
 
 TEST(NumberParse, DoublesFromTypedText) {
