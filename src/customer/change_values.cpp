@@ -234,7 +234,7 @@ int16_t ar_change_run(ChangeRun& run) {
 int16_t ar_change_values_start() {
     ut_prog_identify("TMAR", 22, "02.00", "Change Values");
     ut_prog_start();
-    if (ut_form_load() != 0) ut_prog_goto("P00");
+    ut_prog_load_screens();
     g_run = ChangeRun{};
     draw_first_screen();
     ut_dict_open_files(g_program.application, g_program.company, g_requests);

@@ -128,7 +128,7 @@ int16_t ar_charge_start() {
     std::strcpy(g_program.title, "Charge Summary");
     g_program.program = 23;
     ut_prog_start();
-    if (ut_form_load() != 0) ut_prog_goto("P00");
+    ut_prog_load_screens();
     ut_scr_heading(HEADING_DRAW);
     ut_form_draw(SECTION_TEXTS);
 

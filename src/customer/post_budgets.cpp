@@ -160,7 +160,7 @@ int16_t ar_budgets_start() {
     std::strcpy(g_program.title, "Post/Clear Budgets");
     g_program.program = 20;
     ut_prog_start();
-    if (ut_form_load() != 0) ut_prog_goto("P00");
+    ut_prog_load_screens();
     ut_scr_heading(HEADING_DRAW);
     ut_form_draw(SECTION_SCREEN);
 

@@ -371,7 +371,7 @@ int16_t ar_quick_edit_edit() {
 int16_t ar_quick_edit_start() {
     ut_prog_identify("TMAR", 21, "02.01", "Quick Edit Values");
     ut_prog_start();
-    if (ut_form_load() != 0) ut_prog_goto("P00");
+    ut_prog_load_screens();
     g_edit = QuickEdit{};
     std::strcpy(g_sure_item, "Turn Sure Off");
     show_screen(Screen::SPECIFY);

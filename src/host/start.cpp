@@ -12,6 +12,7 @@
 #include "layout/layout.h"
 #include "menu/auth_prompt.h"
 #include "menu/message.h"
+#include "menu/message_display.h"
 #include "platform/error_log.h"
 #include "platform/station_sign_on.h"
 #include "screen/screen.h"
@@ -73,4 +74,10 @@ int16_t ut_prog_start() {
     find_company();
     check_authorization();
     return ut_auth_load_company(g_program.application, g_program.company);
+}
+
+void ut_prog_load_screens() {
+    if (ut_form_load() == 0) return;
+    ut_msg_wait_for_return();
+    ut_prog_goto("P00");
 }

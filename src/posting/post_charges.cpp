@@ -113,7 +113,7 @@ int16_t ar_post_charges_start() {
     std::strcpy(g_program.title, "Post Charges");
     g_program.program = 17;
     ut_prog_start();
-    if (ut_form_load() != 0) ut_prog_goto("P00");
+    ut_prog_load_screens();
     ut_scr_heading(HEADING_DRAW);
     ut_form_draw(1);
 

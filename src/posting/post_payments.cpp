@@ -103,7 +103,7 @@ int16_t ar_post_payments_start() {
     std::strcpy(g_program.title, "Post Payments");
     g_program.program = 18;
     ut_prog_start();
-    if (ut_form_load() != 0) ut_prog_goto("P00");
+    ut_prog_load_screens();
     ut_scr_heading(HEADING_DRAW);
     ut_form_draw(1);
 

@@ -149,7 +149,7 @@ int16_t ar_service_charges_start() {
     std::strcpy(g_program.title, "Post Service Charges");
     g_program.program = 19;
     ut_prog_start();
-    if (ut_form_load() != 0) ut_prog_goto("P00");
+    ut_prog_load_screens();
     ut_scr_heading(HEADING_DRAW);
     ut_form_draw(1);
 

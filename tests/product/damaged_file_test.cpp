@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,21 @@ TEST_F(DamagedFile, AScreenSectionWithoutAFieldToEnterEndsTheProgramNamingTheFil
     ASSERT_TRUE(session.wait_for_text("17  Post Charges"));
     ASSERT_NO_FATAL_FAILURE(tmar_test::leave_module_menu(session));
     EXPECT_EQ(demo_.check(), "");
+}
+
+// Without its screen formats no program can draw its screen: the station goes back to the
+// module menu, once the operator has read the message naming the file.
+TEST_F(DamagedFile, AProgramWithoutItsScreenFormatsSaysSoBeforeTheMenuReturns) {
+    ASSERT_TRUE(std::filesystem::remove(demo_.file("TMARSCFM.DAT")));
+    pty::PtySession session(demo_.station(42, "12/22/2026"));
+    ASSERT_NO_FATAL_FAILURE(tmar_test::choose_program(session, "17  Post Charges"));
+    ASSERT_TRUE(session.wait_for_text("TMARSCFM.DAT"));
+    ASSERT_TRUE(session.wait_for_text("Please Enter RTN To Continue"));
+    session.pump(300);
+    EXPECT_TRUE(session.screen().contains("TMARSCFM.DAT")) << session.screen().dump();
+    session.type("\r");
+    ASSERT_TRUE(session.wait_for_text("17  Post Charges"));
+    ASSERT_NO_FATAL_FAILURE(tmar_test::leave_module_menu(session));
 }
 
 TEST_F(DamagedFile, AStationFileCutShortIsRefusedAndNotWrittenInto) {
