@@ -32,6 +32,25 @@ protected:
         ASSERT_NO_FATAL_FAILURE(tmar_test::leave_module_menu(session));
         EXPECT_TRUE(session.terminal_modes_restored());
     }
+    // A layout of the customer number and one field edited, then customer 001000 chosen: its
+    // field is asked.
+    static void edit_the_first_customer(pty::PtySession& session, const std::string& field, const char* label) {
+        session.type("S\r1\r" + field + "\rE\rQ\rY\r");
+        ASSERT_TRUE(session.wait_for_text("Select-"));
+        session.type("E\r");
+        ASSERT_TRUE(session.wait_for_text(label));
+        session.type("001000\r");
+        ASSERT_TRUE(session.wait_for_text("001000"));
+    }
+    // The edit confirmed and written, then the program left.
+    static void confirm_and_leave(pty::PtySession& session) {
+        ASSERT_TRUE(session.wait_for_text("ARE YOU SURE"));
+        session.type("Y\r");
+        session.pump(200);
+        session.press("Up");
+        ASSERT_TRUE(session.wait_for_text("Turn Sure Off"));
+        ASSERT_NO_FATAL_FAILURE(leave(session));
+    }
 
     tmar_test::DemoInstallation demo_;
 };
@@ -137,21 +156,11 @@ TEST_F(QuickEditTerminal, APositionOneLayoutPagesThroughCustomersAndASalesperson
     EXPECT_EQ(tmar_test::read_file(customer_file), before);
 
     // A salesperson within the file's count but not on file is refused; 0 is taken.
-    session.type("S\r1\r12\rE\rQ\rY\r");
-    ASSERT_TRUE(session.wait_for_text("Select-"));
-    session.type("E\r");
-    ASSERT_TRUE(session.wait_for_text("Salesperson Number"));
-    session.type("001000\r");
-    ASSERT_TRUE(session.wait_for_text("001000"));
+    ASSERT_NO_FATAL_FAILURE(edit_the_first_customer(session, "12", "Salesperson Number"));
     session.type("15\r");
     ASSERT_TRUE(session.wait_for_text("Invalid entry"));
     session.type("0\r");
-    ASSERT_TRUE(session.wait_for_text("ARE YOU SURE"));
-    session.type("Y\r");
-    session.pump(200);
-    session.press("Up");
-    ASSERT_TRUE(session.wait_for_text("Turn Sure Off"));
-    leave(session);
+    ASSERT_NO_FATAL_FAILURE(confirm_and_leave(session));
 
     EXPECT_EQ(demo_.check(), "");
     customer_test::CustomerFiles files(demo_.directory() + "/", 0);
@@ -163,19 +172,9 @@ TEST_F(QuickEditTerminal, APositionOneLayoutPagesThroughCustomersAndASalesperson
 TEST_F(QuickEditTerminal, AnEditedCategoryReKeysTheCustomerInItsIndex) {
     pty::PtySession session(station(9));
     start(session);
-    session.type("S\r1\r9\rE\rQ\rY\r");
-    ASSERT_TRUE(session.wait_for_text("Select-"));
-    session.type("E\r");
-    ASSERT_TRUE(session.wait_for_text("Category Code"));
-    session.type("001000\r");
-    session.pump(300);
+    ASSERT_NO_FATAL_FAILURE(edit_the_first_customer(session, "9", "Category Code"));
     session.type("AAA\r");
-    ASSERT_TRUE(session.wait_for_text("ARE YOU SURE"));
-    session.type("Y\r");
-    session.pump(300);
-    session.press("Up");
-    ASSERT_TRUE(session.wait_for_text("Turn Sure Off"));
-    leave(session);
+    ASSERT_NO_FATAL_FAILURE(confirm_and_leave(session));
 
     customer_test::CustomerFiles files(demo_.directory() + "/", 0);
     EXPECT_NE(files.text(1, CU_CATEGORY).find("AAA"), std::string::npos) << files.text(1, CU_CATEGORY);
