@@ -3,6 +3,7 @@
 // first, and the check finds nothing afterwards.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "admin/repair.h"
@@ -31,6 +32,17 @@ void put_long(Station& station, uint8_t file, int32_t record, uint16_t field, in
     ASSERT_EQ(ut_rec_access(SECTION_DATA, &record, handle, REC_READ_WAIT), 0);
     ASSERT_EQ(ut_fld_put(SECTION_DATA, field, &value, handle), 0);
     ASSERT_EQ(ut_rec_access(SECTION_DATA, &record, handle, REC_WRITE), 0);
+}
+
+// Repairs as an administrator types it, the installation named relative to the directory
+// above it: the tool works in the installation's directory, but the name stays as typed.
+std::vector<std::string> repair_from_beside(const PostingCompany& company) {
+    const std::filesystem::path folder = std::filesystem::path(company.folder()).parent_path();
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.parent_path());
+    std::vector<std::string> repaired = admin::repair_installation(folder.filename().string());
+    std::filesystem::current_path(previous);
+    return repaired;
 }
 
 struct Damage {
@@ -85,7 +97,7 @@ TEST(Repair, EachKindOfDamageIsMendedAndPrinted) {
             damage.make(station);
         }
         EXPECT_FALSE(company.check().empty());
-        const std::vector<std::string> repaired = admin::repair_installation(company.folder());
+        const std::vector<std::string> repaired = repair_from_beside(company);
         EXPECT_EQ(repaired, damage.repaired);
         EXPECT_EQ(company.check(), std::vector<std::string>{});
         // The log holds every change, written before it was made.

@@ -129,7 +129,10 @@ void book_changes(const std::string& application, const std::string& code, const
 
 void repair_company(const std::string& folder, const std::string& application, const std::string& code,
                     std::vector<std::string>& made) {
-    const fs::path root(folder);
+    // Taken whole before the company's files are opened: opening them moves the tool into
+    // the installation's directory, where a name relative to the one it was given in leads
+    // nowhere.
+    const fs::path root = fs::absolute(folder);
     const DictionarySource dictionary = read_dictionary((root / company_file_name(application, code, "FR")).string());
     std::vector<uint8_t> numbers;
     std::map<uint8_t, std::vector<int32_t>> in_use;
