@@ -145,10 +145,14 @@ TEST(AdminTool, CheckFindsEachPlantedFault) {
     ASSERT_EQ(run("rebuild " + installation + " TMAR0102.DAT", scratch.path()).status, 0);
     fs::copy_file(scratch.file("customers.keep"), installation + "/TMAR0101.DAT", fs::copy_options::overwrite_existing);
 
+    // The company file cut inside its last record: no program of the company would start.
+    fs::resize_file(installation + "/TMAR01DS.DAT", 2 * 216 + 100);
+
     ToolRun check = run("check " + installation, scratch.path());
     EXPECT_EQ(check.status, 1);
     for (const char* expected : {"TMAR0101.DAT record 1: balance", "TMAR0106.DAT record 2: its previous link is 5, not 1",
-                                 "TMAR0106.DAT: ", "TMAR0102.DAT: the key of record 1 of file 1 is missing"})
+                                 "TMAR0106.DAT: ", "TMAR0102.DAT: the key of record 1 of file 1 is missing",
+                                 "TMAR01DS.DAT: holds fewer than its 3 records of 216 bytes"})
         EXPECT_NE(check.output.find(expected), std::string::npos) << expected << "\n" << check.output;
 
     // Rebuilding the index mends the missing key.

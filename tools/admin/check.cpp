@@ -8,9 +8,11 @@
 #include <set>
 
 #include "admin/company_files.h"
+#include "admin/record_file.h"
 #include "admin/session.h"
 #include "admin/verify_data.h"
 #include "admin/verify_index.h"
+#include "data/auth.h"
 #include "data/field.h"
 #include "data/record.h"
 #include "receivables/receivables.h"
@@ -210,10 +212,25 @@ void check_receivables(const DictionarySource& dictionary, const CompanyFiles& f
     }
 }
 
+// Every program of the company loads its company record at the start and refuses to run
+// without it: the file must hold its three records whole.
+void check_company_record(const fs::path& root, const std::string& application, const std::string& code,
+                          std::vector<std::string>& problems) {
+    const std::string name = company_file_name(application, code, "DS");
+    if (!fs::exists(root / name)) {
+        problems.push_back(name + ": missing");
+        return;
+    }
+    if (read_record_file((root / name).string(), COMPANY_RECORD_SIZE).size() <= COMPANY_CODES_RECORD)
+        problems.push_back(name + ": holds fewer than its " + std::to_string(COMPANY_CODES_RECORD + 1) +
+                           " records of " + std::to_string(COMPANY_RECORD_SIZE) + " bytes");
+}
+
 void check_one_company(const std::string& folder, const std::string& application, const std::string& code,
                        CompanyCheck& found) {
     std::vector<std::string>& problems = found.problems;
     fs::path root(folder);
+    check_company_record(root, application, code, problems);
     DictionarySource dictionary = read_dictionary((root / company_file_name(application, code, "FR")).string());
     std::map<uint8_t, std::vector<int32_t>> in_use;
     std::vector<uint8_t> numbers;
