@@ -160,6 +160,35 @@ TEST(AdminTool, CheckFindsEachPlantedFault) {
     EXPECT_EQ(run("check " + installation, scratch.path()).output.find("TMAR0102.DAT"), std::string::npos);
 }
 
+// A dictionary damaged so that the customer balance has another data number: repair reads
+// every balance as 0 and would mend them, but it cannot write the field. It stops there,
+// saying so, and prints no change as made.
+TEST(AdminTool, RepairStopsAtAChangeItCannotMakeAndPrintsNoneAsMade) {
+    ScratchDirectory scratch;
+    const std::string installation = scratch.file("ar");
+    ASSERT_EQ(run("build " + SOURCES.string() + " " + installation, scratch.path()).status, 0);
+    const std::string dictionary_path = installation + "/TMAR01FR.DAT";
+    std::string dictionary = read_file(dictionary_path);
+    constexpr size_t BALANCE_DATA_NUMBER = 632;  // in the entry of customer field 47
+    ASSERT_GT(dictionary.size(), BALANCE_DATA_NUMBER + 1);
+    ASSERT_EQ(dictionary.substr(BALANCE_DATA_NUMBER, 3), std::string("\x00\x2f\x20", 3)) << "the demo dictionary moved";
+    dictionary[BALANCE_DATA_NUMBER + 1] = 0x30;
+    write_file(dictionary_path, dictionary);
+    const std::string customers = read_file(installation + "/TMAR0101.DAT");
+
+    ToolRun repair = run("repair " + installation, scratch.path());
+    EXPECT_NE(repair.status, 0) << repair.output;
+    EXPECT_NE(repair.output.find("could not be made, and the repair stopped there"), std::string::npos) << repair.output;
+    EXPECT_EQ(repair.output.find("repaired:"), std::string::npos) << repair.output;
+    EXPECT_EQ(read_file(installation + "/TMAR0101.DAT"), customers);
+    // The check says why it cannot check the books.
+    ToolRun check = run("check " + installation, scratch.path());
+    EXPECT_EQ(check.status, 1) << check.output;
+    EXPECT_NE(check.output.find("TMAR01FR.DAT: a field the chains and balances are kept in is not in the dictionary"),
+              std::string::npos)
+        << check.output;
+}
+
 TEST(AdminTool, ASourceErrorNamesFileAndLineAndWritesNothing) {
     ScratchDirectory scratch;
     fs::path sources = copy_sources(scratch);

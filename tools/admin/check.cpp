@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <stdexcept>
 
 #include "admin/company_files.h"
 #include "admin/record_file.h"
@@ -259,7 +260,15 @@ void check_one_company(const std::string& folder, const std::string& application
                 check_index(*index, file, files, in_use[file.number], company_file_name(application, code, index->number), found);
         }
     }
-    if (application == "TMAR") check_receivables(dictionary, files, records, problems);
+    if (application != "TMAR") return;
+    try {
+        check_receivables(dictionary, files, records, problems);
+    } catch (const std::out_of_range&) {
+        // A record's values are looked up by the data numbers the books are kept in: one the
+        // dictionary does not give (a damaged dictionary) leaves nothing to check them by.
+        problems.push_back(company_file_name(application, code, "FR") +
+                           ": a field the chains and balances are kept in is not in the dictionary; they are not checked");
+    }
 }
 
 }  // namespace

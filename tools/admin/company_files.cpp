@@ -139,7 +139,7 @@ RecordSource read_values(const SectionSource& section, int32_t number, int16_t h
     RecordSource record{number, {}};
     for (const FieldSource& field : section.fields) {
         if (section.number == SECTION_CONTROL && field.data_number <= HEADER_FIELD_LAST) continue;
-        std::vector<uint8_t> form(program_form_size(field) + 1, 0);
+        std::vector<uint8_t> form(program_form_room(field, handle), 0);
         if (ut_fld_get(section.number, field.data_number, form.data(), handle) == 0) record.values.push_back({&field, form});
     }
     return record;

@@ -203,7 +203,7 @@ std::string export_records(const std::string& path, ExportFormat format) {
         if (ut_rec_access(2, &number, handle, REC_READ_WAIT) != 0) throw SourceError(path + ": record " + std::to_string(r) + " cannot be read");
         std::vector<Cell> cells{{std::to_string(r), false}};
         for (const FieldSource& field : section.fields) {
-            std::vector<uint8_t> form(program_form_size(field) + 1, 0);
+            std::vector<uint8_t> form(program_form_room(field, handle), 0);
             ut_fld_get(2, field.data_number, form.data(), handle);
             cells.push_back(cell_of(field, form));
         }

@@ -1,8 +1,10 @@
 #include "admin/field_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
+#include "data/dictionary.h"
 #include "sys/date.h"
 
 namespace admin {
@@ -116,6 +118,12 @@ std::string field_to_text(const FieldSource& field, const uint8_t* program_form)
         out += digits[program_form[i] & 15];
     }
     return out;
+}
+
+size_t program_form_room(const FieldSource& field, int16_t handle) {
+    const FileHandleRow* row = ut_dict_row(handle);
+    const size_t widest = row == nullptr ? 0 : size_t{row->record_length} + sizeof(double);
+    return std::max(program_form_size(field), widest) + 1;
 }
 
 }  // namespace admin

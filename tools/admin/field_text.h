@@ -23,5 +23,9 @@ std::string field_to_text(const FieldSource& field, const uint8_t* program_form)
 
 // Room the program form of a field takes.
 size_t program_form_size(const FieldSource& field);
+// Room to get the field of the file open on `handle` into: its program form, or, where the
+// dictionary in memory gives the data number to a longer field (a damaged dictionary naming
+// one number twice), as much as any field of the file's records can take.
+size_t program_form_room(const FieldSource& field, int16_t handle);
 
 }  // namespace admin

@@ -56,9 +56,9 @@ Change amount_change(const RepairFile& file, int32_t record, uint16_t field, con
     return {line, file.number, record, [=] {
                 const int16_t section = record == 0 ? SECTION_CONTROL : SECTION_DATA;
                 int32_t number = record;
-                if (ut_rec_access(section, &number, handle, REC_READ_WAIT) != 0) return;
-                ut_fld_put(section, field, &new_value, handle);
-                ut_rec_access(section, &number, handle, REC_WRITE);
+                if (ut_rec_access(section, &number, handle, REC_READ_WAIT) != 0) return false;
+                return ut_fld_put(section, field, &new_value, handle) == 0 &&
+                       ut_rec_access(section, &number, handle, REC_WRITE) == 0;
             }};
 }
 
@@ -73,14 +73,14 @@ void header_changes(const std::string& file, uint8_t number, const std::string& 
                              std::to_string(header.highest_used) + " -> " + std::to_string(found.highest_in_use);
     changes.push_back({line, number, 0, [=] {
                            FileHeader counted{};
-                           if (ut_rec_lock_wait(0, handle) != 0) return;
+                           if (ut_rec_lock_wait(0, handle) != 0) return false;
                            if (ut_rec_read_header_held(&counted, handle) != 0) {
                                ut_rec_unlock(0, handle);
-                               return;
+                               return false;
                            }
                            counted.in_use = found.records_in_use;
                            counted.highest_used = found.highest_in_use;
-                           ut_rec_write_header(&counted, handle);
+                           return ut_rec_write_header(&counted, handle) == 0;
                        }});
 }
 
@@ -180,7 +180,11 @@ void repair_company(const std::string& folder, const std::string& application, c
     log.close();
     if (!log) throw SourceError(folder + ": TMARREPR.LOG cannot be written; nothing was changed");
     for (const Change& change : changes) {
-        change.make();
+        // A change that cannot be made (a record that no longer reads, a field the dictionary
+        // does not know) stops the repair rather than be printed as made.
+        if (!change.make())
+            throw SourceError(folder + ": " + change.line + ": could not be made, and the repair stopped there " +
+                              "(TMARREPR.LOG lists its changes in order, TMARREPR.DMP the records as they were)");
         made.push_back(change.line);
     }
 }

@@ -25,10 +25,10 @@ Change link_change(const RepairFile& file, int32_t record, uint16_t field, const
     const int16_t handle = file.handle;
     return {line, file.number, record, [=] {
                 int32_t number = record;
-                if (ut_rec_access(SECTION_DATA, &number, handle, REC_READ_WAIT) != 0) return;
+                if (ut_rec_access(SECTION_DATA, &number, handle, REC_READ_WAIT) != 0) return false;
                 int32_t value = new_value;
-                ut_fld_put(SECTION_DATA, field, &value, handle);
-                ut_rec_access(SECTION_DATA, &number, handle, REC_WRITE);
+                return ut_fld_put(SECTION_DATA, field, &value, handle) == 0 &&
+                       ut_rec_access(SECTION_DATA, &number, handle, REC_WRITE) == 0;
             }};
 }
 

@@ -17,7 +17,7 @@ struct Change {
     std::string line;
     uint8_t file = 0;
     int32_t record = 0;
-    std::function<void()> make;
+    std::function<bool()> make;  // false when the record could not be read or written
 };
 
 // A 32-bit field of a data record; 0 when the record cannot be read.
