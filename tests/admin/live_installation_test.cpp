@@ -111,6 +111,26 @@ TEST(LiveInstallation, CheckReportsAHeldIndexHeaderAndEndsWithoutHanging) {
     EXPECT_EQ(run("rebuild " + ar, scratch).status, 0);
 }
 
+// A run of program 22 holds the customer files for itself: the check cannot open them, and
+// says that it did not check the company rather than that the company has problems.
+TEST(LiveInstallation, CheckLeavesACompanyAStationHoldsForItselfNotChecked) {
+    ScratchDirectory scratch;
+    const std::string ar = build_demo(scratch);
+    ChildProcess station([ar](ChildProcess& self) {
+        if (dos::open_file((ar + "/TMAR0101.DAT").c_str(), dos::Share::EXCLUSIVE) < 0) return 1;
+        self.tell_parent();
+        self.wait_for_parent();
+        return 0;
+    });
+    ASSERT_TRUE(station.wait_for_child());
+    ToolRun check = run("check " + ar, scratch);
+    EXPECT_EQ(check.status, 3) << check.out << check.err;
+    EXPECT_NE(check.out.find("not checked: TMAR0101.DAT: a station holds it for itself"), std::string::npos) << check.out;
+    station.tell_child();
+    EXPECT_EQ(station.wait_for_exit(), 0);
+    EXPECT_EQ(run("check " + ar, scratch).status, 0);
+}
+
 // Python's own readers stand for the spreadsheets and scripts the forms are for.
 bool python_reads(const std::string& script, const std::string& file, const ScratchDirectory& scratch) {
     write_file(scratch.file("read.py"), script);

@@ -16,6 +16,8 @@
 #include "data/auth.h"
 #include "data/field.h"
 #include "data/record.h"
+#include "platform/dos_error.h"
+#include "platform/dos_file.h"
 #include "receivables/receivables.h"
 #include "sys/service.h"
 
@@ -227,6 +229,20 @@ void check_company_record(const fs::path& root, const std::string& application, 
                            " records of " + std::to_string(COMPANY_RECORD_SIZE) + " bytes");
 }
 
+// A run of program 20 or 22 holds the company's customer files exclusively: no other handle
+// opens them, so they cannot be checked until it ends. The first such file; "" when none is.
+std::string held_exclusively(const fs::path& root, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        const int16_t handle = dos::open_file((root / name).string().c_str(), dos::Share::SHARED);
+        if (handle >= 0) {
+            dos::close_handle(handle);
+        } else if (dos::g_doserrno == dos::DE_SHARING_VIOLATION) {
+            return name;
+        }
+    }
+    return "";
+}
+
 void check_one_company(const std::string& folder, const std::string& application, const std::string& code,
                        CompanyCheck& found) {
     std::vector<std::string>& problems = found.problems;
@@ -247,6 +263,13 @@ void check_one_company(const std::string& folder, const std::string& application
         for (const std::string& p : check.problems) problems.push_back(name + ": " + p);
         if (!check.readable) problems.push_back(name + ": cannot be read");
         in_use[file.number] = check.in_use;
+    }
+    std::vector<std::string> names;
+    for (uint8_t number : numbers) names.push_back(company_file_name(application, code, number));
+    if (const std::string held = held_exclusively(root, names); !held.empty()) {
+        found.not_checked.push_back(held + ": a station holds it for itself (a run of program 20 or 22); the company's " +
+                                    "records, chains and indexes are not checked");
+        return;
     }
     CompanyFiles files(folder, application, code, numbers, 0);
     std::map<uint8_t, Records> records;
