@@ -189,6 +189,20 @@ TEST(AdminTool, RepairStopsAtAChangeItCannotMakeAndPrintsNoneAsMade) {
         << check.output;
 }
 
+// An index file that is gone is made again from its data file's records.
+TEST(AdminTool, RebuildMakesAMissingIndexFileAgain) {
+    ScratchDirectory scratch;
+    const std::string installation = scratch.file("ar");
+    ASSERT_EQ(run("build " + SOURCES.string() + " " + installation, scratch.path()).status, 0);
+    const std::string index = read_file(installation + "/TMAR0103.DAT");
+    ASSERT_TRUE(fs::remove(installation + "/TMAR0103.DAT"));
+    ToolRun rebuild = run("rebuild " + installation + " TMAR0103.DAT", scratch.path());
+    EXPECT_EQ(rebuild.status, 0) << rebuild.output;
+    EXPECT_NE(rebuild.output.find("TMAR0103.DAT: rebuilt with"), std::string::npos) << rebuild.output;
+    EXPECT_EQ(read_file(installation + "/TMAR0103.DAT"), index);
+    EXPECT_EQ(run("check " + installation, scratch.path()).status, 0);
+}
+
 TEST(AdminTool, ASourceErrorNamesFileAndLineAndWritesNothing) {
     ScratchDirectory scratch;
     fs::path sources = copy_sources(scratch);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "admin/check.h"
 #include "admin/company_builder.h"
@@ -31,6 +32,7 @@ void format_index(const FileSource& index, int16_t handle, uint32_t data_capacit
 // has open stops the rebuild with nothing done.
 void refuse_while_open_at_a_station(const fs::path& root, const std::vector<std::string>& names) {
     for (const std::string& name : names) {
+        if (!fs::exists(root / name)) continue;  // an index file that is gone is made again
         const int16_t handle = dos::open_file((root / name).string().c_str(), dos::Share::EXCLUSIVE);
         if (handle >= 0) {
             dos::close_handle(handle);
@@ -78,6 +80,11 @@ std::vector<std::string> rebuild_indexes(const std::string& folder, const std::s
             std::vector<std::string> names;
             for (uint8_t n : numbers) names.push_back(company_file_name(application, code, n));
             refuse_while_open_at_a_station(root, names);
+            // An index file that is gone is made again as well: empty, it is formatted below.
+            for (const auto& target : targets) {
+                const fs::path index_path = root / company_file_name(application, code, target.first->number);
+                if (!fs::exists(index_path)) std::ofstream(index_path, std::ios::binary);
+            }
             CompanyFiles files(folder, application, code, numbers, 1);
             for (const auto& [index, link] : targets) {
                 std::string name = company_file_name(application, code, index->number);
