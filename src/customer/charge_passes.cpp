@@ -73,11 +73,7 @@ void set_title(ChargeRun& run, const char* title, const char* second) {
 
 // Whether a code or customer number names a record to read: one in the file that is not
 // deleted. A record another station holds is in use all the same: its read waits for it.
-bool names_a_record(int32_t number, int16_t handle) {
-    if (number <= 0) return false;
-    const int16_t state = ut_rec_is_deleted(number, handle);
-    return state == SR_RECORD_IN_USE || state == SR_LOCKED;
-}
+bool names_a_record(int32_t number, int16_t handle) { return number > 0 && ut_rec_in_use(number, handle); }
 
 // Reads the record of a code file, or empties its buffer when there is none to read.
 void load_code_record(int16_t handle, int32_t number) {

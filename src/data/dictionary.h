@@ -111,4 +111,7 @@ int32_t ut_rec_search_first(int32_t low, int32_t high, const void* key, int16_t 
                             int16_t location, int16_t not_found_message);
 // 0 when the record carries the deleted marker, SR_RECORD_IN_USE when not, else the result.
 int16_t ut_rec_is_deleted(int32_t record, int16_t handle);
+// Whether the record is in use, held by another station or not (ut_rec_is_deleted answers a
+// held record with SR_LOCKED: its read waits for it).
+bool ut_rec_in_use(int32_t record, int16_t handle);
 int16_t ut_rec_slot_test(int32_t record, int16_t record_length, int16_t handle);

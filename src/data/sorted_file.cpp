@@ -53,6 +53,11 @@ int16_t ut_rec_is_deleted(int32_t record, int16_t handle) {
     return ut_rec_slot_test(record, static_cast<int16_t>(row->record_length), handle);
 }
 
+bool ut_rec_in_use(int32_t record, int16_t handle) {
+    const int16_t state = ut_rec_is_deleted(record, handle);
+    return state == SR_RECORD_IN_USE || state == SR_LOCKED;
+}
+
 int32_t ut_rec_search(int32_t low, int32_t high, const void* key, int16_t key_length, void* buffer,
                       int16_t record_length, int16_t key_offset, int16_t handle, int16_t location,
                       int16_t not_found_message) {

@@ -25,9 +25,8 @@ constexpr long LONGEST_SLEEP_NS = 64000000;
 
 // Only an unlock that finds the sleepers' bit calls the kernel to wake one. Most waits end
 // while the waiter watches the count, and a wake call at every unlock that found a mark was
-// a system call a posted line spent for nobody.
-constexpr uint32_t TURN_SLEEPERS = REGION_WAIT_SLEEPERS;
-uint32_t count_of(uint32_t turn) { return turn & ~TURN_SLEEPERS; }
+// a system call a posted line spent for nobody. The count is the turn word without the bit.
+uint32_t count_of(uint32_t turn) { return turn & ~REGION_WAIT_SLEEPERS; }
 
 // The regions this station last unlocked while others waited there, with the turn its wake
 // gave them. While the turn stands, the woken station has not yet had the region and let it
@@ -142,17 +141,17 @@ bool watch_turn(int16_t handle, uint8_t* entry, int own_slot, uint32_t seen) {
 bool sleep_while_turn_is(uint8_t* entry, uint64_t own_mark, uint32_t seen, long nanoseconds) {
     uint32_t* turn = turn_of(entry);
     uint32_t asleep_on = seen;
-    while ((asleep_on & TURN_SLEEPERS) == 0 &&
-           !__atomic_compare_exchange_n(turn, &asleep_on, asleep_on | TURN_SLEEPERS, false, __ATOMIC_SEQ_CST,
+    while ((asleep_on & REGION_WAIT_SLEEPERS) == 0 &&
+           !__atomic_compare_exchange_n(turn, &asleep_on, asleep_on | REGION_WAIT_SLEEPERS, false, __ATOMIC_SEQ_CST,
                                         __ATOMIC_SEQ_CST)) {
         if (count_of(asleep_on) != count_of(seen)) return true;
     }
     if (count_of(asleep_on) != count_of(seen)) return true;
     const struct timespec most = {nanoseconds / 1000000000L, nanoseconds % 1000000000L};
-    const long slept = ::syscall(SYS_futex, turn, FUTEX_WAIT, asleep_on | TURN_SLEEPERS, &most, nullptr, 0);
+    const long slept = ::syscall(SYS_futex, turn, FUTEX_WAIT, asleep_on | REGION_WAIT_SLEEPERS, &most, nullptr, 0);
     const bool woken = slept == 0 || errno != ETIMEDOUT;
     if ((__atomic_load_n(marks_of(entry), __ATOMIC_SEQ_CST) & ~own_mark) != 0)
-        __atomic_fetch_or(turn, TURN_SLEEPERS, __ATOMIC_SEQ_CST);
+        __atomic_fetch_or(turn, REGION_WAIT_SLEEPERS, __ATOMIC_SEQ_CST);
     return woken;
 }
 
@@ -232,7 +231,7 @@ void wake_region_waiter(int16_t handle, int64_t offset) {
     do {
         given = count_of(before + 1);
     } while (!__atomic_compare_exchange_n(turn, &before, given, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST));
-    if ((before & TURN_SLEEPERS) == 0) return;  // the waiters watch the count: none to wake
+    if ((before & REGION_WAIT_SLEEPERS) == 0) return;  // the waiters watch the count: none to wake
     const long woken = ::syscall(SYS_futex, turn, FUTEX_WAKE, 1, nullptr, nullptr, 0);
     // Only a station that was asleep is owed the turn: a mark left by a killed station wakes
     // nobody, and giving way to it would hold this station up for the longest sleeps each time.

@@ -152,13 +152,6 @@ bool usable(const ListState& s, int32_t record) {
     return true;
 }
 
-// Whether the record is in use, held by another station or not: a list by record number
-// starts there, and the filling of the page passes it by while it is held.
-bool record_exists(const ListState& s, int32_t record) {
-    const int16_t test = ut_rec_is_deleted(record, s.file.data);
-    return test == SR_RECORD_IN_USE || test == SR_LOCKED;
-}
-
 // Whether the file holds `record`: its 32-bit position does not wrap round and it can be read.
 bool record_in_file(int32_t record, int16_t handle) {
     const FileHandleRow* row = ut_dict_row(handle);
@@ -343,7 +336,9 @@ Cursor starting_point(const ListState& s, const std::string& text) {
     if (text.find_first_not_of(' ') == std::string::npos) return beginning(s);
     if (s.file.index >= 0) return search_cursor(s, text);
     const long number = std::atol(text.c_str());
-    if (number >= 1 && number <= s.record_count && record_exists(s, static_cast<int32_t>(number))) {
+    // A record another station holds is a place to start all the same: the filling of the
+    // page passes it by while it is held.
+    if (number >= 1 && number <= s.record_count && ut_rec_in_use(static_cast<int32_t>(number), s.file.data)) {
         Cursor c;
         c.record = static_cast<int32_t>(number - 1);
         return c;
