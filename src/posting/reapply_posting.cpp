@@ -25,10 +25,11 @@ void round_to(double& value, int16_t decimals) { ut_num_round(&value, decimals, 
 int16_t read_record(int32_t record, int16_t handle) { return ut_rec_access(SECTION_DATA, &record, handle, REC_READ_WAIT); }
 
 // What a transaction gives of the source's credit: a payment's own amount, the negated amount
-// of a source whose balance went below zero. A transaction that would take credit back (a
-// charge left in a debit-balanced source) stays where it is; one of 0 (the cash part of an
-// application that gave only a discount) moves with the others, so that a source reapplied
-// whole is left empty.
+// of a source whose balance went below zero. In such a source a charge line takes credit
+// back: it moves whole, and the credit left to move grows by it, so that the source reapplied
+// whole is left empty with its balance. In a payment a transaction that would take credit
+// back stays where it is, since the source's balance is the sum of what it gives; one of 0
+// (the cash part of an application that gave only a discount) moves with the others.
 double credit_of(const ReapplyContext& context, double amount) { return context.debit_balanced ? -amount : amount; }
 
 void put_double(uint16_t field, int16_t handle, double value) { ut_fld_put(SECTION_DATA, field, &value, handle); }
@@ -260,7 +261,7 @@ std::vector<ReapplyMove> ar_plan_reapply(const ReapplyContext& context) {
         if (read_record(member, transactions) != 0) break;
         const double amount = ar_get_double(IT_AMOUNT, transactions);
         const double credit = credit_of(context, amount);
-        if (credit >= 0) {
+        if (credit >= 0 || context.debit_balanced) {
             ReapplyMove move{member, amount, credit <= left};
             if (move.whole) {
                 left -= credit;

@@ -176,6 +176,42 @@ TEST(ReapplyPosting, ADebitBalancedSourceMovesItsCreditToANewInvoiceAndTaxLinesL
     EXPECT_EQ(company.check(), std::vector<std::string>{});
 }
 
+// A charge line in a source whose balance went below zero takes credit back: it moves whole
+// with the credit lines, so that the source reapplied whole is left empty.
+TEST(ReapplyPosting, ADebitBalancedSourceReappliedWholeTakesItsChargeLinesAlong) {
+    PostingCompany company;
+    {
+        Station station(company.folder());
+        station.start_document(ABBOTT, "CRM1", "03.01.26");
+        ASSERT_EQ(station.post(line(30)), 0);
+        ASSERT_EQ(station.post(line(-85)), 0);
+        const int32_t source = station.context.open_item;
+        const auto before = chain_of(station, source);
+        ASSERT_EQ(before.size(), 2u);
+        const double balance = station.number(CUSTOMER_FILE, ABBOTT, CU_BALANCE);
+        const auto journal_before = station.records(POSTING_JOURNAL_FILE).size();
+
+        ReapplyContext c = reapply(station, ABBOTT, source, "CRM2");
+        EXPECT_EQ(c.amount, 55);
+        ASSERT_EQ(ar_post_reapply(c), 0);
+        EXPECT_EQ(chain_of(station, c.target), before);
+        EXPECT_EQ(chain_of(station, source).size(), 0u);
+        EXPECT_EQ(station.number(OPEN_ITEM_FILE, source, OI_BALANCE), 0);
+        EXPECT_EQ(station.number(OPEN_ITEM_FILE, c.target, OI_BALANCE), -55);
+        EXPECT_EQ(station.number(ITEM_TRANSACTION_FILE, before[0], IT_AMOUNT), 30);
+        const auto items = items_of(station, ABBOTT);
+        EXPECT_EQ(std::find(items.begin(), items.end(), source), items.end()) << "the emptied source is still listed";
+        // Each move out carries the negated credit, each move in the credit.
+        const auto journal = station.records(POSTING_JOURNAL_FILE);
+        ASSERT_EQ(journal.size(), journal_before + 4);
+        const double amounts[] = {30, -30, -85, 85};
+        for (size_t j = 0; j < 4; ++j)
+            EXPECT_EQ(station.number(POSTING_JOURNAL_FILE, journal[journal_before + j], JR_AMOUNT), amounts[j]) << j;
+        EXPECT_EQ(station.number(CUSTOMER_FILE, ABBOTT, CU_BALANCE), balance);
+    }
+    EXPECT_EQ(company.check(), std::vector<std::string>{});
+}
+
 TEST(ReapplyPosting, OnlyAPaymentOrABalanceBelowZeroGivesCredit) {
     PostingCompany company;
     Station station(company.folder());
