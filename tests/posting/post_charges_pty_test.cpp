@@ -113,7 +113,7 @@ TEST_F(PostChargesTerminal, InvoicesAReturnedCheckAndAServiceChargeArePostedFrom
     session.type("Zimm\r");
     ASSERT_TRUE(session.wait_for_text("Reference"));
     session.type("RC1\r\r\r\r\r");
-    session.type("1\r\r\r\r50\r\r");
+    session.type("1\r\r\r\r49.995\r\r");  // rounded to the cent: 50.00
     session.type("Q\r");
 
     // A service-charge document dated last year asks which year's total it belongs to.

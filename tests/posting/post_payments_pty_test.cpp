@@ -123,8 +123,8 @@ TEST_F(PostPaymentsTerminal, AnInvoiceIsPaidWithDiscountCardDepositAndReapplicat
     // ... and the rest on account.
     session.type("A\r\r");
     apply_as_offered(session);
-    // A card payment of 100.00 on account.
-    session.type("2\rVISA 1111\r100\r\r");
+    // A card payment of 100.00 on account, typed to a tenth of a cent.
+    session.type("2\rVISA 1111\r99.995\r\r");
     session.type("A\r\r");
     apply_as_offered(session);
     session.press("Up");  // out of the payment type
