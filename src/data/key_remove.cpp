@@ -205,7 +205,9 @@ int16_t remove(KeyWork& work, const uint8_t* key) {
 
 int16_t ki_remove_held(KeyWork& work, const uint8_t* key) {
     int16_t result = SR_OK;
-    if (work.header.damaged) return ki_write_header(work, KEY_DAMAGED);
+    // An index marked damaged refuses every update until it is rebuilt; each refusal is
+    // shown, or the operator would go on posting records that the index leaves out.
+    if (work.header.damaged) return ki_write_header(work, ut_msg_show(LOC_KEY_REMOVE, KEY_DAMAGED));
     if (!ki_header_shape_ok(work.header, work.node_size)) {
         result = KEY_DAMAGED;
     } else {

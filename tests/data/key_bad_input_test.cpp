@@ -129,11 +129,15 @@ TEST_P(BadInput, AnswersShowsAndMarks) {
     std::vector<uint8_t> header = index.header();
     EXPECT_EQ(header[tmar::KI_DAMAGED] == tmar::KI_DAMAGED_MARK, c.marked_damaged);
     if (c.marked_damaged) {
-        // From now on updates refuse to work, without a further message, and searches say so.
+        // From now on updates refuse to work, each refusal shown, and searches say so.
         MessageLog later;
         EXPECT_EQ(index.add(15), KEY_DAMAGED);
         EXPECT_EQ(index.remove(10), KEY_DAMAGED);
-        EXPECT_TRUE(later.entries.empty());
+        ASSERT_EQ(later.entries.size(), 2u);
+        EXPECT_EQ(later.entries[0].location, LOC_KEY_ADD);
+        EXPECT_EQ(later.entries[1].location, LOC_KEY_REMOVE);
+        EXPECT_EQ(later.entries[0].number, KEY_DAMAGED);
+        EXPECT_EQ(later.entries[1].number, KEY_DAMAGED);
         keytest::Key search = index.key(10);
         EXPECT_EQ(ut_key_find(search.data(), 8, KEY_EXACT, index.handle()), KEY_FIND_DAMAGED);
     }
