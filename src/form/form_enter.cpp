@@ -51,6 +51,16 @@ void load_text(const uint8_t* field, char* text) {
 
 bool blank(const char* text) { return text[std::strspn(text, " ")] == '\0'; }
 
+// The editor holds the field's length of a text. An amount a column wider than its field
+// comes back without its sign column when nothing was typed: it is taken whole again, or
+// passing over the field would store the value turned positive.
+void keep_whole_when_untouched(const uint8_t* field, const char* saved, char* text) {
+    const size_t length = field[SCR_LENGTH];
+    if (!ut_edit_typed() && std::strlen(saved) > length && std::strlen(text) == length &&
+        std::strncmp(text, saved, length) == 0)
+        std::strcpy(text, saved);
+}
+
 void show_at_place(const uint8_t* field) {
     ut_form_show(field, static_cast<int16_t>(field[SCR_ROW] + g_form_row_offset),
                  static_cast<int16_t>(field[SCR_COLUMN] + g_form_column_offset));
@@ -177,6 +187,7 @@ int16_t ut_form_enter(int16_t section_argument, int16_t occurrence, int16_t* pos
             continue;
         }
         if (result == KEY_LOOKUP) continue;  // the list was left: the field starts again
+        keep_whole_when_untouched(field, saved, text);
 
         int16_t advance = 1;
         if (result == EDIT_UNCHANGED && std::strcmp(text, saved) == 0 && blank(text)) {

@@ -154,7 +154,9 @@ int16_t ut_form_show(const uint8_t* record, int16_t row, int16_t column) {
         return result;
     }
     format_value(record, value, record[SCR_DISPLAY]);
-    g_form_text[width] = '\0';
+    // An amount too wide for its field keeps its sign column: cut, the text would read as the
+    // value turned positive, and passing over the field would store it so.
+    if (!is_amount(record)) g_form_text[width] = '\0';
     if (at_place) {
         const bool highlighted = record[SCR_ENTRY_STYLE] == 'H' || record[SCR_ENTRY_STYLE] == 'h';
         ut_scr_printf_at(row, column, highlighted ? ATTR_MESSAGE : 0, "%s", static_cast<const char*>(g_form_text));

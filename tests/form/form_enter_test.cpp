@@ -26,6 +26,8 @@ program 17
     field 4 10 data 4 type T length 5 storage V mode S display D
     field 5 10 data 5 type T length 5 storage V mode I display D
     rule 3 10 "F" "1" "9"
+  section 3
+    field 1 10 data 1 type F length 9 decimals 4 storage V mode I display D
 )";
 
 class FormEnterTest : public FormsTest {
@@ -39,6 +41,7 @@ protected:
         }
         second_number_ = 5;
         ut_form_bind('S', 2, 3, &second_number_);
+        ut_form_bind('S', 3, 1, &percent_);
     }
     int16_t enter(int16_t section, const std::string& keys, int16_t position = 0) {
         type(keys);
@@ -50,6 +53,7 @@ protected:
     char first_[6][FORM_TEXT_SIZE] = {};
     char second_[6][FORM_TEXT_SIZE] = {};
     int16_t second_number_ = 0;
+    double percent_ = 0;
     int16_t position_ = 0;
 };
 
@@ -123,6 +127,16 @@ TEST_F(FormEnterTest, DownOnAShownValueStoresItAgainWithItsChecks) {
     EXPECT_EQ(enter(2, "{Down}N{Enter}{Down}3{Enter}{Down}"), 0);
     EXPECT_EQ(shown_, (std::vector<Shown>{{76, 62, ""}}));
     EXPECT_EQ(second_number_, 3);
+}
+
+// "1234.5000-" is a column wider than the field: its sign must not be the part cut away, or
+// passing over the field would store the value turned positive.
+TEST_F(FormEnterTest, AnAmountWiderThanItsFieldKeepsItsSignWhenPassedOver) {
+    percent_ = -1234.5;
+    EXPECT_EQ(enter(3, "{Down}"), 0);
+    EXPECT_EQ(percent_, -1234.5);
+    ut_form_show_all(3, 0);
+    EXPECT_EQ(row(1).substr(10), "1234.5000-");
 }
 
 TEST_F(FormEnterTest, ASkipTestsTheStoredValueOfEveryFieldItPasses) {
