@@ -179,11 +179,12 @@ void ut_prog_main(const HostDefinition& host, int argc, char** argv) {
                       static_cast<unsigned>(static_cast<uint16_t>(status)), dos::g_errno);
         ut_sys_print(line);
         if (std::strcmp(s_next, PRODUCT_MENU_NAME) == 0) {
-            std::snprintf(line, sizeof line, " status -%d.\n", status);
-            ut_sys_print(line);
+            char ending[32];
+            std::snprintf(ending, sizeof ending, " status -%d.\n", status);
+            ut_sys_print(ending);
+            ut_sys_keep_reason((std::string(line) + ending).c_str());
             std::snprintf(line, sizeof line, "Error in loading overlay -%s, status -%d", s_next, status);
             dos::log_error(line);
-            ut_sys_hold_for_operator();
             ut_sys_terminate(0);
         }
         ut_sys_print("\nTouch any key to continue:");

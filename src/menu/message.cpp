@@ -73,8 +73,9 @@ std::string message_line(int16_t location, int16_t number, const uint8_t* record
 void show_record(int16_t location, int16_t number, const uint8_t* record, int16_t handle, MsgArg argument) {
     ut_msg_compose(location, number, record, handle, argument);
     if (record[MR_TYPE] != MESSAGE_FATAL) return;
-    dos::log_error(message_line(location, number, record, argument).c_str());
-    if (g_station_loaded && !g_observer) ut_sys_hold_for_operator();
+    const std::string line = message_line(location, number, record, argument);
+    dos::log_error(line.c_str());
+    if (g_station_loaded && !g_observer) ut_sys_keep_reason(("\n" + line + "\n").c_str());
     ut_sys_terminate(0);
 }
 

@@ -102,6 +102,7 @@ struct Session {
     bool too_small = false;       // the terminal cannot show the screens
     bool notice_shown = false;    // the too-small notice is what the terminal shows
     std::string output;      // bytes waiting to be sent
+    std::string after_end;   // for the terminal's own screen, once this one is left
     std::deque<uint8_t> keys;
     KeyDecoder decoder;
     timespec pending_since{};
@@ -522,6 +523,7 @@ void end_session(bool hand_over) {
                 setenv(HANDED_MODES, modes_text(s.saved).c_str(), 1);
             } else {
                 send(LEAVE_SCREEN);
+                send(s.after_end);
                 unsetenv(SCREEN_LEFT_UP);
                 tcsetattr(s.in_fd, TCSAFLUSH, &s.saved);
             }
@@ -531,6 +533,7 @@ void end_session(bool hand_over) {
     s.in_fd = s.out_fd = -1;
     s.terminal = s.own_fd = false;
     s.keys.clear();
+    s.after_end.clear();
     s.decoder = KeyDecoder(s.utf8);
     s.renderer.invalidate();
     s.open = false;
@@ -544,6 +547,14 @@ void console_restore() {
     if (!g_session.open && g_script == nullptr && std::getenv(HANDED_MODES) != nullptr) open_session();
     // Keys typed ahead must not reach the shell, or whatever runs next, as commands.
     end_session(false);
+}
+
+void console_say_after_end(const std::string& text) {
+    if (!console_is_terminal()) return;
+    for (char c : text) {
+        if (c == '\n') g_session.after_end += '\r';
+        g_session.after_end += c;
+    }
 }
 
 void console_restore_before_exec() {

@@ -76,6 +76,13 @@ void console_ring_bell();
 // set up, unless a hand-over left it raw. The next console call sets it up again.
 void console_restore();
 
+// A text for the terminal's own screen, written once the station's screen is left at the
+// orderly end (console_restore): the reason a refused start or a fatal stop gave goes with the
+// alternate screen it was printed on, and is written again where it stays to be read. Texts
+// said twice are kept in order; "\n" goes out as CR LF. Nothing is kept without a terminal,
+// whose output stays as it was written.
+void console_say_after_end(const std::string& text);
+
 // Before the exec of another executable of this system: the terminal stays raw with the keys
 // typed ahead in it for the program started (keys already read are lost).
 void console_restore_before_exec();

@@ -85,14 +85,15 @@ int16_t station_setup_start() {
         char configuration[FILE_PATH_SIZE];
         ut_cfg_file_path(configuration, "AUSER", STATION_CONFIGURATION);
         std::string found;
-        if (!dos::host_path(configuration, dos::NameUse::EXISTING, found))
-            say("\r\nThis directory is not an installation: it has no station configuration (" +
-                std::string(STATION_CONFIGURATION) + ").\r\nStart the station in the installation's directory, or make "
-                "one with tmar-admin build.\r\n");
-        else
-            say("\r\nThis installation has no terminal types (" + std::string(TERMINAL_TYPES) + "): station " +
-                std::to_string(station) + " cannot be set up.\r\n");
-        ut_sys_hold_for_operator();
+        const std::string reason =
+            !dos::host_path(configuration, dos::NameUse::EXISTING, found)
+                ? "\nThis directory is not an installation: it has no station configuration (" +
+                      std::string(STATION_CONFIGURATION) +
+                      ").\nStart the station in the installation's directory, or make one with tmar-admin build.\n"
+                : "\nThis installation has no terminal types (" + std::string(TERMINAL_TYPES) + "): station " +
+                      std::to_string(station) + " cannot be set up.\n";
+        ut_sys_print(reason.c_str());
+        ut_sys_keep_reason(reason.c_str());
         ut_sys_end(STATUS_REFUSED);
     }
     for (;;) {

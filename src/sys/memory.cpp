@@ -108,7 +108,7 @@ void ut_mem_free(void* address) {
                              : static_cast<unsigned>(reinterpret_cast<uintptr_t>(address) & 0xFFFF));
         ut_sys_print(text);
         dos::log_error(text);
-        ut_sys_hold_for_operator();
+        ut_sys_keep_reason(text);
         ut_sys_terminate(0);
     }
     write_header(block, next_of(block), BLOCK_FREE);
@@ -143,15 +143,15 @@ void ut_mem_fail(int16_t location, int16_t size_needed) {
     char text[120];
     std::snprintf(text, sizeof text, "\a%4s%02d:%5s:%d/26R Out Of Memory. Size Needed - %d", g_program.application,
                   g_program.program, g_program.version, location, size_needed);
+    char line[130];
+    std::snprintf(line, sizeof line, "\n%s\n", text);
     if (g_station_loaded && g_station_screen.show_line != nullptr) {
         g_station_screen.show_line(text);
     } else {
-        char line[130];
-        std::snprintf(line, sizeof line, "\n%s\n", text);
         ut_sys_print(line);
     }
     dos::log_error(text);
-    ut_sys_hold_for_operator();
+    ut_sys_keep_reason(line);
     ut_sys_terminate(0);
 }
 

@@ -40,21 +40,20 @@ int16_t g_station = 0;
 // digits up to the first other character; 0 when there are none).
 int16_t decimal_value(const char* text) { return static_cast<int16_t>(std::atoi(text)); }
 
-void print_lines(const char* const lines[]) {
-    for (int i = 0; lines[i] != nullptr; ++i) ut_sys_print(lines[i]);
-}
-
-// The refusal's lines as one line of the error log.
-void log_lines(const char* const lines[]) {
+// A refusal's lines: printed at the cursor, written to the error log as one line, and kept
+// for the terminal's own screen after the end.
+void say_refusal(const char* const lines[]) {
     std::string text;
-    for (int i = 0; lines[i] != nullptr; ++i) text += lines[i];
+    for (int i = 0; lines[i] != nullptr; ++i) {
+        ut_sys_print(lines[i]);
+        text += lines[i];
+    }
     dos::log_error(text.c_str());
+    ut_sys_keep_reason(text.c_str());
 }
 
 void refuse_start(const char* const lines[]) {
-    print_lines(lines);
-    log_lines(lines);
-    ut_sys_hold_for_operator();
+    say_refusal(lines);
     ut_sys_terminate(0);
 }
 
@@ -87,9 +86,7 @@ void sign_on(int16_t station) {
     }
     std::snprintf(second, sizeof second, "\nEach terminal needs a station number of its own: set TERMNO to a free one.");
     const char* const lines[] = {first, second, "\nExiting to Operating System.\n", nullptr};
-    print_lines(lines);
-    log_lines(lines);
-    ut_sys_hold_for_operator();
+    say_refusal(lines);
     ut_sys_end(STATUS_REFUSED);
 }
 
@@ -170,12 +167,7 @@ void ut_sys_print(const char* text) {
     tmar::console_flush();
 }
 
-void ut_sys_hold_for_operator() {
-    if (!tmar::console_is_terminal()) return;
-    ut_sys_print("\nTouch any key to continue:");
-    // An extended key comes as 0 and its code: both are taken.
-    if (ut_sys_operator_key() == 0) ut_sys_operator_key();
-}
+void ut_sys_keep_reason(const char* text) { tmar::console_say_after_end(text); }
 
 int16_t ut_sys_detect() {
     // No NetWare shell, no network interrupts and no Concurrent DOS answer on this platform:

@@ -61,10 +61,10 @@ void ut_sys_at_terminate(void (*hook)());
 // Prints a text at the cursor as the DOS console does ("\n" goes out as CR LF).
 void ut_sys_print(const char* text);
 
-// Before a refused start or a fatal stop ends the run: on a terminal, "Touch any key to
-// continue:" and a key, so that the operator reads the reason before the terminal's own
-// screen comes back. Without a terminal nothing waits.
-void ut_sys_hold_for_operator();
+// Before a refused start or a fatal stop ends the run: the reason, already printed or shown,
+// is written again on the terminal's own screen when the station's screen goes at the end, so
+// that the operator can still read it there. The run ends at once, waiting for no key.
+void ut_sys_keep_reason(const char* text);
 
 // Back to the state of a fresh start (not initialised, no station): for tests that exercise
 // the start-up checks one after another in one process.

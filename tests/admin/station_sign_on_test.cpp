@@ -46,11 +46,11 @@ TEST_F(StationSignOn, ASecondProcessOnASignedOnNumberIsRefusedUntilTheFirstDies)
     ASSERT_TRUE(first.wait_for_text("Post Service Charges"));  // the module menu, after the hand-over
 
     pty::PtySession second(station(STATION, "TMAR0302"));
-    ASSERT_TRUE(second.wait_for_text("Touch any key"));  // the refusal stays until it is read
-    second.type(" ");
-    ASSERT_TRUE(second.wait_exit());
+    ASSERT_TRUE(second.wait_exit());  // at once, waiting for no key
     EXPECT_EQ(second.exit_status(), 1);
-    EXPECT_NE(second.output().find("Station 17 is already signed on at this installation"), std::string::npos) << second.output();
+    // The refusal stands on the shell's own screen, where the operator can still read it.
+    EXPECT_FALSE(second.screen().alternate_screen());
+    EXPECT_TRUE(second.screen().contains("Station 17 is already signed on at this installation")) << second.screen().dump();
     EXPECT_TRUE(second.terminal_modes_restored());
 
     // Signed on across the hand-over from TMAR0202 to the module menu's executable: the list
@@ -92,8 +92,6 @@ TEST_F(StationSignOn, FatalEndsAndRefusalsAreWrittenToTheErrorLog) {
     pty::PtySession first(station(STATION));
     ASSERT_TRUE(first.wait_for_text("Post Service Charges"));
     pty::PtySession refused(station(STATION));
-    ASSERT_TRUE(refused.wait_for_text("Touch any key"));
-    refused.type(" ");
     ASSERT_TRUE(refused.wait_exit());
     first.send_signal(SIGTERM);
     ASSERT_TRUE(first.wait_exit());
@@ -126,16 +124,33 @@ TEST(Executables, AnswerHelpAndVersionOnStandardOutputBeforeStarting) {
 
 namespace {
 
+// The refusals of the start-up checks print their lines and end with status 0, waiting for
+// no key; the lines stay on the shell's own screen.
+TEST(Executables, ARefusedStartEndsAtOnceAndLeavesItsReasonOnTheShellsScreen) {
+    tmar_test::ScratchDirectory empty;
+    for (const char* kind : {"0", "16"}) {
+        pty::PtySession station({.arguments = {PRODUCT + "/TMAR0202"},
+                                 .environment = {"APROGS=" + PRODUCT + "/", std::string("TERMNO=") + kind,
+                                                 "AUSER=" + empty.path() + "/missing/"},
+                                 .directory = empty.path()});
+        ASSERT_TRUE(station.wait_exit()) << kind;
+        EXPECT_EQ(station.exit_status(), 0) << kind;
+        EXPECT_FALSE(station.screen().alternate_screen()) << kind;
+        EXPECT_TRUE(station.screen().contains("Invalid Environment Variable \"AUSER\".")) << station.screen().dump();
+        EXPECT_TRUE(station.screen().contains("Exiting to Operating System.")) << station.screen().dump();
+        EXPECT_TRUE(station.terminal_modes_restored()) << kind;
+    }
+}
+
 TEST(Executables, StartedOutsideAnInstallationSayWhereToStartAndFail) {
     tmar_test::ScratchDirectory empty;
     pty::PtySession station({.arguments = {PRODUCT + "/TMAR0202"},
                              .environment = {"APROGS=" + PRODUCT + "/", "TERMNO=" + std::to_string(STATION_OUTSIDE)},
                              .directory = empty.path()});
-    ASSERT_TRUE(station.wait_for_text("Touch any key"));
-    station.type(" ");
     ASSERT_TRUE(station.wait_exit());
     EXPECT_EQ(station.exit_status(), 1);
-    EXPECT_NE(station.output().find("This directory is not an installation"), std::string::npos) << station.output();
+    EXPECT_FALSE(station.screen().alternate_screen());
+    EXPECT_TRUE(station.screen().contains("This directory is not an installation")) << station.screen().dump();
     EXPECT_TRUE(station.terminal_modes_restored());
 }
 

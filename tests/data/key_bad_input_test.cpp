@@ -175,7 +175,9 @@ TEST(BadHeader, ADamagedIndexRefusesUpdatesAndLeavesTheFileAlone) {
     MessageLog log;
     EXPECT_EQ(index.add(15), KEY_DAMAGED);
     EXPECT_EQ(index.remove(20), KEY_DAMAGED);
-    EXPECT_TRUE(log.entries.empty());
+    ASSERT_EQ(log.entries.size(), 2u);  // each refusal is shown
+    EXPECT_EQ(log.entries[0].number, KEY_DAMAGED);
+    EXPECT_EQ(log.entries[1].number, KEY_DAMAGED);
     for (int32_t r = 0; r <= 20; ++r) EXPECT_EQ(index.read_record(r), before[static_cast<size_t>(r)]) << "record " << r;
 }
 

@@ -97,12 +97,13 @@ TEST_P(HandOverKeys, NoLoaderAnywhereGivesTheShellItsTerminalBack) {
     pty::PtySession session(options);
     ASSERT_TRUE(session.wait_for_text("Touch any key to continue:"));
     session.type("x");
-    ASSERT_TRUE(session.wait_for_text("Error in loading overlay -TMARQ.OVR"));
-    session.type("x");
     ASSERT_TRUE(session.wait_exit());
     EXPECT_EQ(session.exit_status(), 0) << session.output();
     EXPECT_TRUE(session.terminal_modes_restored());
     EXPECT_FALSE(session.screen().alternate_screen()) << "the shell's own screen is back";
+    // The reason stands there: the product menu could not be started.
+    EXPECT_TRUE(session.screen().contains("Error in loading overlay -TMARQ.OVR")) << session.screen().dump();
+    EXPECT_TRUE(session.screen().contains(" status -1.")) << session.screen().dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, HandOverKeys, ::testing::Values(13, 30));
