@@ -280,10 +280,12 @@ Step Receive::offer() {
     r_.payment_date = static_cast<int32_t>(e_.date);
     ar_offer_discount(r_);
     e_.discount_available = r_.discount_available;
-    if (r_.kind == KIND_PAYMENT_INVOICE && r_.charge_item != 0 && !r_.partly_paid) {
+    if (r_.kind == KIND_PAYMENT_INVOICE && !r_.partly_paid) {
+        // A reference that names no item offers its discount too: none, dated 00/00/00.
+        e_.discount_date = 0;
         int32_t item = r_.charge_item;
-        ut_rec_access(SECTION_DATA, &item, r_.files.open_item, REC_READ_WAIT);
-        e_.discount_date = ar_get_long(OI_DISCOUNT_DATE, r_.files.open_item);
+        if (item != 0 && ut_rec_access(SECTION_DATA, &item, r_.files.open_item, REC_READ_WAIT) == 0)
+            e_.discount_date = ar_get_long(OI_DISCOUNT_DATE, r_.files.open_item);
         show(GROUP_DISCOUNT_OFFER);
     } else {
         blank(GROUP_DISCOUNT_OFFER);

@@ -33,7 +33,6 @@ int16_t scripted_edit(PaymentEntry& entry, int16_t group) {
     ut_scr_set_message_line(false);
     return play_next(g_script, entry, group);
 }
-void ignore(PaymentEntry&, int16_t, int16_t) {}
 void ignore_screen(int16_t) {}
 bool scripted_confirm() {
     if (g_answers.empty()) {
@@ -44,7 +43,15 @@ bool scripted_confirm() {
     g_answers.pop_front();
     return answer;
 }
-const PaymentScreen SCRIPTED = {scripted_edit, ignore, ignore, ignore_screen, scripted_confirm};
+// The discount offers shown (their date) and taken off the screen (-1), in order.
+std::vector<int32_t> g_offers;
+void record_show(PaymentEntry& e, int16_t group, int16_t) {
+    if (group == GROUP_DISCOUNT_OFFER) g_offers.push_back(e.discount_date);
+}
+void record_blank(PaymentEntry&, int16_t group, int16_t) {
+    if (group == GROUP_DISCOUNT_OFFER) g_offers.push_back(-1);
+}
+const PaymentScreen SCRIPTED = {scripted_edit, record_show, record_blank, ignore_screen, scripted_confirm};
 
 Action accept(int16_t group) { return {group, 0, nullptr}; }
 Action back(int16_t group) { return {group, EDIT_BACK, nullptr}; }
@@ -69,6 +76,7 @@ protected:
         std::memcpy(g_station_record + ST_WORKING_DATE, "03.12.26", DATE_TEXT_SIZE);
         g_script.clear();
         g_answers.clear();
+        g_offers.clear();
         station_ = std::make_unique<Station>(company_.folder());
     }
 
@@ -146,7 +154,12 @@ TEST_F(PaymentEntryTest, AReferenceTypedAgainAfterBackingUpLetsTheItemMatchedBef
              EXPECT_STREQ(e.extra, "") << "the extra value of an item matched by its reference";
          }},
         reference("ZZZ"),
-        expect(GROUP_CREDIT_DESCRIPTION, [](PaymentEntry& e) { EXPECT_EQ(e.discount_available, 0); }),
+        expect(GROUP_CREDIT_DESCRIPTION, [](PaymentEntry& e) {
+            EXPECT_EQ(e.discount_available, 0);
+            // The offer still stands on the screen: none, dated 00/00/00.
+            ASSERT_FALSE(g_offers.empty());
+            EXPECT_EQ(g_offers.back(), 0);
+        }),
         {GROUP_APPLIED, EDIT_BACK, [](PaymentEntry& e) {
              EXPECT_EQ(e.applied, 0);
              EXPECT_EQ(e.discount, 0);
