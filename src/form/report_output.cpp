@@ -56,8 +56,23 @@ void write_to_printer(const char* bytes, int16_t length) {
     if (result != SR_OK) ut_msg_show(LOC_PRINT_LINE, result < 0 ? int16_t{SR_BAD_DEVICE} : result, ut_svc_printer_failure());
 }
 
+// A message raised while a screen report has the screen stands only there, unanswered: the
+// report's next lines would scroll it away, and the program's screen given back at the close
+// would cover it. Its own wait for Return comes first (in place of the report's wait), and
+// the report goes on from the start of the message row in its own attribute. True when a
+// message was answered.
+bool answered_message() {
+    if (!ut_scr_message_line()) return false;
+    const ScreenAtPlaces places;
+    ut_msg_wait();
+    ut_scr_attr(ATTR_MESSAGE);
+    ut_scr_goto(SCREEN_MESSAGE_ROW, 0);
+    return true;
+}
+
 void write_to_screen(const char* text) {
-    if (g_report.lines_on_page != 0 && g_report.lines_on_page % REPORT_SCREEN_PAGE == 0) {
+    const bool page_full = g_report.lines_on_page != 0 && g_report.lines_on_page % REPORT_SCREEN_PAGE == 0;
+    if (!answered_message() && page_full) {
         ut_scr_printf("%-79s", REPORT_WAIT_PROMPT);
         ut_rpt_wait_for_key();
         ut_scr_printf("\r%40s\r", "");
@@ -156,9 +171,11 @@ int16_t ut_rpt_line(char* line) {
 int16_t ut_rpt_page_end() {
     const char destination = g_report.destination;
     if (destination == REPORT_SCREEN) {
-        ut_scr_printf("\n\n%-79s", REPORT_WAIT_PROMPT);
-        ut_rpt_wait_for_key();
-        ut_scr_printf("\r");
+        if (!answered_message()) {
+            ut_scr_printf("\n\n%-79s", REPORT_WAIT_PROMPT);
+            ut_rpt_wait_for_key();
+            ut_scr_printf("\r");
+        }
     } else if (!layout_loaded()) {
         // The width of the form feed's line is the report's own again afterwards.
         const int16_t width = g_layout_page.line_width;
@@ -188,7 +205,7 @@ int16_t ut_rpt_finish() {
         g_report.file_handle = REPORT_FILE_CLOSED;
         break;
     case REPORT_SCREEN:
-        if (g_report.lines_on_page > 0) {
+        if (!answered_message() && g_report.lines_on_page > 0) {
             ut_scr_printf("\n\n%s", REPORT_WAIT_PROMPT);
             ut_rpt_wait_for_key();
             ut_scr_clear_line(SCREEN_MESSAGE_ROW);

@@ -79,6 +79,8 @@ void ut_msg_display(int16_t location, int16_t number, const char* line, const ui
     }
     bool in_window = record[MR_DISPLAY] == MESSAGE_WINDOW || ut_win_depth() > 0;
     if (!in_window || !show_window(location, number, record, handle, argument)) {
+        // Row 23 also while a screen report scrolls.
+        const ScreenAtPlaces places;
         ut_scr_attr(ATTR_ERROR);
         // A long location code makes the line longer than the row; it is cut at the row's
         // end, since one character more would scroll the whole screen up.

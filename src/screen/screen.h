@@ -75,6 +75,20 @@ int16_t ut_scr_current_attr();
 bool ut_scr_full_screen();
 void ut_scr_set_full_screen(bool on);
 
+// Output at its places for the life of the object, also while a screen report scrolls as
+// console output: on a PC station the video path, which console output would spell out as
+// bytes. The report scrolls on afterwards.
+class ScreenAtPlaces {
+public:
+    ScreenAtPlaces() : scrolling_(!ut_scr_full_screen()) { ut_scr_set_full_screen(true); }
+    ~ScreenAtPlaces() { ut_scr_set_full_screen(!scrolling_); }
+    ScreenAtPlaces(const ScreenAtPlaces&) = delete;
+    ScreenAtPlaces& operator=(const ScreenAtPlaces&) = delete;
+
+private:
+    bool scrolling_;
+};
+
 // The message-line flag: set by whoever leaves a message on row 23; the field editor clears
 // row 23 and the flag when the operator leaves a field.
 bool ut_scr_message_line();

@@ -57,10 +57,8 @@ int16_t ut_text_box(int16_t count, int16_t attribute, const char (*lines)[TEXT_B
         box.paging = true;
     }
     int shown = box.page + box.footer;
-    // A screen report scrolls as console output, but a box is drawn at its places: on a PC
-    // station through the video path, which console output would spell out as bytes.
-    const bool scrolling = !ut_scr_full_screen();
-    ut_scr_set_full_screen(true);
+    // A screen report scrolls as console output, but a box is drawn at its places.
+    const ScreenAtPlaces places;
     ut_win_open(static_cast<int16_t>(10 - (shown + 1) / 2), BOX_COLUMN, static_cast<int16_t>(shown + 2), BOX_COLUMNS, attribute);
     if (count >= 0) ut_scr_printf_at(static_cast<int16_t>(shown + 2), HINT_COLUMN, attribute, "F1=Standard Keys");
     ut_scr_attr(attribute);
@@ -81,6 +79,5 @@ int16_t ut_text_box(int16_t count, int16_t attribute, const char (*lines)[TEXT_B
         }
     }
     ut_win_close();
-    ut_scr_set_full_screen(!scrolling);
     return 0;
 }

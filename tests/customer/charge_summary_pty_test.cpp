@@ -1,7 +1,8 @@
 // Program 23 as an operator runs it on a fresh demo installation, in a pseudo-terminal: the
 // summary with every option to a file (compared with the text it must hold), to the screen
-// with its waits for Return, without any listing option, and Clear refused without the
-// company's code and, with it, deleting exactly the done records of the range.
+// with its waits for Return, without any listing option, stopped by a work file it cannot
+// create, and Clear refused without the company's code and, with it, deleting exactly the
+// done records of the range.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -114,6 +115,31 @@ TEST_F(ChargeSummaryTerminal, ToTheScreenTheReportWaitsForReturnAndNoOptionAsksN
     EXPECT_TRUE(departments);
     EXPECT_TRUE(report_totals);
     ASSERT_TRUE(session.wait_for_text("Journal dates")) << "the program's screen is drawn again";
+}
+
+// A work file that cannot be created stops the report before its first line. On the screen,
+// as in a file, the operator reads why under the wait for Return, on both kinds of station,
+// and the program's screen and menu come back once it is answered.
+TEST_F(ChargeSummaryTerminal, AWorkFileThatCannotBeCreatedIsShownUntilAnswered) {
+    for (int number : {23, 16}) {
+        const std::string work_file = demo_.block_work_file(number);
+        pty::PtySession session(station(number));
+        ask_for(session, "YNNNNN");
+        ASSERT_TRUE(session.wait_for_text("Select- Screen"));
+        session.press("Backspace");
+        session.type("S\r");
+        const std::string message = "TMAR23:02.01:96/7E-File in use at another station: " + work_file;
+        ASSERT_TRUE(tmar_test::wait_for_message_and_wait(session, message)) << "station " << number;
+        session.pump(300);
+        EXPECT_NE(session.row_text(23).find(message), std::string::npos) << "station " << number << ": covered";
+        session.press("Enter");
+        ASSERT_TRUE(session.wait_for_text(MENU)) << "station " << number;
+        session.pump(200);
+        EXPECT_TRUE(session.screen().contains("Journal dates")) << "station " << number;
+        EXPECT_FALSE(session.screen().contains("Please Enter RTN")) << "station " << number << ": answered twice";
+        EXPECT_EQ(session.row_text(23).find("96/7E"), std::string::npos) << "station " << number;
+        session.type("Q\r");
+    }
 }
 
 TEST_F(ChargeSummaryTerminal, ClearNeedsTheCodeAndDeletesOnlyTheDoneRecordsOfTheRange) {

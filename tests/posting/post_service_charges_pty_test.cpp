@@ -227,4 +227,27 @@ TEST_F(PostServiceChargesTerminal, AMessageDuringARegisterOnTheScreenIsDrawnAsIt
     }
 }
 
+// The aging of the first customer cannot create the station's work file: the register on
+// the screen stops with the message, which stays readable under the wait for Return until the
+// operator answers, on a PC console as on a terminal, and nothing is charged.
+TEST_F(PostServiceChargesTerminal, AWorkFileThatCannotBeCreatedIsShownUntilAnswered) {
+    const std::string items_before = tmar_test::read_file(demo_.file("TMAR0106.DAT"));
+    for (int number : {5, 22}) {
+        const std::string work_file = demo_.block_work_file(number);
+        pty::PtySession session(station(number));
+        select_run(session, "N");
+        session.type("S\r");
+        const std::string message = "TMAR19:02.02:96/7E-File in use at another station: " + work_file;
+        ASSERT_TRUE(tmar_test::wait_for_message_and_wait(session, message)) << "station " << number;
+        session.pump(300);
+        EXPECT_NE(session.row_text(23).find(message), std::string::npos) << "station " << number << ": covered";
+        session.press("Enter");
+        ASSERT_TRUE(session.wait_for_text("Select- Quit,Service Charge")) << "station " << number;
+        session.pump(200);
+        EXPECT_FALSE(session.screen().contains("Please Enter RTN")) << "station " << number << ": answered twice";
+        leave(session);
+    }
+    EXPECT_EQ(tmar_test::read_file(demo_.file("TMAR0106.DAT")), items_before);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "support/demo_installation.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -47,6 +48,22 @@ pty::PtyOptions DemoInstallation::station(int number, const std::string& today,
     return {.arguments = arguments,
             .environment = {"APROGS=" + programs_, "TERMNO=" + std::to_string(number), "TMAR_TODAY=" + today},
             .directory = directory_};
+}
+
+std::string DemoInstallation::block_work_file(int station) const {
+    char name[16];
+    std::snprintf(name, sizeof name, "TMAR%02dWK.DAT", station);
+    std::filesystem::create_directory(file(name));
+    return name;
+}
+
+::testing::AssertionResult wait_for_message_and_wait(pty::PtySession& session, const std::string& message) {
+    return session.wait_for(
+        [&](const pty::TerminalScreen& screen) {
+            return screen.row_text(22).rfind("Please Enter RTN To Continue:", 0) == 0 &&
+                   screen.row_text(23).rfind(message, 0) == 0;
+        },
+        message + " under the wait for Return");
 }
 
 void choose_program(pty::PtySession& session, const std::string& menu_line) {

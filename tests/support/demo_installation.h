@@ -50,6 +50,9 @@ public:
     // ("MM/DD/YYYY"): `program` is the product's executable and its arguments.
     pty::PtyOptions station(int number, const std::string& today,
                             const std::vector<std::string>& program = {"TMAR0202"}) const;
+    // Leaves the station unable to create its work file (the demo keeps it in the
+    // installation's directory): a directory stands in its name. The name.
+    std::string block_work_file(int station) const;
 
 private:
     ScratchDirectory scratch_;
@@ -62,5 +65,8 @@ private:
 void choose_program(pty::PtySession& session, const std::string& menu_line);
 // From the module menu through the product menu out of the product, and the end of it.
 void leave_module_menu(pty::PtySession& session);
+// Waits until the message line (row 23) begins with `message` and the wait for Return stands
+// above it (row 22): what the operator must see before answering a message.
+::testing::AssertionResult wait_for_message_and_wait(pty::PtySession& session, const std::string& message);
 
 }  // namespace tmar_test
