@@ -79,7 +79,9 @@ void ut_msg_display(int16_t location, int16_t number, const char* line, const ui
     }
     bool in_window = record[MR_DISPLAY] == MESSAGE_WINDOW || ut_win_depth() > 0;
     if (!in_window || !show_window(location, number, record, handle, argument)) {
-        // Row 23 also while a screen report scrolls.
+        // Row 23 also while a screen report scrolls; the report's last lines move up first,
+        // out of the way of the message and of the wait for Return that answers it.
+        if (!ut_scr_full_screen()) ut_scr_printf("\n\n");
         const ScreenAtPlaces places;
         ut_scr_attr(ATTR_ERROR);
         // A long location code makes the line longer than the row; it is cut at the row's

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "admin/installation_builder.h"
+#include "support/demo_installation.h"
 #include "support/pty_harness.h"
 #include "support/scratch.h"
 #include "session_support.h"
@@ -95,9 +96,10 @@ protected:
         ASSERT_TRUE(session_->wait_for_text("ready"));
     }
     void TearDown() override { form_test::finish_session(session_.get()); }
-    // Chooses the destination: the answer to the question and what follows it.
-    void choose(const std::string& answers) {
-        session_->type("r");
+    // Prints the report (`key` "m": with a message raised after its tenth item) and chooses the
+    // destination: the answer to the question and what follows it.
+    void choose(const std::string& answers, const char* key = "r") {
+        session_->type(key);
         ASSERT_TRUE(session_->wait_for_text("Select- Screen,Printer"));
         session_->type(answers);
     }
@@ -131,6 +133,39 @@ TEST_P(ScreenReport, ScrollsWithAWaitEveryTwentyLinesAndGivesTheScreenBack) {
     ASSERT_TRUE(s.wait_for_text("printed"));
     EXPECT_TRUE(s.screen().contains("the program's own screen"));
     EXPECT_FALSE(s.screen().contains("Item"));
+}
+
+// A message raised between two lines of a screen report stands on row 23 under the wait for
+// Return until the operator answers; only then do the report's lines go on, below the lines
+// before it, and the report's own waits follow as before.
+TEST_P(ScreenReport, AMessageBetweenLinesIsAnsweredBeforeTheReportGoesOn) {
+    start(GetParam());
+    pty::PtySession& s = *session_;
+    choose("S\r", "m");
+    ASSERT_TRUE(tmar_test::wait_for_message_and_wait(s, "TMAR90:02.02:0/7E-File in use at another station: TESTFILE.DAT"));
+    s.pump(200);
+    EXPECT_TRUE(s.screen().contains("Item 10"));
+    EXPECT_FALSE(s.screen().contains("Item 11"));
+    s.press("Enter");
+    // The wait before the 21st line comes where it comes without a message.
+    ASSERT_TRUE(s.wait_for_text("Item 17"));
+    ASSERT_TRUE(s.wait_for_text("Please Enter RTN To Continue:"));
+    EXPECT_FALSE(s.screen().contains("Item 18"));
+    EXPECT_FALSE(s.screen().contains("File in use"));
+    for (int item = 10; item <= 17; ++item) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Item %02d", item);
+        EXPECT_TRUE(s.screen().contains(name)) << name << "\n" << s.screen().dump();
+    }
+    s.press("Enter");
+    ASSERT_TRUE(s.wait_for_text("Item 37"));
+    ASSERT_TRUE(s.wait_for_text("Please Enter RTN To Continue:"));
+    s.press("Enter");
+    ASSERT_TRUE(s.wait_for_text("Total"));
+    ASSERT_TRUE(s.wait_for_text("Please Enter RTN To Continue:"));
+    s.press("Enter");
+    ASSERT_TRUE(s.wait_for_text("printed"));
+    EXPECT_TRUE(s.screen().contains("the program's own screen"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothStationKinds, ScreenReport,

@@ -2,7 +2,8 @@
 // it takes its station from a terminal type of the installation sources (arguments: the .term
 // file and the terminal name) and runs as program 90 of the receivables application. "r"
 // prints its test report (layout 1 of tests/form/layouts/TMAR0090.txt: a page heading, 45
-// detail lines, the totals) to the destination the operator chooses; "q" ends it. Row 24
+// detail lines, the totals) to the destination the operator chooses; "m" prints it with a
+// message (7, a file in use) raised after its tenth item; "q" ends it. Row 24
 // (outside the application's rows) tells how the run went: "printed", "backed out", or, when
 // the pause dialogue left the program, the program named next and the files still open.
 #include <cstdio>
@@ -12,9 +13,13 @@
 #include "host/program.h"
 #include "sys/system.h"
 #include "layout/layout.h"
+#include "menu/message.h"
 #include "platform/dos_file.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
+#include "sys/message_sink.h"
+#include "sys/messages.h"
+#include "sys/service.h"
 
 #include "station_from_template.h"
 
@@ -25,6 +30,7 @@ constexpr int DETAIL_LINES = 45;
 constexpr int16_t HEADING = 1;
 constexpr int16_t DETAIL = 2;
 constexpr int16_t TOTALS = 3;
+constexpr int MESSAGE_AFTER_LINE = 10;
 
 int16_t g_page = 0;
 int16_t g_line = 0;
@@ -41,7 +47,7 @@ void new_page(bool paged) {
 }
 
 // On paper and in files each page holds what its usable lines allow; the screen scrolls on.
-void print_report() {
+void print_report(bool with_message) {
     g_layout_number = 1;
     if (ut_layout_load() != 0) return tell("no layout");
     ut_form_bind('R', HEADING, 1, &g_page);
@@ -70,6 +76,7 @@ void print_report() {
         g_amount = g_line * 10.25;
         g_total += g_amount;
         ut_layout_print(DETAIL, 0, PRINT_NORMAL);
+        if (with_message && g_line == MESSAGE_AFTER_LINE) ut_msg_show(LOC_NONE, SR_DENIED, "TESTFILE.DAT");
     }
     ut_layout_print(TOTALS, 0, PRINT_NORMAL);
     ut_rpt_finish();
@@ -86,14 +93,15 @@ int main(int argc, char** argv) {
     std::snprintf(g_program.company, sizeof g_program.company, "01");
     ut_layout_reset();
     ut_rpt_reset();
+    ut_msg_install();
     ut_scr_printf_at(5, 10, 0, "the program's own screen");
     tell("ready");
     for (;;) {
         const int16_t key = ut_kbd_get(0);
         if (key == 'q') break;
-        if (key != 'r') continue;
+        if (key != 'r' && key != 'm') continue;
         try {
-            print_report();
+            print_report(key == 'm');
         } catch (const ProgramEnd&) {
             int open_files = 0;
             for (int16_t handle = 5; handle < dos::HANDLE_COUNT; ++handle) open_files += dos::is_open(handle) ? 1 : 0;
