@@ -129,14 +129,9 @@ TEST_F(ChargeSummaryTerminal, AWorkFileThatCannotBeCreatedIsShownUntilAnswered) 
         session.press("Backspace");
         session.type("S\r");
         const std::string message = "TMAR23:02.01:96/7E-File in use at another station: " + work_file;
-        ASSERT_TRUE(tmar_test::wait_for_message_and_wait(session, message)) << "station " << number;
-        session.pump(300);
-        EXPECT_NE(session.row_text(23).find(message), std::string::npos) << "station " << number << ": covered";
-        session.press("Enter");
-        ASSERT_TRUE(session.wait_for_text(MENU)) << "station " << number;
-        session.pump(200);
-        EXPECT_TRUE(session.screen().contains("Journal dates")) << "station " << number;
-        EXPECT_FALSE(session.screen().contains("Please Enter RTN")) << "station " << number << ": answered twice";
+        SCOPED_TRACE("station " + std::to_string(number));
+        ASSERT_NO_FATAL_FAILURE(tmar_test::answer_standing_message(session, message, MENU));
+        EXPECT_TRUE(session.screen().contains("Journal dates"));
         EXPECT_EQ(session.row_text(23).find("96/7E"), std::string::npos) << "station " << number;
         session.type("Q\r");
     }

@@ -112,6 +112,20 @@ protected:
 
 class ScreenReport : public ReportEndToEnd, public ::testing::WithParamInterface<Station> {};
 
+// After the wait before the 21st line was answered: lines 21-40 and their wait, the total
+// and its wait, then the program's own screen back.
+void last_two_pages(pty::PtySession& s) {
+    ASSERT_TRUE(s.wait_for_text("Item 37"));
+    ASSERT_TRUE(s.wait_for_text("Please Enter RTN To Continue:"));
+    EXPECT_FALSE(s.screen().contains("Item 38"));
+    s.press("Enter");
+    ASSERT_TRUE(s.wait_for_text("Total"));
+    ASSERT_TRUE(s.wait_for_text("Please Enter RTN To Continue:"));
+    s.press("Enter");
+    ASSERT_TRUE(s.wait_for_text("printed"));
+    EXPECT_TRUE(s.screen().contains("the program's own screen"));
+}
+
 TEST_P(ScreenReport, ScrollsWithAWaitEveryTwentyLinesAndGivesTheScreenBack) {
     start(GetParam());
     pty::PtySession& s = *session_;
@@ -123,15 +137,7 @@ TEST_P(ScreenReport, ScrollsWithAWaitEveryTwentyLinesAndGivesTheScreenBack) {
     EXPECT_FALSE(s.screen().contains("Item 18"));
     EXPECT_FALSE(s.screen().contains("the program's own screen"));
     s.press("Enter");
-    ASSERT_TRUE(s.wait_for_text("Item 37"));
-    ASSERT_TRUE(s.wait_for_text("Please Enter RTN To Continue:"));
-    EXPECT_FALSE(s.screen().contains("Item 38"));
-    s.press("Enter");
-    ASSERT_TRUE(s.wait_for_text("Total"));
-    ASSERT_TRUE(s.wait_for_text("Please Enter RTN To Continue:"));
-    s.press("Enter");
-    ASSERT_TRUE(s.wait_for_text("printed"));
-    EXPECT_TRUE(s.screen().contains("the program's own screen"));
+    ASSERT_NO_FATAL_FAILURE(last_two_pages(s));
     EXPECT_FALSE(s.screen().contains("Item"));
 }
 
@@ -158,14 +164,7 @@ TEST_P(ScreenReport, AMessageBetweenLinesIsAnsweredBeforeTheReportGoesOn) {
         EXPECT_TRUE(s.screen().contains(name)) << name << "\n" << s.screen().dump();
     }
     s.press("Enter");
-    ASSERT_TRUE(s.wait_for_text("Item 37"));
-    ASSERT_TRUE(s.wait_for_text("Please Enter RTN To Continue:"));
-    s.press("Enter");
-    ASSERT_TRUE(s.wait_for_text("Total"));
-    ASSERT_TRUE(s.wait_for_text("Please Enter RTN To Continue:"));
-    s.press("Enter");
-    ASSERT_TRUE(s.wait_for_text("printed"));
-    EXPECT_TRUE(s.screen().contains("the program's own screen"));
+    ASSERT_NO_FATAL_FAILURE(last_two_pages(s));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothStationKinds, ScreenReport,

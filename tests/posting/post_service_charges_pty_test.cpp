@@ -238,13 +238,8 @@ TEST_F(PostServiceChargesTerminal, AWorkFileThatCannotBeCreatedIsShownUntilAnswe
         select_run(session, "N");
         session.type("S\r");
         const std::string message = "TMAR19:02.02:96/7E-File in use at another station: " + work_file;
-        ASSERT_TRUE(tmar_test::wait_for_message_and_wait(session, message)) << "station " << number;
-        session.pump(300);
-        EXPECT_NE(session.row_text(23).find(message), std::string::npos) << "station " << number << ": covered";
-        session.press("Enter");
-        ASSERT_TRUE(session.wait_for_text("Select- Quit,Service Charge")) << "station " << number;
-        session.pump(200);
-        EXPECT_FALSE(session.screen().contains("Please Enter RTN")) << "station " << number << ": answered twice";
+        SCOPED_TRACE("station " + std::to_string(number));
+        ASSERT_NO_FATAL_FAILURE(tmar_test::answer_standing_message(session, message, "Select- Quit,Service Charge"));
         leave(session);
     }
     EXPECT_EQ(tmar_test::read_file(demo_.file("TMAR0106.DAT")), items_before);

@@ -66,6 +66,16 @@ std::string DemoInstallation::block_work_file(int station) const {
         message + " under the wait for Return");
 }
 
+void answer_standing_message(pty::PtySession& session, const std::string& message, const std::string& after) {
+    ASSERT_TRUE(wait_for_message_and_wait(session, message));
+    session.pump(300);
+    EXPECT_NE(session.row_text(23).find(message), std::string::npos) << "covered";
+    session.press("Enter");
+    ASSERT_TRUE(session.wait_for_text(after));
+    session.pump(200);
+    EXPECT_FALSE(session.screen().contains("Please Enter RTN")) << "answered twice";
+}
+
 void choose_program(pty::PtySession& session, const std::string& menu_line) {
     ASSERT_TRUE(session.wait_for_text(menu_line));
     session.type(menu_line.substr(0, menu_line.find(' ')) + "\r");

@@ -68,5 +68,8 @@ void leave_module_menu(pty::PtySession& session);
 // Waits until the message line (row 23) begins with `message` and the wait for Return stands
 // above it (row 22): what the operator must see before answering a message.
 ::testing::AssertionResult wait_for_message_and_wait(pty::PtySession& session, const std::string& message);
+// The same, and the message still stands a moment later; then Return answers it, the screen
+// shows `after`, and no second wait for Return follows.
+void answer_standing_message(pty::PtySession& session, const std::string& message, const std::string& after);
 
 }  // namespace tmar_test
