@@ -1,6 +1,7 @@
 // Record locks, the header write and the free-record scan: the parts of record access that
 // coordinate stations.
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -20,11 +21,30 @@ uint8_t g_scan[SCAN_BLOCK_BYTES];
 
 // The records this station freed, per handle, the latest last. After deletes scattered over
 // a file the header's next free record lies at the lowest of them, and each add after the
-// first would scan forward over records in use to the next; these are tried first. They are
-// the station's own knowledge only: another station may have added into one since, so each
-// is taken only when its deleted marker, read under the lock of record 0, says it is free.
+// first would scan forward over records in use to the next; these are tried first, in the
+// order the scan would meet them. They are the station's own knowledge only: another station
+// may have added into one since, so each is taken only when its deleted marker, read under
+// the lock of record 0, says it is free. They belong to the file the handle had when they
+// were freed: a handle opened on another file later starts with none.
 constexpr size_t FREED_KEPT = 64;
-std::unordered_map<int16_t, std::vector<int32_t>> g_freed;
+struct FreedRecords {
+    std::string file;  // application, company and file number
+    std::vector<int32_t> records;
+};
+std::unordered_map<int16_t, FreedRecords> g_freed;
+
+std::string file_of(int16_t handle) {
+    const FileHandleRow* row = ut_dict_row(handle);
+    if (row == nullptr) return "";
+    return std::string(row->application) + "/" + row->company + "/" + std::to_string(row->file_number);
+}
+
+std::vector<int32_t>& freed_of(int16_t handle) {
+    FreedRecords& freed = g_freed[handle];
+    const std::string file = file_of(handle);
+    if (freed.file != file) freed = FreedRecords{file, {}};
+    return freed.records;
+}
 
 // What the last ut_rec_find_free answered: whether its record came from the freed list, so
 // that the records between the header's next free and it are not known to be in use.
@@ -69,19 +89,19 @@ bool marker_free(int32_t record, int16_t handle) {
 // A record this station freed that is free still, locked for the caller; 0 when none is, or
 // when the scan's first record is free itself (the scan takes that at once).
 int32_t take_freed(const FileHeader& header, int32_t start, int16_t handle) {
-    auto found = g_freed.find(handle);
-    if (found == g_freed.end() || found->second.empty()) return 0;
+    std::vector<int32_t>& freed = freed_of(handle);
+    if (freed.empty()) return 0;
     if (start <= header.capacity && marker_free(start, handle)) return 0;
-    std::vector<int32_t>& freed = found->second;
-    for (size_t i = freed.size(); i-- > 0;) {
-        const int32_t record = freed[i];
-        if (record < 1 || record > header.capacity || !marker_free(record, handle)) {
-            freed.erase(freed.begin() + static_cast<std::ptrdiff_t>(i));
-            continue;
-        }
-        if (ut_rec_lock(record, handle) != SR_OK) continue;  // held by another station: passed by
-        freed.erase(freed.begin() + static_cast<std::ptrdiff_t>(i));
-        return record;
+    // The scan's order: from the start up, then from record 1.
+    std::vector<int32_t> in_turn = freed;
+    std::sort(in_turn.begin(), in_turn.end(), [start](int32_t a, int32_t b) {
+        return (a < start) != (b < start) ? a >= start : a < b;
+    });
+    for (const int32_t record : in_turn) {
+        const bool usable = record >= 1 && record <= header.capacity && marker_free(record, handle);
+        if (usable && ut_rec_lock(record, handle) != SR_OK) continue;  // held by another station: passed by
+        freed.erase(std::find(freed.begin(), freed.end(), record));
+        if (usable) return record;
     }
     return 0;
 }
@@ -224,7 +244,7 @@ int32_t ut_rec_next_free_after(const FileHeader& header, int32_t added, int16_t 
 }
 
 void ut_rec_note_freed(int32_t record, int16_t handle) {
-    std::vector<int32_t>& freed = g_freed[handle];
+    std::vector<int32_t>& freed = freed_of(handle);
     if (std::find(freed.begin(), freed.end(), record) != freed.end()) return;
     if (freed.size() == FREED_KEPT) freed.erase(freed.begin());
     freed.push_back(record);

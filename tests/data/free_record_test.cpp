@@ -97,6 +97,19 @@ TEST_F(FreeRecordTest, ARecordThisStationFreedIsTakenWhenTheNextFreeIsInUse) {
     expect_file_sound(10);
 }
 
+// Freed in any order, the records are taken in the order a scan from the next free record
+// would meet them.
+TEST_F(FreeRecordTest, RecordsThisStationFreedAreTakenInTheScansOrder) {
+    for (int n = 1; n <= 12; ++n) add(n);
+    remove(7);
+    remove(10);
+    remove(3);
+    EXPECT_EQ(add(13), 3);
+    EXPECT_EQ(add(14), 7);
+    EXPECT_EQ(add(15), 10);
+    expect_file_sound(12);
+}
+
 TEST_F(FreeRecordTest, AFreedRecordAnotherStationHasAddedIntoIsPassedBy) {
     for (int n = 1; n <= 6; ++n) add(n);
     remove(2);
