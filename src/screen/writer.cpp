@@ -260,10 +260,18 @@ void show_operator_line(const char* text) {
     ut_scr_printf_at(SCREEN_MESSAGE_ROW, 0, ATTR_MESSAGE, "%s", text);
 }
 
+// Text printed through the console moved the PC screen's cursor under the writer: the writer
+// goes on from there, and the next key read leaves the cursor there, rather than taking it
+// back to where the writer last wrote, where the next printed line would overwrite the last.
+void follow_printed_cursor() {
+    if (ut_scr_video_path()) tmar::bios_get_cursor(&g_screen.video_row, &g_screen.video_column);
+}
+
 // The system layer's moments that concern the character writer.
 [[maybe_unused]] const bool s_installed = ut_sys_install_screen(&StationScreen::clear_shadow, ut_scr_clear_shadow) &&
                                           ut_sys_install_screen(&StationScreen::discard_output, ut_scr_discard_output) &&
                                           ut_sys_install_screen(&StationScreen::flush, ut_scr_flush) &&
-                                          ut_sys_install_screen(&StationScreen::show_line, show_operator_line);
+                                          ut_sys_install_screen(&StationScreen::show_line, show_operator_line) &&
+                                          ut_sys_install_screen(&StationScreen::printed_at_cursor, follow_printed_cursor);
 
 }  // namespace

@@ -15,6 +15,7 @@ struct StationScreen {
     int16_t (*flush)() = nullptr;                 // the executable ends: what is pending goes out
     void (*show_line)(const char* text) = nullptr;  // the message row, in the message attribute
     int16_t (*read_key)(int16_t mode) = nullptr;  // as ut_kbd_get
+    void (*printed_at_cursor)() = nullptr;        // text went out through the console at the cursor
 };
 extern StationScreen g_station_screen;
 

@@ -165,6 +165,7 @@ void ut_sys_print(const char* text) {
         tmar::dos_console_output(static_cast<uint8_t>(*p));
     }
     tmar::console_flush();
+    if (g_station_screen.printed_at_cursor != nullptr) g_station_screen.printed_at_cursor();
 }
 
 void ut_sys_keep_reason(const char* text) { tmar::console_say_after_end(text); }

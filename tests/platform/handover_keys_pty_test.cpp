@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/demo_installation.h"
 #include "support/scratch.h"
@@ -104,6 +105,34 @@ TEST_P(HandOverKeys, NoLoaderAnywhereGivesTheShellItsTerminalBack) {
     // The reason stands there: the product menu could not be started.
     EXPECT_TRUE(session.screen().contains("Error in loading overlay -TMARQ.OVR")) << session.screen().dump();
     EXPECT_TRUE(session.screen().contains(" status -1.")) << session.screen().dump();
+}
+
+// Two failed hand-overs in a row: each error line stands above its own wait for a key, on
+// the PC screen as on a terminal (a key read once took the cursor back to where the screen's
+// writer had last written, and the second error line overwrote the first wait).
+TEST_P(HandOverKeys, EachFailedHandOverKeepsItsLinesInTurn) {
+    tmar_test::ScratchDirectory no_programs;
+    pty::PtyOptions options = demo_.station(GetParam(), "01/15/2027");
+    for (std::string& entry : options.environment)
+        if (entry.rfind("APROGS=", 0) == 0) entry = "APROGS=" + no_programs.path() + "/";
+    options.arguments = {PRODUCT + "/TMAR0202", "TMAR1702.OVR"};
+    pty::PtySession session(options);
+    ASSERT_TRUE(session.wait_for_text("Post Invoices"));
+    session.type("Q\r");
+    ASSERT_TRUE(session.wait_for_text("Touch any key to continue:"));
+    session.type("x");
+    const auto two_waits = [](const pty::TerminalScreen& screen) {
+        int waits = 0;
+        for (const std::string& row : screen.text()) waits += row.rfind("Touch any key to continue:", 0) == 0 ? 1 : 0;
+        return waits == 2;
+    };
+    ASSERT_TRUE(session.wait_for(two_waits, "two waits for a key")) << session.screen().dump();
+    std::vector<std::string> lines;
+    for (const std::string& row : session.screen().text())
+        if (row.rfind("Error in loading overlay", 0) == 0 || row.rfind("Touch any key", 0) == 0) lines.push_back(row.substr(0, 5));
+    EXPECT_EQ(lines, (std::vector<std::string>{"Error", "Touch", "Error", "Touch"})) << session.screen().dump();
+    session.type("x");
+    ASSERT_TRUE(session.wait_exit());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, HandOverKeys, ::testing::Values(13, 30));
