@@ -126,6 +126,16 @@ int16_t write_record(int16_t section, int32_t record, int16_t handle, char lette
 
 // Adds the new record's keys to every kept index. When one index refuses, the keys already
 // added are taken out again, so the indexes agree with the records after the add fails.
+// Whether a record of the file has keys to be added to a key index file.
+bool keeps_keys(int16_t handle) {
+    const FileHandleRow& row = *ut_dict_row(handle);
+    for (const IndexLink& link : row.links) {
+        if (ut_rec_link_ends_list(link)) break;
+        if (ut_rec_link_is_kept(link)) return true;
+    }
+    return false;
+}
+
 int16_t add_keys(int32_t record, int16_t handle) {
     const FileHandleRow& row = *ut_dict_row(handle);
     for (int16_t k = 0; k < INDEX_LINK_COUNT; ++k) {
@@ -186,6 +196,13 @@ int16_t add_record(int16_t section, int32_t* record, int16_t handle) {
         ut_rec_unlock(found, handle);
         ut_rec_unlock(0, handle);
         return result;
+    }
+    if (!keeps_keys(handle)) {
+        // Nothing more to do under either lock: both go in one call where they are all the
+        // handle holds.
+        ut_svc_unlock_pair(0, found, static_cast<int16_t>(ut_dict_row(handle)->record_length), handle);
+        refresh_saved_copies(section, handle);
+        return 0;
     }
     // The record is written and counted: other stations add beside it while its keys go in,
     // record 0 being every adder's lock, and the record stays held until its keys are in.

@@ -95,6 +95,18 @@ bool only_lock_of_description(int16_t handle, int64_t offset, uint16_t length) {
     return held.size() == 1 && held[0].offset == offset && held[0].length == length && holds_share_lock_apart(handle);
 }
 
+bool holds_exactly(const Region& region, int64_t offset, uint16_t length) {
+    return region.offset == offset && region.length == length;
+}
+
+// The same for two ranges of one length, held each as it was locked.
+bool only_locks_of_description(int16_t handle, int64_t first, int64_t second, uint16_t length) {
+    const std::vector<Region>& held = g_held[handle];
+    if (held.size() != 2 || first == second || !holds_share_lock_apart(handle)) return false;
+    return (holds_exactly(held[0], first, length) && holds_exactly(held[1], second, length)) ||
+           (holds_exactly(held[0], second, length) && holds_exactly(held[1], first, length));
+}
+
 }  // namespace
 
 int lock_region(int16_t handle, int64_t offset, uint16_t length) {
@@ -125,6 +137,22 @@ int unlock_region(int16_t handle, int64_t offset, uint16_t length) {
         wake_region_waiter(handle, offset);
     }
     return result;
+}
+
+int unlock_regions(int16_t handle, int64_t first_offset, int64_t second_offset, uint16_t length) {
+    const bool whole_file = handle >= 0 && handle < HANDLE_COUNT && length > 0 && !holds_file_exclusively(handle) &&
+                            only_locks_of_description(handle, first_offset, second_offset, length);
+    if (!whole_file) {
+        const int first = unlock_region(handle, first_offset, length);
+        const int second = unlock_region(handle, second_offset, length);
+        return first == 0 && second == 0 ? 0 : -1;
+    }
+    if (set_lock(host_descriptor(handle), 0, 0, F_UNLCK, F_OFD_SETLK) != 0) return -1;
+    for (const int64_t offset : {first_offset, second_offset}) {
+        note_unlocked(handle, offset, length);
+        wake_region_waiter(handle, offset);
+    }
+    return 0;
 }
 
 void limit_lock_waits(int milliseconds) { g_lock_wait_limit_ms = milliseconds > 0 ? milliseconds : 0; }

@@ -16,6 +16,10 @@ namespace dos {
 // of the file".
 int lock_region(int16_t handle, int64_t offset, uint16_t length);
 int unlock_region(int16_t handle, int64_t offset, uint16_t length);
+// Two ranges of one length unlocked together (a record add lets go of the file's header and
+// the record it added): where they are all the handle holds, one call to the kernel releases
+// both. 0 or -1 as unlock_region.
+int unlock_regions(int16_t handle, int64_t first_offset, int64_t second_offset, uint16_t length);
 
 // For callers that must wait for a region. A handle given a table of the machine's stations
 // waits in turn there (region_waits.h). Otherwise: a few quick attempts that yield the

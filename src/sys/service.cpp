@@ -195,6 +195,21 @@ int16_t ut_service(int16_t code, const SvcArgs& args) {
     }
 }
 
+int16_t ut_svc_unlock_pair(int32_t first, int32_t second, int16_t length, int16_t handle) {
+    if (lock_table_kind() || first < 0 || second < 0 || length <= 0) {
+        const int16_t result = ut_service(SVC_UNLOCK, {.record = first, .length = length, .handle = handle});
+        const int16_t then = ut_service(SVC_UNLOCK, {.record = second, .length = length, .handle = handle});
+        return result != SR_OK ? result : then;
+    }
+    // The file pointer ends at the second record, as after its own unlock.
+    const int64_t offset = svc_record_position(second, length);
+    if (dos::seek(handle, offset, dos::Whence::START) < 0) return translate_last(SVC_UNLOCK);
+    const int result =
+        dos::unlock_regions(handle, svc_record_position(first, length), offset, static_cast<uint16_t>(length));
+    if (result == -1) return translate_last(SVC_UNLOCK);
+    return SR_OK;
+}
+
 void ut_svc_observe_records(const RecordObserver* observer) { g_observer = observer; }
 
 bool ut_svc_lock_held(int32_t record, int16_t length, int16_t handle) {

@@ -76,6 +76,11 @@ int16_t ut_svc_translate(int16_t code, int errno_value, int doserrno_value);
 // service result of a failure other than the wait. Released with SVC_UNLOCK as usual.
 int16_t ut_svc_lock_wait(int32_t record, int16_t length, int16_t handle);
 
+// SVC_UNLOCK of two records of one length at once (a record add lets go of record 0 and the
+// record it added): where they are all the handle holds, one call to the kernel releases both.
+// 0 or the service result of the first failure.
+int16_t ut_svc_unlock_pair(int32_t first, int32_t second, int16_t length, int16_t handle);
+
 // The LockTable path of SVC_LOCK and SVC_UNLOCK; 0 or -1.
 int16_t ut_svc_region_lock(int16_t handle, int32_t offset, int16_t length, int16_t unlock);
 

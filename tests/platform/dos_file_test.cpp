@@ -247,6 +247,36 @@ TEST_F(DosFiles, AnUnlockGivesBackOnlyItsRange) {
     EXPECT_EQ(dos::g_doserrno, dos::DE_SHARING_VIOLATION);
 }
 
+// Two regions unlocked together give back both and nothing else: the handle's third region
+// and its share lock stay, and with the two alone both go at once.
+TEST_F(DosFiles, TwoRegionsUnlockedTogetherGoBothAndNothingElse) {
+    write_file(name("PAIR.DAT"), std::string(512, 'p'));
+    const int16_t a = dos::open_file(name("PAIR.DAT").c_str(), dos::Share::SHARED);
+    const int16_t b = dos::open_file(name("PAIR.DAT").c_str(), dos::Share::SHARED);
+    ASSERT_GE(b, 0);
+    for (int64_t offset : {0, 128, 256}) ASSERT_EQ(dos::lock_region(a, offset, 16), 0);
+    ASSERT_EQ(dos::unlock_regions(a, 0, 128, 16), 0);
+    EXPECT_FALSE(dos::holds_region(a, 0, 16));
+    EXPECT_FALSE(dos::holds_region(a, 128, 16));
+    EXPECT_TRUE(dos::holds_region(a, 256, 16));
+    EXPECT_EQ(dos::lock_region(b, 256, 16), -1) << "the third region went with the pair";
+    EXPECT_EQ(dos::lock_region(b, 0, 16), 0);
+    EXPECT_EQ(dos::lock_region(b, 128, 16), 0);
+    ASSERT_EQ(dos::unlock_regions(b, 0, 128, 16), 0);
+    // The two alone: one unlock of the whole file gives back both, and the share lock stays.
+    ASSERT_EQ(dos::unlock_region(a, 256, 16), 0);
+    ASSERT_EQ(dos::lock_region(a, 0, 16), 0);
+    ASSERT_EQ(dos::lock_region(a, 384, 16), 0);
+    ASSERT_EQ(dos::unlock_regions(a, 384, 0, 16), 0);
+    EXPECT_TRUE(descriptors_locking(name("PAIR.DAT"), 0).empty());
+    EXPECT_TRUE(descriptors_locking(name("PAIR.DAT"), 384).empty());
+    EXPECT_EQ(dos::lock_region(b, 384, 16), 0);
+    ASSERT_EQ(dos::unlock_region(b, 384, 16), 0);
+    dos::close_handle(b);
+    EXPECT_EQ(dos::open_file(name("PAIR.DAT").c_str(), dos::Share::EXCLUSIVE), -1) << "a's share lock went";
+    dos::close_handle(a);
+}
+
 // No other handle can open a file held exclusively, so its region locks are kept in the
 // handle's own note: the kernel holds none, and they still answer for the handle as locks.
 TEST_F(DosFiles, AFileHeldExclusivelyLocksItsRegionsWithoutTheKernel) {
