@@ -32,6 +32,16 @@ protected:
         started_ = demo_.file("loader-started");
     }
 
+    // TMAR0202 started on `program` with APROGS naming `programs`, a directory without the
+    // loader.
+    pty::PtyOptions without_loader(const std::string& programs, const std::string& program) const {
+        pty::PtyOptions options = demo_.station(GetParam(), "01/15/2027");
+        for (std::string& entry : options.environment)
+            if (entry.rfind("APROGS=", 0) == 0) entry = "APROGS=" + programs + "/";
+        options.arguments = {PRODUCT + "/TMAR0202", program};
+        return options;
+    }
+
     // The slow loader; `executable` replaces the executable's name it was given when not "".
     void write_slow_loader(const std::string& executable = "") const {
         const std::string loader = demo_.file("TMARQC.EXE");
@@ -91,11 +101,7 @@ TEST_P(HandOverKeys, ALoaderThatCannotStartTheExecutableGivesTheShellItsTerminal
 TEST_P(HandOverKeys, NoLoaderAnywhereGivesTheShellItsTerminalBack) {
     // The station's own starts of the loader fail: it says so, goes to the product menu, whose
     // hand-over fails too, and ends.
-    pty::PtyOptions options = demo_.station(GetParam(), "01/15/2027");
-    for (std::string& entry : options.environment)
-        if (entry.rfind("APROGS=", 0) == 0) entry = "APROGS=" + demo_.directory() + "/";
-    options.arguments = {PRODUCT + "/TMAR0202", "TMAR2102.OVR"};
-    pty::PtySession session(options);
+    pty::PtySession session(without_loader(demo_.directory(), "TMAR2102.OVR"));
     ASSERT_TRUE(session.wait_for_text("Touch any key to continue:"));
     session.type("x");
     ASSERT_TRUE(session.wait_exit());
@@ -112,11 +118,7 @@ TEST_P(HandOverKeys, NoLoaderAnywhereGivesTheShellItsTerminalBack) {
 // writer had last written, and the second error line overwrote the first wait).
 TEST_P(HandOverKeys, EachFailedHandOverKeepsItsLinesInTurn) {
     tmar_test::ScratchDirectory no_programs;
-    pty::PtyOptions options = demo_.station(GetParam(), "01/15/2027");
-    for (std::string& entry : options.environment)
-        if (entry.rfind("APROGS=", 0) == 0) entry = "APROGS=" + no_programs.path() + "/";
-    options.arguments = {PRODUCT + "/TMAR0202", "TMAR1702.OVR"};
-    pty::PtySession session(options);
+    pty::PtySession session(without_loader(no_programs.path(), "TMAR1702.OVR"));
     ASSERT_TRUE(session.wait_for_text("Post Invoices"));
     session.type("Q\r");
     ASSERT_TRUE(session.wait_for_text("Touch any key to continue:"));
