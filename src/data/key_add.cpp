@@ -145,9 +145,8 @@ int16_t add(KeyWork& work, const uint8_t* key) {
 
 int16_t ki_add_held(KeyWork& work, const uint8_t* key) {
     int16_t result = SR_OK;
-    // An index marked damaged refuses every update until it is rebuilt; each refusal is
-    // shown, or the operator would go on posting records that the index leaves out.
-    if (work.header.damaged) return ki_write_header(work, ut_msg_show(LOC_KEY_ADD, KEY_DAMAGED));
+    // An index marked damaged refuses every update until it is rebuilt.
+    if (work.header.damaged) return ki_write_header(work, KEY_DAMAGED);
     if (!ki_header_shape_ok(work.header, work.node_size)) {
         result = KEY_DAMAGED;
     } else {
@@ -156,7 +155,6 @@ int16_t ki_add_held(KeyWork& work, const uint8_t* key) {
         result = add(work, key);
     }
     if (result != SR_OK) {
-        ut_msg_show(LOC_KEY_ADD, result);
         work.header.damaged = true;
         work.header_changed = true;
     }
@@ -172,6 +170,10 @@ int16_t ki_add(const void* key, int16_t handle, int16_t node_size) {
     if (result != SR_OK) return ut_msg_show(LOC_KEY_ADD, result);
     result = ki_add_held(work, static_cast<const uint8_t*>(key));
     ki_unlock_header(handle, node_size);
+    // Shown once the other stations can go on: a message window waits for the operator. Each
+    // refusal of an index marked damaged is shown too, or the operator would go on posting
+    // records that the index leaves out.
+    if (result != SR_OK) ut_msg_show(LOC_KEY_ADD, result);
     return result;
 }
 

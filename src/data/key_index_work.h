@@ -55,6 +55,8 @@ int16_t ki_add(const void* key, int16_t handle, int16_t node_size);
 int16_t ki_remove(const void* key, int16_t handle, int16_t node_size);
 // An add or remove while this station holds the header lock of `work` (handle and node size
 // set, header read): the key added or removed and the header written back; the lock stays.
+// A failure marks the index damaged and is returned, not shown: the caller shows it once the
+// lock is let go.
 int16_t ki_add_held(KeyWork& work, const uint8_t* key);
 int16_t ki_remove_held(KeyWork& work, const uint8_t* key);
 

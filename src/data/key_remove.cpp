@@ -205,9 +205,8 @@ int16_t remove(KeyWork& work, const uint8_t* key) {
 
 int16_t ki_remove_held(KeyWork& work, const uint8_t* key) {
     int16_t result = SR_OK;
-    // An index marked damaged refuses every update until it is rebuilt; each refusal is
-    // shown, or the operator would go on posting records that the index leaves out.
-    if (work.header.damaged) return ki_write_header(work, ut_msg_show(LOC_KEY_REMOVE, KEY_DAMAGED));
+    // An index marked damaged refuses every update until it is rebuilt.
+    if (work.header.damaged) return ki_write_header(work, KEY_DAMAGED);
     if (!ki_header_shape_ok(work.header, work.node_size)) {
         result = KEY_DAMAGED;
     } else {
@@ -216,7 +215,6 @@ int16_t ki_remove_held(KeyWork& work, const uint8_t* key) {
         result = remove(work, key);
     }
     if (result != SR_OK && result != KEY_NOT_PRESENT) {
-        ut_msg_show(LOC_KEY_REMOVE, result);
         work.header.damaged = true;
         work.header_changed = true;
     }
@@ -230,6 +228,9 @@ int16_t ki_remove(const void* key, int16_t handle, int16_t node_size) {
     if (result != SR_OK) return result;
     result = ki_remove_held(work, static_cast<const uint8_t*>(key));
     ki_unlock_header(handle, node_size);
+    // Shown once the other stations can go on, as for an add; a key that is not there is the
+    // caller's to report.
+    if (result != SR_OK && result != KEY_NOT_PRESENT) ut_msg_show(LOC_KEY_REMOVE, result);
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include "data/index_support.h"
 #include "data/key_index.h"
 #include "data/key_index_format.h"
+#include "menu/message.h"
 #include "platform/bytes.h"
 #include "sys/messages.h"
 #include "sys/service.h"
@@ -179,6 +180,21 @@ TEST(BadHeader, ADamagedIndexRefusesUpdatesAndLeavesTheFileAlone) {
     EXPECT_EQ(log.entries[0].number, KEY_DAMAGED);
     EXPECT_EQ(log.entries[1].number, KEY_DAMAGED);
     for (int32_t r = 0; r <= 20; ++r) EXPECT_EQ(index.read_record(r), before[static_cast<size_t>(r)]) << "record " << r;
+}
+
+// A message window waits for the operator: what an update of the index shows comes once its
+// header is let go, so that the other stations' updates go on meanwhile.
+TEST(BadHeader, AnUpdatesMessageComesOnceTheHeaderIsLetGo) {
+    TempIndex index(64, 8, 4, 20);
+    build(index);
+    std::vector<bool> header_held;
+    ut_msg_set_observer([&](const ShownMessage&) { header_held.push_back(ut_svc_lock_held(0, 64, index.handle())); });
+    set_count(index, RIGHT_LEAF, 5);  // found damaged by the add
+    EXPECT_EQ(index.add(75), KEY_DAMAGED);
+    EXPECT_EQ(index.add(15), KEY_DAMAGED);  // refused: marked damaged
+    EXPECT_EQ(index.remove(10), KEY_DAMAGED);
+    ut_msg_set_observer({});
+    EXPECT_EQ(header_held, (std::vector<bool>{false, false, false}));
 }
 
 TEST(FullIndex, NoFreeNodeIsShownAndMarksTheIndex) {
