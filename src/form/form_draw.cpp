@@ -80,6 +80,7 @@ void draw_horizontal(const uint8_t* record) {
 }  // namespace
 
 int16_t ut_form_draw_records(const uint8_t* first) {
+    ut_form_forget_wide_places();
     const uint8_t section = first[SCR_SECTION];
     for (const uint8_t* record = first; record[SCR_SECTION] == section && record[SCR_KIND] < SCREEN_KIND_INPUT;
          record += SCREEN_RECORD_SIZE) {

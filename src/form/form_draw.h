@@ -12,3 +12,7 @@
 int16_t ut_form_draw_records(const uint8_t* first);
 // Draws the section's texts and lines: 0, or message 44 at location 39 when it is missing.
 int16_t ut_form_draw(int16_t section);
+
+// A screen section drawn anew: the places where an amount stood wider than its field are
+// forgotten (form_show.cpp), since what stands beside each field is the section's own again.
+void ut_form_forget_wide_places();

@@ -1,11 +1,14 @@
 // Showing form fields: formatting a field's value by its type into the entry buffer and
 // writing it at its place, for one field or for every field of a section's occurrence.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/number.h"
 #include "form/form.h"
+#include "form/form_draw.h"
 #include "form/form_value.h"
 #include "layout/layout.h"
 #include "layout/layout_record.h"
@@ -27,6 +30,26 @@ bool zero_blank(uint8_t style) { return style == 'Z'; }
 bool is_amount(const uint8_t* field) { return field[SCR_TYPE] == 'D' || field[SCR_TYPE] == 'F'; }
 
 int width_of(const uint8_t* field) { return field[SCR_LENGTH] < FORM_TEXT_SIZE ? field[SCR_LENGTH] : FORM_TEXT_SIZE - 1; }
+
+// The places where an amount was shown a column wider than its field (its sign column). The
+// next text shown or blanked there clears that column too, or a later value would read as
+// negative. A screen drawn anew forgets them: what stands beside the field is its own then.
+struct Place {
+    int16_t row;
+    int16_t column;
+    bool operator==(const Place&) const = default;
+};
+std::vector<Place> g_wide_places;
+
+// Blanks the field's place in its attribute, and the column after it when a wider amount
+// stood there.
+void blank_place(int16_t row, int16_t column, int width, uint8_t attribute) {
+    ut_scr_printf_at(row, column, attribute, "%*r", width, ' ');
+    const auto wide = std::find(g_wide_places.begin(), g_wide_places.end(), Place{row, column});
+    if (wide == g_wide_places.end()) return;
+    g_wide_places.erase(wide);
+    ut_scr_printf_at(row, static_cast<int16_t>(column + width), 0, " ");
+}
 
 void blank_text(int width) {
     std::memset(g_form_text, ' ', static_cast<size_t>(width));
@@ -127,6 +150,8 @@ void format_for_print(const uint8_t* field, FormValue& value, int16_t mode) {
 
 }  // namespace
 
+void ut_form_forget_wide_places() { g_wide_places.clear(); }
+
 bool ut_form_enterable(const uint8_t* record) {
     const uint8_t mode = record[SCR_ENTRY_MODE];
     return record[SCR_KIND] == SCREEN_KIND_INPUT && (mode == 'I' || mode == 'M' || mode == 'V');
@@ -146,7 +171,7 @@ int16_t ut_form_show(const uint8_t* record, int16_t row, int16_t column) {
     const bool at_place = row >= 0 && column >= 0;
     if (at_place && !shown_on_screen(record)) return 0;
     const int width = width_of(record);
-    if (at_place) ut_scr_printf_at(row, column, 0, "%*r", width, ' ');
+    if (at_place) blank_place(row, column, width, 0);
     FormValue value;
     const int16_t result = ut_form_read_value(record, value, 'S');
     if (result != 0) {
@@ -157,6 +182,7 @@ int16_t ut_form_show(const uint8_t* record, int16_t row, int16_t column) {
     // An amount too wide for its field keeps its sign column: cut, the text would read as the
     // value turned positive, and passing over the field would store it so.
     if (!is_amount(record)) g_form_text[width] = '\0';
+    if (at_place && std::strlen(g_form_text) > static_cast<size_t>(width)) g_wide_places.push_back({row, column});
     if (at_place) {
         const bool highlighted = record[SCR_ENTRY_STYLE] == 'H' || record[SCR_ENTRY_STYLE] == 'h';
         ut_scr_printf_at(row, column, highlighted ? ATTR_MESSAGE : 0, "%s", static_cast<const char*>(g_form_text));
@@ -186,8 +212,9 @@ int16_t ut_form_blank(int16_t section, int16_t occurrence) {
     int16_t column_offset = 0;
     for (uint8_t* r = ut_form_occurrence(section, occurrence, &row_offset, &column_offset);
          r != nullptr && r[SCR_SECTION] == section && r[SCR_KIND] == SCREEN_KIND_INPUT; r += SCREEN_RECORD_SIZE) {
-        ut_scr_printf_at(static_cast<int16_t>(r[SCR_ROW] + row_offset), static_cast<int16_t>(r[SCR_COLUMN] + column_offset),
-                         ATTR_MESSAGE, "%*r", static_cast<int>(r[SCR_LENGTH]), ' ');
+        const auto row = static_cast<int16_t>(r[SCR_ROW] + row_offset);
+        const auto column = static_cast<int16_t>(r[SCR_COLUMN] + column_offset);
+        blank_place(row, column, r[SCR_LENGTH], ATTR_MESSAGE);
     }
     return 0;
 }

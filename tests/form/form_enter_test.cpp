@@ -137,6 +137,14 @@ TEST_F(FormEnterTest, AnAmountWiderThanItsFieldKeepsItsSignWhenPassedOver) {
     EXPECT_EQ(percent_, -1234.5);
     ut_form_show_all(3, 0);
     EXPECT_EQ(row(1).substr(10), "1234.5000-");
+    // A narrower value shown there next leaves no sign of the wider one behind.
+    percent_ = 5;
+    ut_form_show_all(3, 0);
+    EXPECT_EQ(row(1).substr(10), "  5.0000");
+    percent_ = -1234.5;
+    ut_form_show_all(3, 0);
+    ut_form_blank(3, 0);
+    EXPECT_EQ(row(1), "");
 }
 
 TEST_F(FormEnterTest, ASkipTestsTheStoredValueOfEveryFieldItPasses) {
