@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/dictionary.h"
+#include "data/record.h"
 #include "data/field_lookup.h"
 #include "data/station_log.h"
 #include "data/dictionary_format.h"
@@ -269,6 +270,7 @@ int16_t Loader::open_files() {
         g_file_handle_table[handle] = entry.row;
         ut_dict_index_fields(handle);
         ut_log_forget_handle(handle);
+        ut_rec_forget_freed(handle);
     }
     return 0;
 }

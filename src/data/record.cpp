@@ -124,8 +124,6 @@ int16_t write_record(int16_t section, int32_t record, int16_t handle, char lette
     return 0;
 }
 
-// Adds the new record's keys to every kept index. When one index refuses, the keys already
-// added are taken out again, so the indexes agree with the records after the add fails.
 // Whether a record of the file has keys to be added to a key index file.
 bool keeps_keys(int16_t handle) {
     const FileHandleRow& row = *ut_dict_row(handle);
@@ -136,6 +134,8 @@ bool keeps_keys(int16_t handle) {
     return false;
 }
 
+// Adds the new record's keys to every kept index. When one index refuses, the keys already
+// added are taken out again, so the indexes agree with the records after the add fails.
 int16_t add_keys(int32_t record, int16_t handle) {
     const FileHandleRow& row = *ut_dict_row(handle);
     for (int16_t k = 0; k < INDEX_LINK_COUNT; ++k) {

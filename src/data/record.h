@@ -90,6 +90,8 @@ int32_t ut_rec_find_free(const FileHeader* header, int16_t handle);
 int32_t ut_rec_next_free_after(const FileHeader& header, int32_t added, int16_t handle);
 // This station freed the record (under the lock of record 0): a later add may take it.
 void ut_rec_note_freed(int32_t record, int16_t handle);
+// A file was opened on the handle: the records freed through it before were another file's.
+void ut_rec_forget_freed(int16_t handle);
 // Adds or removes the record's keys in its key index files: link k only, or ALL_LINKS (those
 // whose mode letter is P or S). 0 or an error number.
 int16_t ut_rec_update_indexes(int32_t record, int16_t handle, int16_t link, int16_t direction);

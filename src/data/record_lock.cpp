@@ -1,7 +1,6 @@
 // Record locks, the header write and the free-record scan: the parts of record access that
 // coordinate stations.
 #include <algorithm>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -24,27 +23,9 @@ uint8_t g_scan[SCAN_BLOCK_BYTES];
 // first would scan forward over records in use to the next; these are tried first, in the
 // order the scan would meet them. They are the station's own knowledge only: another station
 // may have added into one since, so each is taken only when its deleted marker, read under
-// the lock of record 0, says it is free. They belong to the file the handle had when they
-// were freed: a handle opened on another file later starts with none.
+// the lock of record 0, says it is free. A handle opened on a file starts with none.
 constexpr size_t FREED_KEPT = 64;
-struct FreedRecords {
-    std::string file;  // application, company and file number
-    std::vector<int32_t> records;
-};
-std::unordered_map<int16_t, FreedRecords> g_freed;
-
-std::string file_of(int16_t handle) {
-    const FileHandleRow* row = ut_dict_row(handle);
-    if (row == nullptr) return "";
-    return std::string(row->application) + "/" + row->company + "/" + std::to_string(row->file_number);
-}
-
-std::vector<int32_t>& freed_of(int16_t handle) {
-    FreedRecords& freed = g_freed[handle];
-    const std::string file = file_of(handle);
-    if (freed.file != file) freed = FreedRecords{file, {}};
-    return freed.records;
-}
+std::unordered_map<int16_t, std::vector<int32_t>> g_freed;
 
 // What the last ut_rec_find_free answered: whether its record came from the freed list, so
 // that the records between the header's next free and it are not known to be in use.
@@ -89,7 +70,7 @@ bool marker_free(int32_t record, int16_t handle) {
 // A record this station freed that is free still, locked for the caller; 0 when none is, or
 // when the scan's first record is free itself (the scan takes that at once).
 int32_t take_freed(const FileHeader& header, int32_t start, int16_t handle) {
-    std::vector<int32_t>& freed = freed_of(handle);
+    std::vector<int32_t>& freed = g_freed[handle];
     if (freed.empty()) return 0;
     if (start <= header.capacity && marker_free(start, handle)) return 0;
     // The scan's order: from the start up, then from record 1.
@@ -243,8 +224,10 @@ int32_t ut_rec_next_free_after(const FileHeader& header, int32_t added, int16_t 
     return from_freed ? header.next_free : added + 1;
 }
 
+void ut_rec_forget_freed(int16_t handle) { g_freed.erase(handle); }
+
 void ut_rec_note_freed(int32_t record, int16_t handle) {
-    std::vector<int32_t>& freed = freed_of(handle);
+    std::vector<int32_t>& freed = g_freed[handle];
     if (std::find(freed.begin(), freed.end(), record) != freed.end()) return;
     if (freed.size() == FREED_KEPT) freed.erase(freed.begin());
     freed.push_back(record);

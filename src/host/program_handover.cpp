@@ -20,8 +20,7 @@ void start_loader(const char* loader_path, const char* file_name, const char* na
     if (dos::g_errno == dos::E_NOMEM) {
         char line[64];
         std::snprintf(line, sizeof line, "\n\aInsufficient Memory Available. (%s)", LOADER_FILE_NAME);
-        ut_sys_print(line);
-        ut_sys_keep_reason(line);
+        ut_sys_print_reason(line);
         ut_sys_terminate(0);
     }
 }

@@ -56,6 +56,12 @@ void note_unlocked(int16_t handle, int64_t offset, uint16_t length) {
                   [&](const Region& r) { return r.offset < offset + length && offset < r.offset + r.length; });
 }
 
+// The range is let go: out of the handle's note, and a station waiting for it is woken.
+void note_released(int16_t handle, int64_t offset, uint16_t length) {
+    note_unlocked(handle, offset, length);
+    wake_region_waiter(handle, offset);
+}
+
 // `length` 0: to the end of the file, as the kernel reads it.
 int set_lock(int descriptor, int64_t offset, uint16_t length, short type, int command) {
     struct flock lock = {};
@@ -86,17 +92,17 @@ int set_region(int16_t handle, int64_t offset, uint16_t length, short type, int 
     return set_lock(descriptor, offset, length, type, command);
 }
 
+bool holds_exactly(const Region& region, int64_t offset, uint16_t length) {
+    return region.offset == offset && region.length == length;
+}
+
 // The range is the one lock of the handle's open file description: the only region the handle
 // holds, its share lock held through another open. Unlocking the whole file then comes to the
 // same, and costs the kernel less: for an unlock of part of a file it first makes two lock
 // records, in case the unlock splits a held range in three.
 bool only_lock_of_description(int16_t handle, int64_t offset, uint16_t length) {
     const std::vector<Region>& held = g_held[handle];
-    return held.size() == 1 && held[0].offset == offset && held[0].length == length && holds_share_lock_apart(handle);
-}
-
-bool holds_exactly(const Region& region, int64_t offset, uint16_t length) {
-    return region.offset == offset && region.length == length;
+    return held.size() == 1 && holds_exactly(held[0], offset, length) && holds_share_lock_apart(handle);
 }
 
 // The same for two ranges of one length, held each as it was locked.
@@ -132,10 +138,7 @@ int unlock_region(int16_t handle, int64_t offset, uint16_t length) {
                             only_lock_of_description(handle, offset, length);
     const int result = whole_file ? set_lock(host_descriptor(handle), 0, 0, F_UNLCK, F_OFD_SETLK)
                                   : set_region(handle, offset, length, F_UNLCK, F_OFD_SETLK);
-    if (result == 0) {
-        note_unlocked(handle, offset, length);
-        wake_region_waiter(handle, offset);
-    }
+    if (result == 0) note_released(handle, offset, length);
     return result;
 }
 
@@ -148,10 +151,8 @@ int unlock_regions(int16_t handle, int64_t first_offset, int64_t second_offset, 
         return first == 0 && second == 0 ? 0 : -1;
     }
     if (set_lock(host_descriptor(handle), 0, 0, F_UNLCK, F_OFD_SETLK) != 0) return -1;
-    for (const int64_t offset : {first_offset, second_offset}) {
-        note_unlocked(handle, offset, length);
-        wake_region_waiter(handle, offset);
-    }
+    note_released(handle, first_offset, length);
+    note_released(handle, second_offset, length);
     return 0;
 }
 

@@ -92,8 +92,7 @@ int16_t station_setup_start() {
                       ").\nStart the station in the installation's directory, or make one with tmar-admin build.\n"
                 : "\nThis installation has no terminal types (" + std::string(TERMINAL_TYPES) + "): station " +
                       std::to_string(station) + " cannot be set up.\n";
-        ut_sys_print(reason.c_str());
-        ut_sys_keep_reason(reason.c_str());
+        ut_sys_print_reason(reason.c_str());
         ut_sys_end(STATUS_REFUSED);
     }
     for (;;) {

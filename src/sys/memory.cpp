@@ -106,9 +106,8 @@ void ut_mem_free(void* address) {
         std::snprintf(text, sizeof text, "\nAllocation Error. %04x\n",
                       inside ? static_cast<unsigned>((at - g_pool) & 0xFFFF)
                              : static_cast<unsigned>(reinterpret_cast<uintptr_t>(address) & 0xFFFF));
-        ut_sys_print(text);
+        ut_sys_print_reason(text);
         dos::log_error(text);
-        ut_sys_keep_reason(text);
         ut_sys_terminate(0);
     }
     write_header(block, next_of(block), BLOCK_FREE);

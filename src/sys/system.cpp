@@ -44,12 +44,9 @@ int16_t decimal_value(const char* text) { return static_cast<int16_t>(std::atoi(
 // for the terminal's own screen after the end.
 void say_refusal(const char* const lines[]) {
     std::string text;
-    for (int i = 0; lines[i] != nullptr; ++i) {
-        ut_sys_print(lines[i]);
-        text += lines[i];
-    }
+    for (int i = 0; lines[i] != nullptr; ++i) text += lines[i];
+    ut_sys_print_reason(text.c_str());
     dos::log_error(text.c_str());
-    ut_sys_keep_reason(text.c_str());
 }
 
 void refuse_start(const char* const lines[]) {
@@ -169,6 +166,11 @@ void ut_sys_print(const char* text) {
 }
 
 void ut_sys_keep_reason(const char* text) { tmar::console_say_after_end(text); }
+
+void ut_sys_print_reason(const char* text) {
+    ut_sys_print(text);
+    ut_sys_keep_reason(text);
+}
 
 int16_t ut_sys_detect() {
     // No NetWare shell, no network interrupts and no Concurrent DOS answer on this platform:

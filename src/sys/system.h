@@ -65,6 +65,8 @@ void ut_sys_print(const char* text);
 // is written again on the terminal's own screen when the station's screen goes at the end, so
 // that the operator can still read it there. The run ends at once, waiting for no key.
 void ut_sys_keep_reason(const char* text);
+// The reason printed at the cursor and kept so.
+void ut_sys_print_reason(const char* text);
 
 // Back to the state of a fresh start (not initialised, no station): for tests that exercise
 // the start-up checks one after another in one process.
